@@ -1,0 +1,99 @@
+// aqtool's book commands: new, info, import-text.
+#include "Commands.h"
+#include "cliArgs.h"
+#include "cliJson.h"
+
+#include "import/msTextImport.h"
+#include "model/msBookPaths.h"
+#include "model/msProject.h"
+#include "model/msSafeFile.h"
+
+#include <iostream>
+#include <map>
+
+namespace {
+
+struct TKindCounts {
+    int Parts = 0, Chapters = 0, Scenes = 0, Notes = 0, Folders = 0, Pictures = 0;
+};
+
+TKindCounts CountKinds(const TMsProject& project) {
+    TKindCounts counts;
+    for (TMsNode* root : {project.Root(), project.Research(), project.Unused()}) {
+        ForEachNode(root, [&](TMsNode* n) {
+            switch (n->Kind()) {
+            case nkPart: ++counts.Parts; break;
+            case nkChapter: ++counts.Chapters; break;
+            case nkScene: ++counts.Scenes; break;
+            case nkNote: ++counts.Notes; break;
+            case nkFolder: ++counts.Folders; break;
+            case nkPicture: ++counts.Pictures; break;
+            default: break;
+            }
+        });
+    }
+    return counts;
+}
+
+void PrintInfoJson(const TMsProject& project, const TKindCounts& c) {
+    std::string warnings;
+    for (const std::string& w : project.Warnings()) warnings += (warnings.empty() ? "" : ", ") + JsonQuote(w);
+    std::cout << "{\"title\": " << JsonQuote(project.Title()) << ", \"author\": " << JsonQuote(project.Author())
+              << ", \"parts\": " << c.Parts << ", \"chapters\": " << c.Chapters << ", \"scenes\": " << c.Scenes
+              << ", \"notes\": " << c.Notes << ", \"folders\": " << c.Folders << ", \"pictures\": " << c.Pictures
+              << ", \"words\": " << project.WordCount() << ", \"manuscriptWords\": " << project.ManuscriptWords()
+              << ", \"warnings\": [" << warnings << "]}\n";
+}
+
+void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
+    std::cout << "Title: " << project.Title() << "\n"
+              << "Author: " << project.Author() << "\n"
+              << "Parts: " << c.Parts << "\nChapters: " << c.Chapters << "\nScenes: " << c.Scenes
+              << "\nNotes: " << c.Notes << "\nFolders: " << c.Folders << "\nPictures: " << c.Pictures << "\n"
+              << "Words: " << project.WordCount() << "\n"
+              << "Manuscript words: " << project.ManuscriptWords() << "\n";
+    if (!project.Warnings().empty()) {
+        std::cout << "Warnings:\n";
+        for (const std::string& w : project.Warnings()) std::cout << "  " << w << "\n";
+    }
+}
+
+} // namespace
+
+int CmdNew(const TWords& words) {
+    TArgs args = ParseArgs(words, {"--author"}, {}, 1, 1);
+    const std::string path = NewBookPath(args.Positional[0]);
+    CheckNewBookPath(path);
+    TMsProject project;
+    MakeNewBook(project, BookNameOf(path));
+    project.SetAuthor(args.Value("--author"));
+    CreateBookFolder(project, path);
+    std::cout << path << "\n";
+    return 0;
+}
+
+int CmdInfo(const TWords& words) {
+    TArgs args = ParseArgs(words, {}, {"--json"}, 1, 1);
+    TMsProject project;
+    project.LoadFromFolder(args.Positional[0]);
+    TKindCounts counts = CountKinds(project);
+    if (args.Has("--json"))
+        PrintInfoJson(project, counts);
+    else
+        PrintInfoText(project, counts);
+    return 0;
+}
+
+int CmdImportText(const TWords& words) {
+    TArgs args = ParseArgs(words, {"--title", "--author"}, {}, 2, 2);
+    const std::string path = NewBookPath(args.Positional[0]);
+    CheckNewBookPath(path);
+    const std::string draft = ReadFileToMemory(args.Positional[1]).Bytes();
+    TMsProject project;
+    project.SetTitle(args.Value("--title", BookNameOf(path)));
+    project.SetAuthor(args.Value("--author"));
+    ImportPlainText(project, draft);
+    CreateBookFolder(project, path);
+    std::cout << path << "\n";
+    return 0;
+}

@@ -1,0 +1,12 @@
+// The aqtool commands. Each takes the words after its name, prints its result
+// on standard output and returns the exit code; failures are thrown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using TWords = std::vector<std::string>;
+
+int CmdNew(const TWords& words);
+int CmdInfo(const TWords& words);
+int CmdImportText(const TWords& words);

@@ -1,0 +1,68 @@
+#include "msBookPaths.h"
+
+#include "msProject.h"
+#include "msSafeFile.h"
+#include "msText.h"
+
+#include <QUuid>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+
+std::string NewBookPath(const std::string& chosen) {
+    std::string path = ExcludeTrailingSeparator(chosen);
+    if (LowerAscii(ExtractFileExt(path)) != ".aqproj") path += ".aqproj";
+    return path;
+}
+
+void CheckNewBookPath(const std::string& path) {
+    if (PathExists(path))
+        throw EMsProject("Something called \"" + ExtractFileName(path) +
+                         "\" is already there. Please choose another name.");
+}
+
+std::string BookNameOf(const std::string& path) {
+    std::string name = ExtractFileName(ExcludeTrailingSeparator(path));
+    return Trim(name.substr(0, name.size() - ExtractFileExt(name).size()));
+}
+
+std::string BookFolderOf(const std::string& path) {
+    std::string folder = ExcludeTrailingSeparator(path);
+    if (LowerAscii(ExtractFileName(folder)) == "project.xml") {
+        auto slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+    }
+    return FileExists(folder + "/project.xml") ? folder : std::string();
+}
+
+void MakeNewBook(TMsProject& project, const std::string& title) {
+    project.Clear();
+    project.SetTitle(title);
+    project.AddChapter("Chapter 1", -1)->AddScene("Scene 1", -1);
+}
+
+void CreateBookFolder(TMsProject& project, const std::string& path) {
+    CheckNewBookPath(path);
+    const std::string hidden = ExcludeTrailingSeparator(path) + ".part-" +
+                               QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
+    try {
+        project.SaveAs(hidden);
+        int rc = ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No such flag on this file system: check, then rename.
+            CheckNewBookPath(path);
+            rc = ::rename(hidden.c_str(), path.c_str());
+        }
+        if (rc != 0) {
+            if (errno == EEXIST || errno == ENOTEMPTY) CheckNewBookPath(path);
+            throw EMsProject("Could not rename \"" + hidden + "\" to \"" + path + "\" (error " +
+                             std::to_string(errno) + ")");
+        }
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(hidden, ignored);
+        throw;
+    }
+    project.LoadFromFolder(path);
+}

@@ -1,0 +1,28 @@
+// Book folders on disk: naming a new book, recognising a book, and writing a
+// brand-new book so that it appears whole or not at all.
+#pragma once
+
+#include <string>
+
+class TMsProject;
+
+// The chosen path with ".aqproj" appended unless it already ends so (any case).
+std::string NewBookPath(const std::string& chosen);
+
+// Refuses a path where something already exists, with the message the writer sees.
+void CheckNewBookPath(const std::string& path);
+
+// The book's title for a new book: the folder name without its extension.
+std::string BookNameOf(const std::string& path);
+
+// The book folder of a chosen path (the folder itself or its project.xml), or
+// empty when that is not a book.
+std::string BookFolderOf(const std::string& path);
+
+// Fills an empty model as a new book: "Chapter 1" holding "Scene 1".
+void MakeNewBook(TMsProject& project, const std::string& title);
+
+// Writes the model as a new book at path: into a hidden sibling folder first,
+// then renamed into place, so that a failure leaves nothing behind. On success
+// the model is the book at path, saved.
+void CreateBookFolder(TMsProject& project, const std::string& path);

@@ -1,0 +1,210 @@
+// The book model: a tree of items under three fixed roots (the Story, Research
+// Notes and Unused Material), the book-wide settings, and the book folder it is
+// loaded from and saved to.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// The order is part of the contract: the values are stored as 32-bit numbers.
+enum TMsNodeKind : int32_t {
+    nkRoot = 0,
+    nkChapter = 1,
+    nkScene = 2,
+    nkResearch = 3,
+    nkUnused = 4,
+    nkNote = 5,
+    nkFolder = 6,
+    nkPicture = 7,
+    nkPart = 8,
+};
+
+// The model's refusals and storage failures, with a message for the writer.
+class EMsProject : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The word stored in project.xml for a kind ("chapter", ...); empty for the roots.
+std::string KindWord(TMsNodeKind kind);
+// The kind for a stored word; false when the word is unknown.
+bool KindFromWord(const std::string& word, TMsNodeKind& kind);
+// Whether an item of kind `child` may sit directly under an item of kind `parent`.
+bool MayHold(TMsNodeKind parent, TMsNodeKind child);
+
+class TMsProject;
+struct TXmlElement;
+
+class TMsNode {
+public:
+    TMsNode(TMsProject* project, TMsNodeKind kind, const std::string& id = {});
+    TMsNode(const TMsNode&) = delete;
+    TMsNode& operator=(const TMsNode&) = delete;
+    ~TMsNode();
+
+    TMsProject* Project() const { return OwnerProject; }
+    TMsNode* Parent() const { return ParentNode; }
+    const std::string& Id() const { return NodeId; }
+    TMsNodeKind Kind() const { return NodeKind; }
+    const std::string& Title() const { return NodeTitle; }
+    const std::string& Text() const { return NodeText; }
+    const std::string& Notes() const { return NodeNotes; }
+    bool IncludeInExport() const { return Include; }
+    const std::string& ImageName() const { return Image; }
+    bool TextChanged() const { return TextDirty; }
+    bool NotesChanged() const { return NotesDirty; }
+
+    TMsNode* GetChild(int index) const { return Children[static_cast<size_t>(index)].get(); }
+    int GetChildCount() const { return static_cast<int>(Children.size()); }
+    int IndexInParent() const;
+
+    void SetTitle(const std::string& text);
+    void SetText(const std::string& text);
+    void SetNotes(const std::string& text);
+    void SetIncludeInExport(bool flag);
+    // Adds a scene; only a chapter or Unused Material may hold one.
+    TMsNode* AddScene(const std::string& title, int index);
+
+    // Words of this item's Text and of every item below it.
+    int32_t WordCount() const;
+    // Folder/pictures/ImageName, or empty without an image or a folder.
+    std::string ImageFile() const;
+
+private:
+    friend class TMsProject;
+    TMsNode* InsertChild(std::unique_ptr<TMsNode> child, int index);
+    std::unique_ptr<TMsNode> TakeChild(TMsNode* child);
+
+    TMsProject* OwnerProject;
+    TMsNode* ParentNode = nullptr;
+    std::vector<std::unique_ptr<TMsNode>> Children;
+    std::string NodeId;
+    TMsNodeKind NodeKind;
+    std::string NodeTitle;
+    std::string NodeText;
+    std::string NodeNotes;
+    bool Include = true;
+    std::string Image;
+    bool TextDirty = false;
+    bool NotesDirty = false;
+};
+
+class TMsProject {
+public:
+    static constexpr const char* DefaultFontName = "Times New Roman";
+    static constexpr int32_t DefaultFontSize = 12;
+    static constexpr int32_t DefaultLineSpacing = 115;
+    static constexpr const char* DefaultSceneBreak = "***";
+
+    TMsProject();
+    TMsProject(const TMsProject&) = delete;
+    TMsProject& operator=(const TMsProject&) = delete;
+    ~TMsProject();
+
+    TMsNode* Root() const { return RootNode.get(); }
+    TMsNode* Research() const { return ResearchNode.get(); }
+    TMsNode* Unused() const { return UnusedNode.get(); }
+
+    const std::string& Folder() const { return BookFolder; }
+    const std::string& Title() const { return BookTitle; }
+    const std::string& Author() const { return BookAuthor; }
+    bool PictureCaptions() const { return Captions; }
+    bool ExportColours() const { return Colours; }
+    bool TitlePage() const { return HasTitlePage; }
+    const std::string& Day() const { return DayKey; }
+    int32_t DayWords() const { return WordsAtDayStart; }
+    const std::string& FontName() const { return Font; }
+    int32_t FontSize() const { return Size; }
+    const std::string& SceneBreak() const { return Break; }
+    int32_t LineSpacing() const { return Spacing; }
+    bool NeedsFirstLineMarks() const { return NeedsMarks; }
+    bool Modified() const { return StructureModified; }
+    const std::vector<std::string>& Warnings() const { return LoadWarnings; }
+
+    // Called after every change, text edits included.
+    std::function<void(TMsProject&)> OnChange;
+
+    // Empties the three roots and resets every setting; sends no notification.
+    void Clear();
+    void Changed(bool structural);
+
+    void SetTitle(const std::string& value);
+    void SetAuthor(const std::string& value);
+    void SetPictureCaptions(bool value);
+    void SetExportColours(bool value);
+    void SetTitlePage(bool value);
+    void SetFontName(const std::string& name);
+    void SetFontSize(int32_t points);
+    void SetLineSpacing(int32_t percent);
+    void SetSceneBreak(const std::string& text);
+    void StartDay(const std::string& day, int32_t words);
+
+    TMsNode* GetChapter(int index) const { return RootNode->GetChild(index); }
+    int GetChapterCount() const { return RootNode->GetChildCount(); }
+    TMsNode* AddChapter(const std::string& title, int index);
+    TMsNode* AddPart(const std::string& title, int index);
+    TMsNode* AddNote(const std::string& title, int index, TMsNode* parent);
+    TMsNode* AddNoteFolder(const std::string& title, int index, TMsNode* parent);
+    TMsNode* AddPicture(const std::string& title, const std::string& sourceFile, int index, TMsNode* parent);
+
+    bool CanMoveTo(const TMsNode* node, const TMsNode* target) const;
+    void MoveNode(TMsNode* node, TMsNode* target, int index);
+    void DeleteNode(TMsNode* node);
+    TMsNode* DuplicateNode(TMsNode* node);
+    TMsNode* FindById(const std::string& id) const;
+    bool IsFolder(const TMsNode* node) const;
+    bool InBook(const TMsNode* node) const;
+    bool IsModified() const;
+    int32_t WordCount() const;
+    int32_t ManuscriptWords() const;
+
+    // ---- the book folder ----
+    void Save();
+    void SaveAs(const std::string& folder);
+    void LoadFromFolder(const std::string& folder);
+    void MarkFirstLines();
+    void WriteNodes(TMsNode* node, bool all);
+    void WriteStructure();
+    void ReadStructure();
+    void ReadTexts(TMsNode* node);
+    void SweepOrphans();
+    // The exact bytes of project.xml for the book as it stands.
+    std::string StructureXml() const;
+
+private:
+    friend class TMsNode;
+    TMsNode* AddItem(TMsNode* parent, TMsNodeKind kind, const std::string& title, int index);
+    void MoveContentFrom(TMsProject& other);
+    void WriteBook(bool all);
+    void ReadNodeElements(const TXmlElement& element, TMsNode* parent, std::unordered_set<std::string>& seen);
+    void SweepFolder(const std::string& subfolder, const std::vector<std::string>& ids);
+    std::vector<std::string> AllIds() const;
+
+    std::unique_ptr<TMsNode> RootNode;
+    std::unique_ptr<TMsNode> ResearchNode;
+    std::unique_ptr<TMsNode> UnusedNode;
+
+    std::string BookFolder;
+    std::string BookTitle;
+    std::string BookAuthor;
+    bool Captions = false;
+    bool Colours = false;
+    bool HasTitlePage = false;
+    std::string DayKey;
+    int32_t WordsAtDayStart = 0;
+    std::string Font = DefaultFontName;
+    int32_t Size = DefaultFontSize;
+    std::string Break = DefaultSceneBreak;
+    int32_t Spacing = DefaultLineSpacing;
+    bool NeedsMarks = false;
+    bool StructureModified = false;
+    std::vector<std::string> LoadWarnings;
+};
+
+// Calls visit for the node and every item below it, parent before children.
+void ForEachNode(TMsNode* node, const std::function<void(TMsNode*)>& visit);

@@ -1,0 +1,348 @@
+// Saving a book into its folder and loading it back: project.xml, the item
+// text files, and the trash for files whose items are gone.
+#include "msProject.h"
+#include "msSafeFile.h"
+#include "msText.h"
+#include "msXml.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace {
+
+const char* const StructureFile = "project.xml";
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A whole decimal number that fits 32 bits, or the fallback.
+int32_t WholeNumber(const std::string* value, int32_t fallback) {
+    if (!value || value->empty()) return fallback;
+    const char* first = value->data();
+    const char* last = first + value->size();
+    if (*first == '+') ++first;
+    int32_t result = 0;
+    auto [end, err] = std::from_chars(first, last, result);
+    if (err != std::errc() || end != last) return fallback;
+    return result;
+}
+
+bool IsOne(const std::string* value) { return value && *value == "1"; }
+
+std::string ValueOr(const std::string* value) { return value ? *value : std::string(); }
+
+// Moves a file into the trash without ever replacing a file already there.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+std::string TrashStamp() { return QDateTime::currentDateTime().toString("-yyyyMMdd-hhmmsszzz").toStdString(); }
+
+struct TChangedFlags {
+    TMsNode* Node;
+    bool Text, Notes;
+};
+
+} // namespace
+
+// ---- saving ---------------------------------------------------------------------
+
+void TMsProject::Save() {
+    if (BookFolder.empty()) throw EMsProject("The project has no folder yet; use SaveAs");
+    WriteBook(false);
+}
+
+void TMsProject::SaveAs(const std::string& folder) {
+    // A failed save-as must leave the book pointing at the folder it came from,
+    // with every pending change still pending there.
+    std::string oldFolder = BookFolder;
+    bool oldModified = StructureModified;
+    std::vector<TChangedFlags> flags;
+    for (TMsNode* root : {Root(), Research(), Unused()})
+        ForEachNode(root, [&](TMsNode* n) { flags.push_back({n, n->TextDirty, n->NotesDirty}); });
+
+    BookFolder = ExcludeTrailingSeparator(folder);
+    try {
+        WriteBook(true);
+    } catch (...) {
+        BookFolder = oldFolder;
+        StructureModified = oldModified;
+        for (const auto& f : flags) {
+            f.Node->TextDirty = f.Text;
+            f.Node->NotesDirty = f.Notes;
+        }
+        throw;
+    }
+}
+
+// The steps shared by Save and SaveAs.
+void TMsProject::WriteBook(bool all) {
+    EnsureDir(BookFolder + "/content");
+    EnsureDir(BookFolder + "/notes");
+    WriteNodes(Root(), all);
+    WriteNodes(Research(), all);
+    WriteNodes(Unused(), all);
+    WriteStructure();
+    StructureModified = false;
+    SweepOrphans();
+}
+
+void TMsProject::WriteNodes(TMsNode* node, bool all) {
+    if (node != Root()) {
+        if (all || node->TextDirty) {
+            std::string path = BookFolder + "/content/" + node->Id() + ".txt";
+            if (!node->NodeText.empty() || PathExists(path)) AtomicWriteString(path, node->NodeText);
+            node->TextDirty = false;
+        }
+        if (all || node->NotesDirty) {
+            std::string path = BookFolder + "/notes/" + node->Id() + ".txt";
+            if (!node->NodeNotes.empty() || PathExists(path)) AtomicWriteString(path, node->NodeNotes);
+            node->NotesDirty = false;
+        }
+    }
+    for (const auto& child : node->Children) WriteNodes(child.get(), all);
+}
+
+namespace {
+TXmlElement NodeElement(const TMsNode* node) {
+    TXmlElement e;
+    e.Name = "node";
+    e.SetAttribute("id", node->Id());
+    e.SetAttribute("kind", KindWord(node->Kind()));
+    e.SetAttribute("title", node->Title());
+    e.SetAttribute("export", node->IncludeInExport() ? "1" : "0");
+    if (!node->ImageName().empty()) e.SetAttribute("image", node->ImageName());
+    for (int i = 0; i < node->GetChildCount(); ++i) e.Children.push_back(NodeElement(node->GetChild(i)));
+    return e;
+}
+} // namespace
+
+std::string TMsProject::StructureXml() const {
+    TXmlElement doc;
+    doc.Name = "manuscript";
+    doc.SetAttribute("version", "1");
+    doc.SetAttribute("title", BookTitle);
+    doc.SetAttribute("author", BookAuthor);
+    if (Captions) doc.SetAttribute("captions", "1");
+    if (Colours) doc.SetAttribute("colours", "1");
+    if (HasTitlePage) doc.SetAttribute("titlepage", "1");
+    if (!DayKey.empty()) {
+        doc.SetAttribute("day", DayKey);
+        doc.SetAttribute("daywords", std::to_string(WordsAtDayStart));
+    }
+    doc.SetAttribute("font", Font);
+    doc.SetAttribute("fontsize", std::to_string(Size));
+    doc.SetAttribute("linespacing", std::to_string(Spacing));
+    doc.SetAttribute("scenebreak", Break.empty() ? "blank" : Break);
+    doc.SetAttribute("firstlines", "marked");
+    for (int i = 0; i < Root()->GetChildCount(); ++i) doc.Children.push_back(NodeElement(Root()->GetChild(i)));
+    for (const TMsNode* root : {Research(), Unused()}) {
+        TXmlElement holder;
+        holder.Name = root == Research() ? "research" : "unused";
+        for (int i = 0; i < root->GetChildCount(); ++i) holder.Children.push_back(NodeElement(root->GetChild(i)));
+        doc.Children.push_back(std::move(holder));
+    }
+    return SerializeXml(doc);
+}
+
+void TMsProject::WriteStructure() { AtomicWriteString(BookFolder + "/" + StructureFile, StructureXml()); }
+
+// ---- the trash -------------------------------------------------------------------
+
+std::vector<std::string> TMsProject::AllIds() const {
+    std::vector<std::string> ids;
+    for (TMsNode* root : {Root(), Research(), Unused()}) ForEachNode(root, [&](TMsNode* n) { ids.push_back(n->Id()); });
+    return ids;
+}
+
+void TMsProject::SweepOrphans() {
+    std::vector<std::string> ids = AllIds();
+    SweepFolder("content", ids);
+    SweepFolder("notes", ids);
+    if (DirectoryExists(BookFolder + "/pictures")) SweepFolder("pictures", ids);
+}
+
+// Best effort: the book's files are already written when this runs, so a file
+// that cannot be moved simply stays where it is until a later save.
+void TMsProject::SweepFolder(const std::string& subfolder, const std::vector<std::string>& ids) {
+    const std::unordered_set<std::string> known(ids.begin(), ids.end());
+    const std::string folder = BookFolder + "/" + subfolder;
+    std::vector<std::string> orphans;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name.empty() || name[0] == '.' || DirectoryExists(folder + "/" + name)) continue;
+            std::string base = name.substr(0, name.size() - ExtractFileExt(name).size());
+            if (!known.count(base)) orphans.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    if (orphans.empty()) return;
+    std::sort(orphans.begin(), orphans.end());
+    const std::string trash = BookFolder + "/trash/" + subfolder;
+    try {
+        EnsureDir(trash);
+    } catch (const EFileError&) {
+        return;
+    }
+    for (const std::string& name : orphans) {
+        const std::string from = folder + "/" + name;
+        if (RenameNoReplace(from, trash + "/" + name) || errno != EEXIST) continue;
+        const std::string ext = ExtractFileExt(name);
+        const std::string stem = name.substr(0, name.size() - ext.size()) + TrashStamp();
+        if (RenameNoReplace(from, trash + "/" + stem + ext) || errno != EEXIST) continue;
+        for (int n = 2; n < 1000; ++n)
+            if (RenameNoReplace(from, trash + "/" + stem + "-" + std::to_string(n) + ext) || errno != EEXIST) break;
+    }
+}
+
+// ---- loading ---------------------------------------------------------------------
+
+void TMsProject::LoadFromFolder(const std::string& folder) {
+    const std::string path = ExcludeTrailingSeparator(folder);
+    if (!FileExists(path + "/" + StructureFile)) throw EMsProject("No project found in " + Quoted(path));
+    // Read into a fresh model so that the open book stays whole if this one is damaged.
+    TMsProject fresh;
+    fresh.BookFolder = path;
+    fresh.ReadStructure();
+    for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()}) fresh.ReadTexts(root);
+    MoveContentFrom(fresh);
+    StructureModified = false;
+}
+
+void TMsProject::MoveContentFrom(TMsProject& other) {
+    TMsNode* roots[] = {Root(), Research(), Unused()};
+    TMsNode* sources[] = {other.Root(), other.Research(), other.Unused()};
+    for (int r = 0; r < 3; ++r) {
+        TMsNode* mine = roots[r];
+        TMsNode* theirs = sources[r];
+        mine->Children = std::move(theirs->Children);
+        theirs->Children.clear();
+        mine->NodeText = theirs->NodeText;
+        mine->NodeNotes = theirs->NodeNotes;
+        mine->TextDirty = mine->NotesDirty = false;
+        for (auto& child : mine->Children) {
+            child->ParentNode = mine;
+            ForEachNode(child.get(), [&](TMsNode* n) { n->OwnerProject = this; });
+        }
+    }
+    BookFolder = other.BookFolder;
+    BookTitle = other.BookTitle;
+    BookAuthor = other.BookAuthor;
+    Captions = other.Captions;
+    Colours = other.Colours;
+    HasTitlePage = other.HasTitlePage;
+    DayKey = other.DayKey;
+    WordsAtDayStart = other.WordsAtDayStart;
+    Font = other.Font;
+    Size = other.Size;
+    Break = other.Break;
+    Spacing = other.Spacing;
+    NeedsMarks = other.NeedsMarks;
+    StructureModified = other.StructureModified;
+    LoadWarnings = other.LoadWarnings;
+}
+
+void TMsProject::ReadStructure() {
+    const std::string path = BookFolder + "/" + StructureFile;
+    TXmlElement doc = ParseXml(ReadFileToMemory(path).Bytes(), StructureFile);
+    if (doc.Name != "manuscript") throw EMsProject("This is not a manuscript project");
+    if (WholeNumber(doc.Attribute("version"), 0) > 1) throw EMsProject("This project was saved by a newer version");
+
+    BookTitle = CleanValue(ValueOr(doc.Attribute("title")));
+    BookAuthor = CleanValue(ValueOr(doc.Attribute("author")));
+    Captions = IsOne(doc.Attribute("captions"));
+    Colours = IsOne(doc.Attribute("colours"));
+    HasTitlePage = IsOne(doc.Attribute("titlepage"));
+    DayKey = CleanValue(ValueOr(doc.Attribute("day")));
+    WordsAtDayStart = WholeNumber(doc.Attribute("daywords"), 0);
+    Font = Trim(CleanValue(ValueOr(doc.Attribute("font"))));
+    if (Font.empty()) Font = DefaultFontName;
+    Size = WholeNumber(doc.Attribute("fontsize"), DefaultFontSize);
+    if (Size < 6 || Size > 72) Size = DefaultFontSize;
+    Spacing = WholeNumber(doc.Attribute("linespacing"), DefaultLineSpacing);
+    if (Spacing < 100 || Spacing > 300) Spacing = DefaultLineSpacing;
+    if (const std::string* sceneBreak = doc.Attribute("scenebreak")) {
+        Break = Trim(CleanValue(*sceneBreak));
+        if (Break == "blank") Break.clear();
+    } else {
+        Break = DefaultSceneBreak;
+    }
+    const std::string* firstLines = doc.Attribute("firstlines");
+    NeedsMarks = !firstLines || *firstLines != "marked";
+
+    // "root" is taken like the other two roots' ids: an item may never share one.
+    std::unordered_set<std::string> seen;
+    for (const char* taken : {"root", "research", "unused"}) seen.insert(taken);
+    ReadNodeElements(doc, Root(), seen);
+    bool research = false, unused = false;
+    for (const TXmlElement& child : doc.Children) {
+        if (child.Name == "research" && !research) {
+            research = true;
+            ReadNodeElements(child, Research(), seen);
+        } else if (child.Name == "unused" && !unused) {
+            unused = true;
+            ReadNodeElements(child, Unused(), seen);
+        }
+    }
+}
+
+// Ids compare without letter case here (ASCII folding is enough: ids are ASCII by rule).
+void TMsProject::ReadNodeElements(const TXmlElement& element, TMsNode* parent,
+                                  std::unordered_set<std::string>& seen) {
+    for (const TXmlElement& child : element.Children) {
+        if (child.Name != "node") continue;
+        const std::string id = ValueOr(child.Attribute("id"));
+        TMsNodeKind kind = nkRoot;
+        bool known = KindFromWord(ValueOr(child.Attribute("kind")), kind);
+        if (!IsValidNodeId(id)) {
+            LoadWarnings.push_back("Skipped an item with an invalid id " + Quoted(CleanValue(id)));
+            continue;
+        }
+        if (seen.count(LowerAscii(id))) {
+            LoadWarnings.push_back("Skipped a duplicate item " + Quoted(id));
+            continue;
+        }
+        if (!known || !MayHold(parent->Kind(), kind)) {
+            LoadWarnings.push_back("Skipped " + Quoted(CleanValue(ValueOr(child.Attribute("title")))) +
+                               ": it is in the wrong place");
+            continue;
+        }
+        seen.insert(LowerAscii(id));
+        auto node = std::make_unique<TMsNode>(this, kind, id);
+        node->NodeTitle = LimitTitle(CleanValue(ValueOr(child.Attribute("title"))));
+        node->Include = ValueOr(child.Attribute("export")) != "0";
+        if (kind == nkNote || kind == nkFolder || (kind == nkPicture && parent->Kind() != nkChapter))
+            node->Include = false;
+        if (kind == nkPicture) {
+            std::string image = ValueOr(child.Attribute("image"));
+            auto cut = image.find_last_of("/\\");
+            if (cut != std::string::npos) image = image.substr(cut + 1);
+            if (image.substr(0, image.size() - ExtractFileExt(image).size()) != id) image.clear();
+            node->Image = CleanValue(image);
+        }
+        TMsNode* added = parent->InsertChild(std::move(node), -1);
+        ReadNodeElements(child, added, seen);
+    }
+}
+
+void TMsProject::ReadTexts(TMsNode* node) {
+    ForEachNode(node, [&](TMsNode* n) {
+        if (n == Root()) return;
+        n->NodeText = NormaliseLineEndings(ReadFileUTF8(BookFolder + "/content/" + n->Id() + ".txt"));
+        n->NodeNotes = NormaliseLineEndings(ReadFileUTF8(BookFolder + "/notes/" + n->Id() + ".txt"));
+        n->TextDirty = n->NotesDirty = false;
+    });
+}

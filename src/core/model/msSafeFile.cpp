@@ -1,0 +1,383 @@
+#include "msSafeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---- fault injection -------------------------------------------------------
+
+struct TFileFault {
+    TFileFaultOp Op;
+    int Err;
+    int Times;
+    int After;
+    std::string PathPart;
+};
+
+std::vector<TFileFault>& Faults() {
+    static std::vector<TFileFault> faults;
+    return faults;
+}
+
+// The error number an injected fault asks for at this call, or 0.
+int InjectedError(TFileFaultOp op, const std::string& path) {
+    auto& faults = Faults();
+    if (faults.empty()) return 0;
+    for (auto& f : faults) {
+        if (f.Op != op || f.Times == 0) continue;
+        if (!f.PathPart.empty() && path.find(f.PathPart) == std::string::npos) continue;
+        if (f.After > 0) {
+            --f.After;
+            continue;
+        }
+        if (f.Times > 0) --f.Times;
+        return f.Err == 0 ? -1 : f.Err;
+    }
+    return 0;
+}
+
+// ---- system calls, each with its fault point ------------------------------
+
+int SysOpen(const std::string& path, int flags) {
+    for (;;) {
+        int fd;
+        if (int e = InjectedError(ffOpen, path)) {
+            errno = e;
+            fd = -1;
+        } else {
+            fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        }
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string ErrorText(int err) { return std::strerror(err); }
+
+// Refuses a descriptor that is not a regular file; closes it on refusal.
+void RequireRegular(int fd, const std::string& path, bool creating) {
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return;
+    ::close(fd);
+    std::string msg = (creating ? "Unable to create file " : "Unable to open file ") + Quoted(path) +
+                      ": it is not a regular file";
+    if (creating) throw EFCreateError(msg);
+    throw EFOpenError(msg);
+}
+
+void FsyncDescriptor(int fd, const std::string& path) {
+    int rc;
+    if (int e = InjectedError(ffFsync, path)) {
+        errno = e;
+        rc = -1;
+    } else {
+        do {
+            rc = ::fsync(fd);
+        } while (rc != 0 && errno == EINTR);
+    }
+    if (rc != 0) throw EInOutError("Could not flush file to disk");
+}
+
+std::string ParentFolder(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// After a rename the new directory entry is only durable once the folder itself
+// is on disk. File systems that cannot sync a folder say EINVAL; that is no failure.
+void FsyncFolderOf(const std::string& path) {
+    std::string folder = ParentFolder(path);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    int rc;
+    if (int e = InjectedError(ffFsync, folder + "/")) {
+        errno = e;
+        rc = -1;
+    } else {
+        do {
+            rc = ::fsync(fd);
+        } while (rc != 0 && errno == EINTR);
+    }
+    int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL && err != EROFS && err != ENOTSUP) throw EInOutError("Could not flush file to disk");
+}
+
+} // namespace
+
+void InjectFileFault(TFileFaultOp op, int err, int times, int after, const std::string& pathPart) {
+    Faults().push_back({op, err, times, after, pathPart});
+}
+
+void ClearFileFaults() { Faults().clear(); }
+
+// ---- TMemoryStream ----------------------------------------------------------
+
+size_t TMemoryStream::Read(void* buffer, size_t count) {
+    if (Pos >= Size()) return 0;
+    size_t n = std::min(count, static_cast<size_t>(Size() - Pos));
+    std::memcpy(buffer, Data.data() + Pos, n);
+    Pos += static_cast<int64_t>(n);
+    return n;
+}
+
+void TMemoryStream::Write(const void* buffer, size_t count) {
+    size_t end = static_cast<size_t>(Pos) + count;
+    if (end > Data.size()) Data.resize(end);
+    std::memcpy(Data.data() + Pos, buffer, count);
+    Pos = static_cast<int64_t>(end);
+}
+
+int64_t TMemoryStream::Seek(int64_t position) {
+    Pos = std::max<int64_t>(0, position);
+    return Pos;
+}
+
+// ---- TPlainFileStream -------------------------------------------------------
+
+TPlainFileStream TPlainFileStream::OpenToRead(const std::string& path) {
+    // O_NONBLOCK so that opening a FIFO returns at once; it is then refused.
+    int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) throw EFOpenError("Unable to open file " + Quoted(path));
+    RequireRegular(fd, path, false);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return TPlainFileStream(fd, path);
+}
+
+TPlainFileStream TPlainFileStream::CreateNew(const std::string& path) {
+    int fd = SysOpen(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) throw EFCreateError("Unable to create file " + Quoted(path));
+    RequireRegular(fd, path, true);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return TPlainFileStream(fd, path);
+}
+
+TPlainFileStream TPlainFileStream::OpenToReadWrite(const std::string& path) {
+    int fd = SysOpen(path, O_RDWR | O_NONBLOCK);
+    if (fd < 0) throw EFOpenError("Unable to open file " + Quoted(path));
+    RequireRegular(fd, path, false);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return TPlainFileStream(fd, path);
+}
+
+TPlainFileStream::TPlainFileStream(TPlainFileStream&& other) noexcept
+    : Fd(other.Fd), FilePath(std::move(other.FilePath)) {
+    other.Fd = -1;
+}
+
+TPlainFileStream& TPlainFileStream::operator=(TPlainFileStream&& other) noexcept {
+    if (this != &other) {
+        if (Fd != -1) ::close(Fd);
+        Fd = other.Fd;
+        FilePath = std::move(other.FilePath);
+        other.Fd = -1;
+    }
+    return *this;
+}
+
+TPlainFileStream::~TPlainFileStream() {
+    if (Fd != -1) ::close(Fd);
+}
+
+size_t TPlainFileStream::Read(void* buffer, size_t count) {
+    for (;;) {
+        ssize_t n = ::read(Fd, buffer, count);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
+    }
+}
+
+void TPlainFileStream::Write(const void* buffer, size_t count) {
+    const char* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        size_t chunk = count;
+        ssize_t n;
+        if (InjectedError(ffShortWrite, FilePath)) chunk = 1;
+        if (int e = InjectedError(ffWrite, FilePath)) {
+            errno = e;
+            n = -1;
+        } else {
+            n = ::write(Fd, p, chunk);
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EWriteError("Could not write " + Quoted(FilePath) + ": " + ErrorText(errno));
+        }
+        if (n == 0) throw EWriteError("Could not write " + Quoted(FilePath) + ": nothing was written");
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+}
+
+int64_t TPlainFileStream::Seek(int64_t position) {
+    off_t r = ::lseek(Fd, position, SEEK_SET);
+    if (r < 0) throw EReadError("Could not seek in " + Quoted(FilePath) + ": " + ErrorText(errno));
+    return r;
+}
+
+int64_t TPlainFileStream::Size() {
+    struct stat st{};
+    if (::fstat(Fd, &st) != 0) throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
+    return st.st_size;
+}
+
+void TPlainFileStream::Flush() { FsyncDescriptor(Fd, FilePath); }
+
+void TPlainFileStream::Close() {
+    if (Fd == -1) return;
+    int fd = Fd;
+    Fd = -1;
+    // Linux closes the descriptor even when close reports EINTR: never retry.
+    if (::close(fd) != 0 && errno != EINTR)
+        throw EWriteError("Could not write " + Quoted(FilePath) + ": " + ErrorText(errno));
+}
+
+// ---- whole-file routines ----------------------------------------------------
+
+namespace {
+
+void CopyStream(TStream& from, TStream& to) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        size_t n = from.Read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        to.Write(buffer.data(), n);
+    }
+}
+
+// Writes through path + ".tmp": create, write, keep the old file's permission
+// bits, fsync, close, rename. Any failure leaves the target as it was.
+template <typename WriteContent> void AtomicWrite(const std::string& path, WriteContent&& writeContent) {
+    const std::string temp = path + ".tmp";
+    {
+        TPlainFileStream out = TPlainFileStream::CreateNew(temp);
+        writeContent(out);
+        struct stat old{};
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
+        out.Flush();
+        out.Close();
+    }
+    AtomicReplaceFile(temp, path);
+}
+
+} // namespace
+
+TMemoryStream ReadFileToMemory(const std::string& path) {
+    TPlainFileStream in = TPlainFileStream::OpenToRead(path);
+    TMemoryStream memory;
+    CopyStream(in, memory);
+    memory.Seek(0);
+    return memory;
+}
+
+std::string ReadFileUTF8(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+    TPlainFileStream in = TPlainFileStream::OpenToRead(path);
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::max<int64_t>(0, in.Size())));
+    // Read to the end rather than to the size seen at open: a file that grows
+    // meanwhile is still read whole.
+    char buffer[1 << 15];
+    for (;;) {
+        size_t n = in.Read(buffer, sizeof buffer);
+        if (n == 0) break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+void AtomicWriteString(const std::string& path, const std::string& bytes) {
+    AtomicWrite(path, [&](TPlainFileStream& out) { out.WriteString(bytes); });
+}
+
+void AtomicWriteStream(const std::string& path, TStream& stream) {
+    AtomicWrite(path, [&](TPlainFileStream& out) {
+        stream.Seek(0);
+        CopyStream(stream, out);
+    });
+}
+
+void AtomicReplaceFile(const std::string& source, const std::string& target) {
+    int rc;
+    if (int e = InjectedError(ffRename, target)) {
+        errno = e;
+        rc = -1;
+    } else {
+        rc = ::rename(source.c_str(), target.c_str());
+    }
+    if (rc != 0) {
+        int err = errno;
+        throw EInOutError("Could not rename " + Quoted(source) + " to " + Quoted(target) + " (error " +
+                          std::to_string(err) + ")");
+    }
+    FsyncFolderOf(target);
+}
+
+void FlushFile(const std::string& path) {
+    TPlainFileStream f = TPlainFileStream::OpenToReadWrite(path);
+    f.Flush();
+    f.Close();
+}
+
+void EnsureDir(const std::string& path) {
+    if (path.empty() || DirectoryExists(path)) return;
+    std::string parent = ParentFolder(ExcludeTrailingSeparator(path));
+    if (parent != path && parent != "." && parent != "/") EnsureDir(parent);
+    int rc;
+    if (int e = InjectedError(ffMkdir, path)) {
+        errno = e;
+        rc = -1;
+    } else {
+        rc = ::mkdir(path.c_str(), 0755);
+    }
+    if (rc != 0 && !(errno == EEXIST && DirectoryExists(path)))
+        throw EInOutError("Could not create folder " + Quoted(path));
+}
+
+// ---- path helpers ------------------------------------------------------------
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string ExcludeTrailingSeparator(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::string ExtractFileName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileExt(const std::string& path) {
+    std::string name = ExtractFileName(path);
+    auto dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    std::string oldExt = ExtractFileExt(path);
+    return path.substr(0, path.size() - oldExt.size()) + ext;
+}

@@ -1,0 +1,132 @@
+// Safe file access: every file written on the writer's behalf goes through a
+// temporary sibling that is forced to disk and then renamed over the target,
+// so a crash or a full disk never leaves a half-written file behind.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Failures of the file routines. Each carries a message meant for the writer.
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EFOpenError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+class EFCreateError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+class EInOutError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+class EReadError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+class EWriteError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
+// A minimal byte stream: what the atomic writers and the readers exchange.
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Reads up to count bytes; returns how many were read (0 at the end).
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    // Writes all count bytes or throws.
+    virtual void Write(const void* buffer, size_t count) = 0;
+    virtual int64_t Seek(int64_t position) = 0; // from the start; returns the new position
+    virtual int64_t Size() = 0;
+
+    void WriteString(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+};
+
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string bytes) : Data(std::move(bytes)) {}
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t position) override;
+    int64_t Size() override { return static_cast<int64_t>(Data.size()); }
+
+    const std::string& Bytes() const { return Data; }
+    int64_t Position() const { return Pos; }
+
+private:
+    std::string Data;
+    int64_t Pos = 0;
+};
+
+// An unbuffered stream over a POSIX file descriptor that it owns.
+class TPlainFileStream : public TStream {
+public:
+    // Read-only; refuses anything that is not a regular file (a FIFO would hang the reader).
+    static TPlainFileStream OpenToRead(const std::string& path);
+    // Read-write, created when missing and truncated when present. Never follows a
+    // symbolic link at the path and refuses anything but a regular file.
+    static TPlainFileStream CreateNew(const std::string& path);
+    // Read-write; the file must exist and be a regular file.
+    static TPlainFileStream OpenToReadWrite(const std::string& path);
+
+    TPlainFileStream(TPlainFileStream&& other) noexcept;
+    TPlainFileStream& operator=(TPlainFileStream&& other) noexcept;
+    TPlainFileStream(const TPlainFileStream&) = delete;
+    TPlainFileStream& operator=(const TPlainFileStream&) = delete;
+    ~TPlainFileStream() override;
+
+    size_t Read(void* buffer, size_t count) override;
+    void Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t position) override;
+    int64_t Size() override;
+
+    // Forces the file's content to disk (fsync).
+    void Flush();
+    // Closes the descriptor; a failing close of a written file is a write error.
+    void Close();
+    int Handle() const { return Fd; }
+    const std::string& Path() const { return FilePath; }
+
+private:
+    TPlainFileStream(int fd, std::string path) : Fd(fd), FilePath(std::move(path)) {}
+    int Fd = -1;
+    std::string FilePath;
+};
+
+// Reads the whole file into memory, positioned at 0.
+TMemoryStream ReadFileToMemory(const std::string& path);
+// The file's bytes, unvalidated; an empty string when no file exists at the path.
+std::string ReadFileUTF8(const std::string& path);
+// Writes bytes to path through path + ".tmp", fsync and rename.
+void AtomicWriteString(const std::string& path, const std::string& bytes);
+// The same with the whole content of a stream (rewound first).
+void AtomicWriteStream(const std::string& path, TStream& stream);
+// rename(source, target), then forces the containing folder to disk.
+void AtomicReplaceFile(const std::string& source, const std::string& target);
+// Forces an existing file to disk.
+void FlushFile(const std::string& path);
+// Creates the folder and every missing parent; nothing for an empty path or an existing folder.
+void EnsureDir(const std::string& path);
+
+// Small path helpers shared by the storage code.
+bool FileExists(const std::string& path);      // anything but a folder
+bool DirectoryExists(const std::string& path); // a folder (following links)
+bool PathExists(const std::string& path);      // anything at all, links not followed
+std::string ExcludeTrailingSeparator(const std::string& path);
+std::string ExtractFileName(const std::string& path); // the last component
+std::string ExtractFileExt(const std::string& path);  // the last extension with its dot, or empty
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+
+// Fault injection for storage tests: makes the named system call fail with an
+// error number, after letting `after` calls through, `times` times, for paths
+// containing pathPart. ffShortWrite instead limits every write to one byte.
+enum TFileFaultOp { ffOpen, ffWrite, ffShortWrite, ffFsync, ffRename, ffMkdir };
+void InjectFileFault(TFileFaultOp op, int err, int times = 1, int after = 0, const std::string& pathPart = {});
+void ClearFileFaults();

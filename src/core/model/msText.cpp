@@ -1,0 +1,132 @@
+#include "msText.h"
+
+#include <QUuid>
+
+namespace {
+
+bool IsWordByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid
+// (overlong forms, surrogates and values above U+10FFFF are not valid).
+size_t ValidSequenceLength(const std::string& text, size_t i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    if (c < 0x80) return 1;
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return len;
+}
+
+} // namespace
+
+int32_t CountWords(const std::string& text) {
+    int32_t words = 0;
+    bool inToken = false, tokenIsWord = false;
+    for (unsigned char c : text) {
+        if (c <= 0x20) {
+            if (inToken && tokenIsWord) ++words;
+            inToken = tokenIsWord = false;
+        } else {
+            inToken = true;
+            tokenIsWord = tokenIsWord || IsWordByte(c);
+        }
+    }
+    if (inToken && tokenIsWord) ++words;
+    return words;
+}
+
+std::string Trim(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+    return text.substr(b, e - b);
+}
+
+std::string TruncateChars(const std::string& text, int maxChars) {
+    int count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (++count > maxChars) {
+            std::string kept = text.substr(0, i);
+            while (!kept.empty() && static_cast<unsigned char>(kept.back()) <= 0x20) kept.pop_back();
+            return kept;
+        }
+    }
+    return text;
+}
+
+std::string LimitTitle(const std::string& text) { return TruncateChars(Trim(text), 60); }
+
+std::string NormaliseLineEndings(const std::string& text) {
+    if (text.find('\r') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string CleanValue(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t len = ValidSequenceLength(text, i);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += ' ';
+            ++i;
+        } else {
+            out.append(text, i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string NewNodeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString(); }
+
+bool IsValidNodeId(const std::string& id) {
+    if (id.empty() || id.size() > 64) return false;
+    for (unsigned char c : id) {
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string LowerAscii(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}

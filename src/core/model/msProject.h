@@ -38,6 +38,7 @@ bool KindFromWord(const std::string& word, TMsNodeKind& kind);
 bool MayHold(TMsNodeKind parent, TMsNodeKind child);
 
 class TMsProject;
+class TAtomicWriteBatch;
 struct TXmlElement;
 
 class TMsNode {
@@ -181,6 +182,7 @@ private:
     TMsNode* AddItem(TMsNode* parent, TMsNodeKind kind, const std::string& title, int index);
     void MoveContentFrom(TMsProject& other);
     void WriteBook(bool all);
+    void AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch);
     void ReadNodeElements(const TXmlElement& element, TMsNode* parent, std::unordered_set<std::string>& seen);
     void SweepFolder(const std::string& subfolder, const std::vector<std::string>& ids);
     std::vector<std::string> AllIds() const;

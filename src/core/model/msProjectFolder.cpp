@@ -50,11 +50,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 std::string TrashStamp() { return QDateTime::currentDateTime().toString("-yyyyMMdd-hhmmsszzz").toStdString(); }
 
-struct TChangedFlags {
-    TMsNode* Node;
-    bool Text, Notes;
-};
-
 } // namespace
 
 // ---- saving ---------------------------------------------------------------------
@@ -65,54 +60,56 @@ void TMsProject::Save() {
 }
 
 void TMsProject::SaveAs(const std::string& folder) {
-    // A failed save-as must leave the book pointing at the folder it came from,
-    // with every pending change still pending there.
-    std::string oldFolder = BookFolder;
-    bool oldModified = StructureModified;
-    std::vector<TChangedFlags> flags;
-    for (TMsNode* root : {Root(), Research(), Unused()})
-        ForEachNode(root, [&](TMsNode* n) { flags.push_back({n, n->TextDirty, n->NotesDirty}); });
-
+    // A failed save-as leaves the book pointing at the folder it came from; as
+    // nothing is marked written until the whole book is, every change stays pending.
+    const std::string oldFolder = BookFolder;
     BookFolder = ExcludeTrailingSeparator(folder);
     try {
         WriteBook(true);
     } catch (...) {
         BookFolder = oldFolder;
-        StructureModified = oldModified;
-        for (const auto& f : flags) {
-            f.Node->TextDirty = f.Text;
-            f.Node->NotesDirty = f.Notes;
-        }
         throw;
     }
 }
 
-// The steps shared by Save and SaveAs.
+// The steps shared by Save and SaveAs. All files go through one batch: every
+// text and project.xml reach disk before any of them replaces its old version,
+// project.xml last, and a failure anywhere leaves every old file in place.
 void TMsProject::WriteBook(bool all) {
     EnsureDir(BookFolder + "/content");
     EnsureDir(BookFolder + "/notes");
-    WriteNodes(Root(), all);
-    WriteNodes(Research(), all);
-    WriteNodes(Unused(), all);
-    WriteStructure();
+    TAtomicWriteBatch batch;
+    for (TMsNode* root : {Root(), Research(), Unused()}) AddNodeWrites(root, all, batch);
+    batch.Add(BookFolder + "/" + StructureFile, StructureXml());
+    batch.Commit();
+    for (TMsNode* root : {Root(), Research(), Unused()})
+        ForEachNode(root, [](TMsNode* n) { n->TextDirty = n->NotesDirty = false; });
     StructureModified = false;
     SweepOrphans();
 }
 
 void TMsProject::WriteNodes(TMsNode* node, bool all) {
+    TAtomicWriteBatch batch;
+    AddNodeWrites(node, all, batch);
+    batch.Commit();
+    ForEachNode(node, [](TMsNode* n) { n->TextDirty = n->NotesDirty = false; });
+}
+
+// A text file is written when it changed (or all are), and then only when the
+// text is not empty or a file for it already exists: an emptied text stays as
+// an empty file rather than vanishing.
+void TMsProject::AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch) {
     if (node != Root()) {
         if (all || node->TextDirty) {
             std::string path = BookFolder + "/content/" + node->Id() + ".txt";
-            if (!node->NodeText.empty() || PathExists(path)) AtomicWriteString(path, node->NodeText);
-            node->TextDirty = false;
+            if (!node->NodeText.empty() || PathExists(path)) batch.Add(path, node->NodeText);
         }
         if (all || node->NotesDirty) {
             std::string path = BookFolder + "/notes/" + node->Id() + ".txt";
-            if (!node->NodeNotes.empty() || PathExists(path)) AtomicWriteString(path, node->NodeNotes);
-            node->NotesDirty = false;
+            if (!node->NodeNotes.empty() || PathExists(path)) batch.Add(path, node->NodeNotes);
         }
     }
-    for (const auto& child : node->Children) WriteNodes(child.get(), all);
+    for (const auto& child : node->Children) AddNodeWrites(child.get(), all, batch);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -306,7 +307,8 @@ void AtomicWriteStream(const std::string& path, TStream& stream) {
     });
 }
 
-void AtomicReplaceFile(const std::string& source, const std::string& target) {
+namespace {
+void RenameOver(const std::string& source, const std::string& target) {
     int rc;
     if (int e = InjectedError(ffRename, target)) {
         errno = e;
@@ -319,6 +321,11 @@ void AtomicReplaceFile(const std::string& source, const std::string& target) {
         throw EInOutError("Could not rename " + Quoted(source) + " to " + Quoted(target) + " (error " +
                           std::to_string(err) + ")");
     }
+}
+} // namespace
+
+void AtomicReplaceFile(const std::string& source, const std::string& target) {
+    RenameOver(source, target);
     FsyncFolderOf(target);
 }
 
@@ -380,4 +387,57 @@ std::string ExtractFileExt(const std::string& path) {
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     std::string oldExt = ExtractFileExt(path);
     return path.substr(0, path.size() - oldExt.size()) + ext;
+}
+
+// ---- TAtomicWriteBatch ---------------------------------------------------------
+
+namespace {
+// Up to this many files are forced to disk one by one; more are forced together
+// with one syncfs per file system, which costs one journal commit instead of many.
+constexpr size_t FlushOneByOneLimit = 4;
+} // namespace
+
+TAtomicWriteBatch::~TAtomicWriteBatch() {
+    for (const auto& e : Entries)
+        if (!Committed) ::unlink(e.Temp.c_str());
+}
+
+void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
+    Entries.push_back({path + ".tmp", path});
+    const std::string& temp = Entries.back().Temp;
+    TPlainFileStream out = TPlainFileStream::CreateNew(temp);
+    out.WriteString(bytes);
+    struct stat old{};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
+    out.Close();
+}
+
+void TAtomicWriteBatch::Commit() {
+    std::vector<std::string> folders;
+    for (const auto& e : Entries) {
+        std::string folder = ParentFolder(e.Target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    if (Entries.size() <= FlushOneByOneLimit) {
+        for (const auto& e : Entries) FlushFile(e.Temp);
+    } else {
+        for (const auto& folder : folders) SyncFileSystemOf(folder);
+    }
+    for (const auto& e : Entries) RenameOver(e.Temp, e.Target);
+    Committed = true;
+    for (const auto& folder : folders) FsyncFolderOf(folder + "/");
+}
+
+void SyncFileSystemOf(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw EInOutError("Could not flush file to disk");
+    int rc;
+    if (int e = InjectedError(ffFsync, folder + "/")) {
+        errno = e;
+        rc = -1;
+    } else {
+        rc = ::syncfs(fd);
+    }
+    ::close(fd);
+    if (rc != 0) throw EInOutError("Could not flush file to disk");
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Failures of the file routines. Each carries a message meant for the writer.
 class EFileError : public std::runtime_error {
@@ -114,6 +115,33 @@ void AtomicReplaceFile(const std::string& source, const std::string& target);
 void FlushFile(const std::string& path);
 // Creates the folder and every missing parent; nothing for an empty path or an existing folder.
 void EnsureDir(const std::string& path);
+
+// Writes many files with the guarantee of the atomic write at the cost of one
+// flush: each content goes to its ".tmp" sibling at once; Commit forces them all
+// to disk, renames each over its target in the order added, then forces each
+// folder to disk. Until Commit no target is touched; a batch destroyed without
+// a successful Commit removes its temporary files.
+class TAtomicWriteBatch {
+public:
+    TAtomicWriteBatch() = default;
+    TAtomicWriteBatch(const TAtomicWriteBatch&) = delete;
+    TAtomicWriteBatch& operator=(const TAtomicWriteBatch&) = delete;
+    ~TAtomicWriteBatch();
+
+    void Add(const std::string& path, const std::string& bytes);
+    void Commit();
+    size_t Count() const { return Entries.size(); }
+
+private:
+    struct TEntry {
+        std::string Temp, Target;
+    };
+    std::vector<TEntry> Entries;
+    bool Committed = false;
+};
+
+// Forces every file written on the folder's file system to disk (syncfs).
+void SyncFileSystemOf(const std::string& folder);
 
 // Small path helpers shared by the storage code.
 bool FileExists(const std::string& path);      // anything but a folder

@@ -40,7 +40,8 @@ double Median(std::vector<double> v) {
 // Runs a program with its output thrown away; fails loudly when it fails.
 void Run(const std::vector<std::string>& argv) {
     std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -69,7 +70,8 @@ void Print(const std::string& name, const std::string& figure, double value, con
 
 void CaseLoad(const std::string& book) {
     std::vector<std::string> cat = {"cat"};
-    for (const auto& f : BookFiles(book)) cat.push_back(f);
+    for (const auto& f : BookFiles(book))
+        cat.push_back(f);
     std::vector<double> ours, peer;
     for (int i = 0; i < Rounds; ++i) {
         ours.push_back(Seconds([&] {
@@ -115,7 +117,7 @@ void CaseSave(const std::string& book, const std::string& work) {
     TMsNode* scene = project.GetChapter(project.GetChapterCount() / 2)->GetChild(0);
     std::map<std::string, ino_t> before;
     for (const auto& f : BookFiles(copy)) {
-        struct stat st{};
+        struct stat st {};
         ::stat(f.c_str(), &st);
         before[f] = st.st_ino;
     }
@@ -123,7 +125,7 @@ void CaseSave(const std::string& book, const std::string& work) {
     project.Save();
     std::vector<std::string> written;
     for (const auto& f : BookFiles(copy)) {
-        struct stat st{};
+        struct stat st {};
         ::stat(f.c_str(), &st);
         if (!before.count(f) || before[f] != st.st_ino) written.push_back(f.substr(copy.size() + 1));
     }

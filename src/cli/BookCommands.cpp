@@ -22,13 +22,26 @@ TKindCounts CountKinds(const TMsProject& project) {
     for (TMsNode* root : {project.Root(), project.Research(), project.Unused()}) {
         ForEachNode(root, [&](TMsNode* n) {
             switch (n->Kind()) {
-            case nkPart: ++counts.Parts; break;
-            case nkChapter: ++counts.Chapters; break;
-            case nkScene: ++counts.Scenes; break;
-            case nkNote: ++counts.Notes; break;
-            case nkFolder: ++counts.Folders; break;
-            case nkPicture: ++counts.Pictures; break;
-            default: break;
+            case nkPart:
+                ++counts.Parts;
+                break;
+            case nkChapter:
+                ++counts.Chapters;
+                break;
+            case nkScene:
+                ++counts.Scenes;
+                break;
+            case nkNote:
+                ++counts.Notes;
+                break;
+            case nkFolder:
+                ++counts.Folders;
+                break;
+            case nkPicture:
+                ++counts.Pictures;
+                break;
+            default:
+                break;
             }
         });
     }
@@ -37,12 +50,15 @@ TKindCounts CountKinds(const TMsProject& project) {
 
 void PrintInfoJson(const TMsProject& project, const TKindCounts& c) {
     std::string warnings;
-    for (const std::string& w : project.Warnings()) warnings += (warnings.empty() ? "" : ", ") + JsonQuote(w);
-    std::cout << "{\"title\": " << JsonQuote(project.Title()) << ", \"author\": " << JsonQuote(project.Author())
-              << ", \"parts\": " << c.Parts << ", \"chapters\": " << c.Chapters << ", \"scenes\": " << c.Scenes
-              << ", \"notes\": " << c.Notes << ", \"folders\": " << c.Folders << ", \"pictures\": " << c.Pictures
-              << ", \"words\": " << project.WordCount() << ", \"manuscriptWords\": " << project.ManuscriptWords()
-              << ", \"warnings\": [" << warnings << "]}\n";
+    for (const std::string& w : project.Warnings())
+        warnings += (warnings.empty() ? "" : ", ") + JsonQuote(w);
+    std::cout << "{\"title\": " << JsonQuote(project.Title())
+              << ", \"author\": " << JsonQuote(project.Author()) << ", \"parts\": " << c.Parts
+              << ", \"chapters\": " << c.Chapters << ", \"scenes\": " << c.Scenes
+              << ", \"notes\": " << c.Notes << ", \"folders\": " << c.Folders
+              << ", \"pictures\": " << c.Pictures << ", \"words\": " << project.WordCount()
+              << ", \"manuscriptWords\": " << project.ManuscriptWords() << ", \"warnings\": [" << warnings
+              << "]}\n";
 }
 
 void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
@@ -54,7 +70,8 @@ void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
               << "Manuscript words: " << project.ManuscriptWords() << "\n";
     if (!project.Warnings().empty()) {
         std::cout << "Warnings:\n";
-        for (const std::string& w : project.Warnings()) std::cout << "  " << w << "\n";
+        for (const std::string& w : project.Warnings())
+            std::cout << "  " << w << "\n";
     }
 }
 

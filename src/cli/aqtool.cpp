@@ -21,13 +21,14 @@ struct TCommand {
 const TCommand Commands[] = {
     {"new", "new PATH [--author NAME]", "create a new book: Chapter 1 holding Scene 1", CmdNew},
     {"info", "info PATH [--json]", "title, author, items by kind, word counts and load warnings", CmdInfo},
-    {"import-text", "import-text PATH TEXTFILE [--title T] [--author A]", "a new book from a plain-text draft",
-     CmdImportText},
+    {"import-text", "import-text PATH TEXTFILE [--title T] [--author A]",
+     "a new book from a plain-text draft", CmdImportText},
 };
 
 void PrintHelp(std::ostream& out) {
     out << "usage: aqtool COMMAND [ARGUMENTS]\n\nCommands:\n";
-    for (const TCommand& c : Commands) out << "  " << c.Usage << "\n      " << c.Summary << "\n";
+    for (const TCommand& c : Commands)
+        out << "  " << c.Usage << "\n      " << c.Summary << "\n";
     out << "\nExit codes: 0 done, 1 the job failed, 2 wrong usage.\n";
 }
 

@@ -39,8 +39,12 @@ bool StartsHeading(const std::string& paragraph, const char* word) {
     return paragraph.rfind(w, 0) == 0;
 }
 
-bool IsChapterHeading(const std::string& p) { return StartsHeading(p, "Chapter") || StartsHeading(p, "CHAPTER"); }
-bool IsPartHeading(const std::string& p) { return StartsHeading(p, "Part") || StartsHeading(p, "PART"); }
+bool IsChapterHeading(const std::string& p) {
+    return StartsHeading(p, "Chapter") || StartsHeading(p, "CHAPTER");
+}
+bool IsPartHeading(const std::string& p) {
+    return StartsHeading(p, "Part") || StartsHeading(p, "PART");
+}
 
 class TDraftReader {
 public:
@@ -97,4 +101,6 @@ private:
 
 } // namespace
 
-void ImportPlainText(TMsProject& project, const std::string& draft) { TDraftReader(project).Read(draft); }
+void ImportPlainText(TMsProject& project, const std::string& draft) {
+    TDraftReader(project).Read(draft);
+}

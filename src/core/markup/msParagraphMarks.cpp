@@ -7,7 +7,9 @@ const char* const BoxLine = "\xE2\x94\x80"; // U+2500
 const char* const PicturePrefix = "\xE2\x96\xA3 Picture: ";
 constexpr size_t PicturePrefixBytes = 13;
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 bool EndsWith(const std::string& s, const char* suffix) {
     std::string x(suffix);
     return s.size() >= x.size() && s.compare(s.size() - x.size(), x.size(), x) == 0;
@@ -16,11 +18,14 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 std::string DividerLine() {
     std::string line;
-    for (int i = 0; i < 30; ++i) line += BoxLine;
+    for (int i = 0; i < 30; ++i)
+        line += BoxLine;
     return line;
 }
 
-std::string PictureLine(const std::string& name) { return PicturePrefix + Trim(name); }
+std::string PictureLine(const std::string& name) {
+    return PicturePrefix + Trim(name);
+}
 
 bool IsDividerLine(const std::string& line) {
     std::string l = EndsWith(line, "\r") ? line.substr(0, line.size() - 1) : line;
@@ -54,7 +59,8 @@ bool IsFlushLine(const std::string& line) {
 
 std::string LeadingTabs(const std::string& line) {
     size_t n = 0;
-    while (n < line.size() && line[n] == '\t') ++n;
+    while (n < line.size() && line[n] == '\t')
+        ++n;
     return line.substr(0, n);
 }
 
@@ -68,7 +74,8 @@ std::string AddFirstLineMark(const std::string& text) {
             if (IsBreakLine(line) || IsDividerLine(line) || IsFlushLine(line)) return text;
             std::string tabs = LeadingTabs(line);
             size_t rest = tabs.size();
-            while (rest < line.size() && static_cast<unsigned char>(line[rest]) <= 0x20) ++rest;
+            while (rest < line.size() && static_cast<unsigned char>(line[rest]) <= 0x20)
+                ++rest;
             return text.substr(0, start) + tabs + "<- " + line.substr(rest) + text.substr(end);
         }
         start = end + 1;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-std::string DividerLine();                         // thirty U+2500
+std::string DividerLine();                        // thirty U+2500
 std::string PictureLine(const std::string& name); // "▣ Picture: " + trimmed name
 
 bool IsDividerLine(const std::string& line); // one trailing CR allowed

@@ -28,13 +28,20 @@ void CopyFileBytes(const std::string& source, const std::string& target) {
 
 std::string KindWord(TMsNodeKind kind) {
     switch (kind) {
-    case nkChapter: return "chapter";
-    case nkScene: return "scene";
-    case nkNote: return "note";
-    case nkFolder: return "folder";
-    case nkPicture: return "picture";
-    case nkPart: return "part";
-    default: return {};
+    case nkChapter:
+        return "chapter";
+    case nkScene:
+        return "scene";
+    case nkNote:
+        return "note";
+    case nkFolder:
+        return "folder";
+    case nkPicture:
+        return "picture";
+    case nkPart:
+        return "part";
+    default:
+        return {};
     }
 }
 
@@ -50,19 +57,26 @@ bool KindFromWord(const std::string& word, TMsNodeKind& kind) {
 
 bool MayHold(TMsNodeKind parent, TMsNodeKind child) {
     switch (child) {
-    case nkChapter: return parent == nkRoot || parent == nkUnused;
-    case nkScene: return parent == nkChapter || parent == nkUnused;
+    case nkChapter:
+        return parent == nkRoot || parent == nkUnused;
+    case nkScene:
+        return parent == nkChapter || parent == nkUnused;
     case nkNote:
-    case nkFolder: return parent == nkResearch || parent == nkFolder || parent == nkUnused;
-    case nkPicture: return parent == nkChapter || parent == nkResearch || parent == nkFolder || parent == nkUnused;
-    case nkPart: return parent == nkRoot;
-    default: return false;
+    case nkFolder:
+        return parent == nkResearch || parent == nkFolder || parent == nkUnused;
+    case nkPicture:
+        return parent == nkChapter || parent == nkResearch || parent == nkFolder || parent == nkUnused;
+    case nkPart:
+        return parent == nkRoot;
+    default:
+        return false;
     }
 }
 
 void ForEachNode(TMsNode* node, const std::function<void(TMsNode*)>& visit) {
     visit(node);
-    for (int i = 0; i < node->GetChildCount(); ++i) ForEachNode(node->GetChild(i), visit);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        ForEachNode(node->GetChild(i), visit);
 }
 
 // ---- TMsNode ----------------------------------------------------------------
@@ -110,13 +124,15 @@ void TMsNode::SetIncludeInExport(bool flag) {
 }
 
 TMsNode* TMsNode::AddScene(const std::string& title, int index) {
-    if (NodeKind != nkChapter && NodeKind != nkUnused) throw EMsProject("Scenes can only be added to a chapter");
+    if (NodeKind != nkChapter && NodeKind != nkUnused)
+        throw EMsProject("Scenes can only be added to a chapter");
     return OwnerProject->AddItem(this, nkScene, title, index);
 }
 
 int32_t TMsNode::WordCount() const {
     int32_t words = CountWords(NodeText);
-    for (const auto& child : Children) words += child->WordCount();
+    for (const auto& child : Children)
+        words += child->WordCount();
     return words;
 }
 
@@ -249,9 +265,13 @@ TMsNode* TMsProject::AddItem(TMsNode* parent, TMsNodeKind kind, const std::strin
     return added;
 }
 
-TMsNode* TMsProject::AddChapter(const std::string& title, int index) { return AddItem(Root(), nkChapter, title, index); }
+TMsNode* TMsProject::AddChapter(const std::string& title, int index) {
+    return AddItem(Root(), nkChapter, title, index);
+}
 
-TMsNode* TMsProject::AddPart(const std::string& title, int index) { return AddItem(Root(), nkPart, title, index); }
+TMsNode* TMsProject::AddPart(const std::string& title, int index) {
+    return AddItem(Root(), nkPart, title, index);
+}
 
 TMsNode* TMsProject::AddNote(const std::string& title, int index, TMsNode* parent) {
     if (!parent || (parent->Kind() != nkResearch && parent->Kind() != nkFolder)) parent = Research();
@@ -286,13 +306,18 @@ bool TMsProject::CanMoveTo(const TMsNode* node, const TMsNode* target) const {
         if (t == node) return false;
     TMsNodeKind to = target->Kind();
     switch (node->Kind()) {
-    case nkChapter: return to == nkRoot || to == nkUnused;
+    case nkChapter:
+        return to == nkRoot || to == nkUnused;
     case nkScene:
     case nkNote:
-    case nkPicture: return to == nkChapter || to == nkResearch || to == nkUnused || to == nkFolder;
-    case nkFolder: return to == nkResearch || to == nkUnused || to == nkFolder;
-    case nkPart: return to == nkRoot;
-    default: return false;
+    case nkPicture:
+        return to == nkChapter || to == nkResearch || to == nkUnused || to == nkFolder;
+    case nkFolder:
+        return to == nkResearch || to == nkUnused || to == nkFolder;
+    case nkPart:
+        return to == nkRoot;
+    default:
+        return false;
     }
 }
 
@@ -340,7 +365,8 @@ TMsNode* TMsProject::DuplicateNode(TMsNode* node) {
                 }
             }
         }
-        for (const auto& child : source->Children) copy->InsertChild(cloneNode(child.get()), -1);
+        for (const auto& child : source->Children)
+            copy->InsertChild(cloneNode(child.get()), -1);
         return copy;
     };
 
@@ -363,11 +389,14 @@ TMsNode* TMsProject::FindById(const std::string& id) const {
     return nullptr;
 }
 
-bool TMsProject::IsFolder(const TMsNode* node) const { return node == Research() || node == Unused(); }
+bool TMsProject::IsFolder(const TMsNode* node) const {
+    return node == Research() || node == Unused();
+}
 
 bool TMsProject::InBook(const TMsNode* node) const {
     if (!node) return false;
-    while (node->Parent()) node = node->Parent();
+    while (node->Parent())
+        node = node->Parent();
     return node == Root();
 }
 
@@ -379,7 +408,9 @@ bool TMsProject::IsModified() const {
     return dirty;
 }
 
-int32_t TMsProject::WordCount() const { return Root()->WordCount(); }
+int32_t TMsProject::WordCount() const {
+    return Root()->WordCount();
+}
 
 int32_t TMsProject::ManuscriptWords() const {
     int32_t words = 0;

@@ -172,6 +172,8 @@ public:
     void WriteNodes(TMsNode* node, bool all);
     void WriteStructure();
     void ReadStructure();
+    // ReadStructure on the bytes of a project.xml already in memory.
+    void ReadStructureXml(const std::string& bytes);
     void ReadTexts(TMsNode* node);
     void SweepOrphans();
     // The exact bytes of project.xml for the book as it stands.

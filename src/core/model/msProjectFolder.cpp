@@ -252,9 +252,10 @@ void TMsProject::MoveContentFrom(TMsProject& other) {
     LoadWarnings = other.LoadWarnings;
 }
 
-void TMsProject::ReadStructure() {
-    const std::string path = BookFolder + "/" + StructureFile;
-    TXmlElement doc = ParseXml(ReadFileToMemory(path).Bytes(), StructureFile);
+void TMsProject::ReadStructure() { ReadStructureXml(ReadFileToMemory(BookFolder + "/" + StructureFile).Bytes()); }
+
+void TMsProject::ReadStructureXml(const std::string& bytes) {
+    TXmlElement doc = ParseXml(bytes, StructureFile);
     if (doc.Name != "manuscript") throw EMsProject("This is not a manuscript project");
     if (WholeNumber(doc.Attribute("version"), 0) > 1) throw EMsProject("This project was saved by a newer version");
 

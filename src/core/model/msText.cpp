@@ -58,8 +58,10 @@ int32_t CountWords(const std::string& text) {
 
 std::string Trim(const std::string& text) {
     size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+    while (b < e && static_cast<unsigned char>(text[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20)
+        --e;
     return text.substr(b, e - b);
 }
 
@@ -69,14 +71,17 @@ std::string TruncateChars(const std::string& text, int maxChars) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
         if (++count > maxChars) {
             std::string kept = text.substr(0, i);
-            while (!kept.empty() && static_cast<unsigned char>(kept.back()) <= 0x20) kept.pop_back();
+            while (!kept.empty() && static_cast<unsigned char>(kept.back()) <= 0x20)
+                kept.pop_back();
             return kept;
         }
     }
     return text;
 }
 
-std::string LimitTitle(const std::string& text) { return TruncateChars(Trim(text), 60); }
+std::string LimitTitle(const std::string& text) {
+    return TruncateChars(Trim(text), 60);
+}
 
 std::string NormaliseLineEndings(const std::string& text) {
     if (text.find('\r') == std::string::npos) return text;
@@ -102,6 +107,11 @@ std::string CleanValue(const std::string& text) {
         if (len == 0) {
             out += "\xEF\xBF\xBD";
             ++i;
+        } else if (len == 3 && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
+            // U+FFFE and U+FFFF are valid UTF-8 but no XML character: a reader refuses the file.
+            out += "\xEF\xBF\xBD";
+            i += 3;
         } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             out += ' ';
             ++i;
@@ -113,12 +123,15 @@ std::string CleanValue(const std::string& text) {
     return out;
 }
 
-std::string NewNodeId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString(); }
+std::string NewNodeId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+}
 
 bool IsValidNodeId(const std::string& id) {
     if (id.empty() || id.size() > 64) return false;
     for (unsigned char c : id) {
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                  c == '_';
         if (!ok) return false;
     }
     return true;

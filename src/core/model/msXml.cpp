@@ -12,21 +12,41 @@ namespace {
 // walks of the tree far from the end of the stack.
 constexpr int MaxDepth = 1000;
 
+// U+FFFE and U+FFFF are no XML characters at all: a file holding one cannot be read back.
+bool HoldsNonCharacter(const std::string& value) {
+    return value.find("\xEF\xBF\xBE") != std::string::npos || value.find("\xEF\xBF\xBF") != std::string::npos;
+}
+
 void AppendEscaped(std::string& out, const std::string& value) {
-    if (CleanValue(value) != value) {
+    if (CleanValue(value) != value || HoldsNonCharacter(value)) {
         // CleanValue keeps tab, LF and CR; anything else it would change cannot be written.
         throw EMsProject("Illegal character");
     }
     for (char c : value) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#x9;"; break;
-        case '\n': out += "&#xA;"; break;
-        case '\r': out += "&#xD;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\t':
+            out += "&#x9;";
+            break;
+        case '\n':
+            out += "&#xA;";
+            break;
+        case '\r':
+            out += "&#xD;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -47,7 +67,8 @@ void AppendElement(std::string& out, const TXmlElement& element, int level) {
         return;
     }
     out += ">\n";
-    for (const auto& child : element.Children) AppendElement(out, child, level + 1);
+    for (const auto& child : element.Children)
+        AppendElement(out, child, level + 1);
     out += indent + "</" + element.Name + ">\n";
 }
 
@@ -80,8 +101,9 @@ TXmlElement ParseXml(const std::string& bytes, const std::string& fileName) {
     TXmlElement document;
     std::vector<TXmlElement*> open; // the chain of elements not yet closed
     auto fail = [&](const std::string& why) -> EMsProject {
-        return EMsProject("The file " + fileName + " is damaged (line " + std::to_string(reader.lineNumber()) +
-                          ", column " + std::to_string(reader.columnNumber()) + "): " + why);
+        return EMsProject("The file " + fileName + " is damaged (line " +
+                          std::to_string(reader.lineNumber()) + ", column " +
+                          std::to_string(reader.columnNumber()) + "): " + why);
     };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
@@ -103,13 +125,17 @@ TXmlElement ParseXml(const std::string& bytes, const std::string& fileName) {
             open.push_back(element);
             break;
         }
-        case QXmlStreamReader::EndElement: open.pop_back(); break;
-        default: break;
+        case QXmlStreamReader::EndElement:
+            open.pop_back();
+            break;
+        default:
+            break;
         }
     }
     if (reader.hasError()) {
         // A file with no element at all is simply not a book.
-        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && document.Name.empty()) return {};
+        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && document.Name.empty())
+            return {};
         throw fail(reader.errorString().toStdString());
     }
     return document;

@@ -1,9 +1,12 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR [CASE...]   (cases: load saveas save)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup)
+#include "markup/msMarkup.h"
+#include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
+#include "model/msText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,16 +139,56 @@ void CaseSave(const std::string& book, const std::string& work) {
     fs::remove_all(copy);
 }
 
+// Parse and lay out a text paragraph by paragraph, as the editor and the
+// exporters do; returns a checksum so the work cannot be optimised away.
+size_t ParseAndLayout(const std::string& text) {
+    const TParaInfos layout = ParagraphLayout(text);
+    const QString units = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    size_t sum = layout.size();
+    for (const TParaInfo& para : layout) {
+        int len = para.Len;
+        if (para.Start + len <= units.size() && len > 0 && units[para.Start + len - 1] == u'\n') --len;
+        sum += size_t(Parse(QString::fromRawData(units.constData() + para.Start, len)).Text.size());
+    }
+    return sum;
+}
+
+double MedianSeconds(const std::function<void()>& job, int repeat) {
+    std::vector<double> times;
+    for (int r = 0; r < Rounds; ++r)
+        times.push_back(Seconds([&] {
+            for (int i = 0; i < repeat; ++i) job();
+        }) / repeat);
+    return Median(times);
+}
+
+void CaseMarkup(const std::string& corpusPath) {
+    const std::string corpus = ReadFileUTF8(corpusPath);
+    std::string worst;
+    for (int i = 0; i < 100000 / 3; ++i) worst += "*a ";
+    volatile size_t sink = 0;
+    const double words = MedianSeconds([&] { sink = sink + size_t(CountWords(corpus)); }, 20);
+    const double ours = MedianSeconds([&] { sink = sink + ParseAndLayout(corpus); }, 5);
+    const double hostile = MedianSeconds([&] { sink = sink + ParseAndLayout(worst); }, 5);
+    const double perCharCorpus = ours / double(corpus.size());
+    const double perCharWorst = hostile / double(worst.size());
+    Print("markup", "parse_layout_ms", ours * 1000, "info");
+    Print("markup", "countwords_ms", words * 1000, "info");
+    Print("markup", "ratio_to_countwords", ours / words, "<= 4");
+    Print("markup", "worst_paragraph_ms", hostile * 1000, "info");
+    Print("markup", "worst_per_char_ratio", perCharWorst / perCharCorpus, "<= 3");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::cerr << "usage: aqbench BOOK WORKDIR [load|saveas|save ...]\n";
+    if (argc < 4) {
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup ...]\n";
         return 2;
     }
-    const std::string book = argv[1], work = argv[2];
-    std::vector<std::string> cases(argv + 3, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save"};
+    const std::string book = argv[1], work = argv[2], corpus = argv[3];
+    std::vector<std::string> cases(argv + 4, argv + argc);
+    if (cases.empty()) cases = {"load", "saveas", "save", "markup"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -154,6 +197,8 @@ int main(int argc, char** argv) {
                 CaseSaveAs(book, work);
             else if (c == "save")
                 CaseSave(book, work);
+            else if (c == "markup")
+                CaseMarkup(corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

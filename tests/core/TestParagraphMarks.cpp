@@ -10,7 +10,8 @@ const std::string PictureMark = "\xE2\x96\xA3";
 
 std::string Boxes(int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += Box;
+    for (int i = 0; i < n; ++i)
+        s += Box;
     return s;
 }
 
@@ -80,7 +81,8 @@ TEST(LeadingTabs, IsTheRunOfTabsAtTheVeryStart) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""}, {"text", ""}, {"\t\ttext", "\t\t"}, {" \ttext", ""}, {"\t \ttext", "\t"}, {"\t\t", "\t\t"},
     };
-    for (const auto& [line, tabs] : cases) EXPECT_EQ(LeadingTabs(line), tabs) << testing::PrintToString(line);
+    for (const auto& [line, tabs] : cases)
+        EXPECT_EQ(LeadingTabs(line), tabs) << testing::PrintToString(line);
 }
 
 struct TMarkCase {
@@ -110,7 +112,8 @@ TEST(AddFirstLineMark, MakesTheFirstTextParagraphFlush) {
         {"empty text", "", ""},
         {"nothing but centred and empty lines", "-> A <-\n\n-> B <-\n", "-> A <-\n\n-> B <-\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(AddFirstLineMark(c.Text), c.Marked) << c.Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(AddFirstLineMark(c.Text), c.Marked) << c.Name;
 }
 
 TEST(AddFirstLineMark, MarkedTextIsLeftAlone) {

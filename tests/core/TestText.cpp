@@ -17,7 +17,8 @@ const std::string EAcute = "\xC3\xA9";          // two bytes, one character
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
-    for (int i = 0; i < n; ++i) out += s;
+    for (int i = 0; i < n; ++i)
+        out += s;
     return out;
 }
 
@@ -49,11 +50,15 @@ TEST(CountWords, CountsTokensHoldingALetterDigitOrNonAsciiByte) {
         {"flush mark before text", "<- Once upon a time", 4},
         {"inline markup does not split", "*very* **bold** __under__ {r}red{/r}", 4},
         {"digits count", "1813 was 42", 3},
-        {"tab, line feed and control bytes separate", "one\ttwo\nthree\x01" "four\x7f", 4},
+        {"tab, line feed and control bytes separate",
+         "one\ttwo\nthree\x01"
+         "four\x7f",
+         4},
         {"curly quote alone", "\xE2\x80\x9C", 1},
         {"leading and trailing space", "  two words  ", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(CountWords(c.Text), c.Words) << c.Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(CountWords(c.Text), c.Words) << c.Name;
 }
 
 // ---- Trim, TruncateChars and LimitTitle ---------------------------------------------
@@ -79,7 +84,8 @@ TEST(LimitTitle, TrimsThenKeepsSixtyCodePoints) {
         {"trailing space beyond the limit", Repeat("c", 60) + "   ", Repeat("c", 60)},
         {"only spaces", "   \t ", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(LimitTitle(c.Text), c.Limited) << c.Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(LimitTitle(c.Text), c.Limited) << c.Name;
 }
 
 TEST(TruncateChars, LeavesTextWithinTheLimitUntouched) {
@@ -102,7 +108,8 @@ TEST(NormaliseLineEndings, TurnsCrLfAndLoneCrIntoLf) {
         {"a\n\rb", "a\n\nb"},
         {"\r\n\r\n", "\n\n"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(NormaliseLineEndings(in), out) << testing::PrintToString(in);
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(NormaliseLineEndings(in), out) << testing::PrintToString(in);
 }
 
 // ---- CleanValue -------------------------------------------------------------------------
@@ -111,22 +118,28 @@ TEST(CleanValue, ReplacesWhatAStructureFileCannotHold) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain", "plain"},
         {"tab\tline\ncr\r", "tab\tline\ncr\r"},
-        {std::string("nul\0bell\x07" "esc\x1b", 13), "nul bell esc "},
-        {"caf" + EAcute + " \xE2\x80\x94 \xF0\x9F\x93\x96", "caf" + EAcute + " \xE2\x80\x94 \xF0\x9F\x93\x96"},
+        {std::string("nul\0bell\x07"
+                     "esc\x1b",
+                     13),
+         "nul bell esc "},
+        {"caf" + EAcute + " \xE2\x80\x94 \xF0\x9F\x93\x96",
+         "caf" + EAcute + " \xE2\x80\x94 \xF0\x9F\x93\x96"},
         {"caf\xE9", "caf" + Replacement},
         {"\xFF", Replacement},
         {"end\xC3", "end" + Replacement},
-        {"\xEF\xBF\xBE", Replacement}, // U+FFFE is no XML character
+        {"\xEF\xBF\xBE", Replacement},               // U+FFFE is no XML character
         {"a\xEF\xBF\xBFz", "a" + Replacement + "z"}, // nor is U+FFFF
         {Replacement, Replacement},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(CleanValue(in), out) << testing::PrintToString(in);
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(CleanValue(in), out) << testing::PrintToString(in);
 }
 
 TEST(CleanValue, AlwaysGivesValidUtf8) {
     // Overlong forms, surrogates, values above U+10FFFF and cut sequences.
-    const std::vector<std::string> broken = {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
-                                             "\xF0\x9F\x93", "\x80\x80", "ok\xE2\x82"};
+    const std::vector<std::string> broken = {"\xC0\xAF",         "\xE0\x80\xAF", "\xED\xA0\x80",
+                                             "\xF4\x90\x80\x80", "\xF0\x9F\x93", "\x80\x80",
+                                             "ok\xE2\x82"};
     for (const auto& in : broken) {
         std::string out = CleanValue(in);
         EXPECT_TRUE(IsValidUtf8(out)) << testing::PrintToString(in);
@@ -151,7 +164,8 @@ TEST(IsValidNodeId, AcceptsOneToSixtyFourIdCharacters) {
         {"caf" + EAcute, false},
         {std::string("nul\0", 4), false},
     };
-    for (const auto& [id, valid] : cases) EXPECT_EQ(IsValidNodeId(id), valid) << testing::PrintToString(id);
+    for (const auto& [id, valid] : cases)
+        EXPECT_EQ(IsValidNodeId(id), valid) << testing::PrintToString(id);
 }
 
 TEST(NewNodeId, IsALowerCaseGuidAndUnique) {

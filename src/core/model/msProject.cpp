@@ -371,7 +371,7 @@ TMsNode* TMsProject::DuplicateNode(TMsNode* node) {
     };
 
     std::unique_ptr<TMsNode> copy = cloneNode(node);
-    copy->NodeTitle = TruncateChars(node->Title(), 55) + " copy";
+    copy->NodeTitle = LimitTitle(TruncateChars(node->Title(), 55) + " copy");
     TMsNode* added = node->Parent()->InsertChild(std::move(copy), node->IndexInParent() + 1);
     Changed(true);
     return added;

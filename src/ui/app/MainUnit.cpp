@@ -1,0 +1,519 @@
+#include "MainUnit.h"
+
+#include "AboutUnit.h"
+#include "IdleClose.h"
+#include "StartUnit.h"
+#include "UiHelpers.h"
+#include "WindowPlace.h"
+#include "model/msBookPaths.h"
+#include "model/msSafeFile.h"
+#include "model/msText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTime>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int MinimumWidth = 740;
+constexpr int SplitterMinimum = 120;
+const char* const NeedBookMessage = "Please create or open a book first (File menu).";
+const char* const GuideName = "Read Me First.pdf";
+
+QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent) {
+    auto* panel = new QWidget(parent);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* label = new QLabel(caption, panel);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    layout->addWidget(label);
+    layout->addWidget(content, 1);
+    return panel;
+}
+
+// The editor's text with paragraph separators as LF; no other character is
+// changed (toPlainText would turn no-break spaces into spaces).
+std::string EditorText(QTextEdit* editor) {
+    QString raw = editor->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n');
+    return U(raw);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidget* parent) : QMainWindow(parent) {
+    InitUiResources();
+    AppSettings = settingsFolder.empty() ? std::make_unique<TAppSettings>()
+                                         : std::make_unique<TAppSettings>(settingsFolder);
+    AppSettings->Load();
+    AutosaveTimer.setSingleShot(true);
+    AutosaveTimer.setInterval(AppSettings->AutosaveSeconds * 1000);
+    connect(&AutosaveTimer, &QTimer::timeout, this, [this] { AutosaveTimerTimer(); });
+
+    Book = std::make_unique<TMsProject>();
+    Book->OnChange = [this](TMsProject&) { ProjectChanged(); };
+
+    setWindowIcon(QIcon(":/alderquill.svg"));
+    resize(1100, 720);
+    setMinimumWidth(MinimumWidth);
+    Actions = BuildMainMenus(menuBar(), this);
+    BuildPanes();
+    ConnectCommands();
+
+    About = new TAboutForm(this);
+    RestoreWindow();
+    Idle = new TIdleClose(this, [this] { return AppSettings->IdleCloseMinutes; }, this);
+
+    SplitterSaveTimer.setSingleShot(true);
+    SplitterSaveTimer.setInterval(600);
+    connect(&SplitterSaveTimer, &QTimer::timeout, this, [this] {
+        const QList<int> sizes = Splitter->sizes();
+        AppSettings->OverviewWidth = sizes.value(0);
+        AppSettings->NotesWidth = sizes.value(2);
+        SaveSettings();
+    });
+
+    ShowNode(nullptr);
+    UpdateCaption();
+    if (openLastBook) QTimer::singleShot(0, this, [this] { OpenLastBook(); });
+}
+
+TMainForm::~TMainForm() {
+    // The editors and the tree go before the book they point into.
+    Book->OnChange = nullptr;
+}
+
+void TMainForm::SetBuild(const QString& date, const QString& time) { About->SetBuild(date, time); }
+
+void TMainForm::BuildPanes() {
+    Tree = new QTreeWidget(this);
+    Tree->setObjectName("Tree");
+    Tree->setHeaderHidden(true);
+    Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SceneMemo = new QTextEdit(this);
+    SceneMemo->setObjectName("SceneMemo");
+    NotesMemo = new QTextEdit(this);
+    NotesMemo->setObjectName("NotesMemo");
+    for (QTextEdit* memo : {SceneMemo, NotesMemo}) {
+        memo->setAcceptRichText(false);
+        connect(memo, &QTextEdit::textChanged, this, [this, memo] { EditorChanged(memo); });
+    }
+
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setObjectName("Splitter");
+    Splitter->setHandleWidth(5);
+    TreePanel = Pane("Overview", Tree, Splitter);
+    TreePanel->setObjectName("TreePanel");
+    ScenePanel = Pane("Scene", SceneMemo, Splitter);
+    ScenePanel->setObjectName("ScenePanel");
+    NotesPanel = Pane("Notes", NotesMemo, Splitter);
+    NotesPanel->setObjectName("NotesPanel");
+    for (QWidget* panel : {TreePanel, NotesPanel}) panel->setMinimumWidth(SplitterMinimum);
+    Splitter->addWidget(TreePanel);
+    Splitter->addWidget(ScenePanel);
+    Splitter->addWidget(NotesPanel);
+    Splitter->setStretchFactor(1, 1);
+    const int treeWidth = AppSettings->OverviewWidth > 119 ? AppSettings->OverviewWidth : 260;
+    const int notesWidth = AppSettings->NotesWidth > 119 ? AppSettings->NotesWidth : 300;
+    Splitter->setSizes({treeWidth, std::max(200, 1100 - treeWidth - notesWidth), notesWidth});
+    // A drag sends many moves; the settings file is written once it has ended.
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { SplitterSaveTimer.start(); });
+    setCentralWidget(Splitter);
+    NotesPanel->setVisible(AppSettings->ShowNotes);
+
+    connect(Tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (Loading) return;
+        ShowNode(SelectedNode());
+    });
+
+    for (int i = 0; i < 2; ++i) {
+        StatusPanels[i] = new QLabel(this);
+        StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    }
+    StatusPanels[0]->setMinimumWidth(420);
+    statusBar()->addWidget(StatusPanels[0]);
+    statusBar()->addWidget(StatusPanels[1], 1);
+}
+
+void TMainForm::ConnectCommands() {
+    const auto on = [this](const char* name, auto handler) {
+        QAction* action = Actions.value(name);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [this, handler] {
+            // Dialogs run their own event loops: no command starts inside another.
+            if (Busy) return;
+            Busy = true;
+            Guarded(this, "Something went wrong:", [this, handler] { (this->*handler)(); });
+            Busy = false;
+        });
+    };
+    on("NewItem", &TMainForm::NewItemClick);
+    on("OpenItem", &TMainForm::OpenItemClick);
+    on("SaveItem", &TMainForm::SaveItemClick);
+    on("HelpItem", &TMainForm::HelpItemClick);
+    on("AboutItem", &TMainForm::AboutItemClick);
+    Actions.value("QuitItem")->setEnabled(true);
+    connect(Actions.value("QuitItem"), &QAction::triggered, this, &QWidget::close);
+
+    // The clipboard and undo commands act on whichever text box has the focus.
+    const struct {
+        const char* Name;
+        void (QTextEdit::*Slot)();
+    } editing[] = {{"MenuCut", &QTextEdit::cut},   {"MenuCopy", &QTextEdit::copy}, {"MenuPaste", &QTextEdit::paste},
+                   {"UndoItem", &QTextEdit::undo}, {"RedoItem", &QTextEdit::redo}};
+    for (const auto& e : editing) {
+        QAction* action = Actions.value(e.Name);
+        action->setEnabled(true);
+        connect(action, &QAction::triggered, this, [slot = e.Slot] {
+            if (auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget())) (edit->*slot)();
+        });
+    }
+    Actions.value("ShowNotesItem")->setChecked(AppSettings->ShowNotes);
+    Actions.value("ShowMarksItem")->setChecked(AppSettings->ShowMarks);
+}
+
+void TMainForm::SaveItemClick() {
+    if (NeedBook()) SaveNow();
+}
+
+QString TMainForm::StatusText(int panel) const { return StatusPanels[panel]->text(); }
+
+void TMainForm::SetStatus(int panel, const QString& text) { StatusPanels[panel]->setText(text); }
+
+// ---- routines other windows call ------------------------------------------------
+
+TMsNode* TMainForm::SelectedNode() const {
+    const QList<QTreeWidgetItem*> selected = Tree->selectedItems();
+    if (selected.isEmpty()) return nullptr;
+    return Book->FindById(U(selected.first()->data(0, Qt::UserRole).toString()));
+}
+
+QString TMainForm::NodeCaption(const TMsNode* node) {
+    if (!node) return {};
+    if (node->Kind() == nkRoot) return "Story";
+    const std::string title = Trim(node->Title());
+    return title.empty() ? QStringLiteral("(untitled)") : Q(node->Title());
+}
+
+QString TMainForm::PathCaption(const TMsNode* node) {
+    if (!node) return {};
+    QString caption = NodeCaption(node);
+    for (const TMsNode* up = node->Parent(); up && up->Kind() != nkRoot; up = up->Parent())
+        caption = NodeCaption(up) + "  /  " + caption;
+    return caption;
+}
+
+bool TMainForm::NeedBook() {
+    if (BookIsOpen()) return true;
+    ShowInfo(this, NeedBookMessage);
+    return false;
+}
+
+void TMainForm::SetBoxEnabled(QTextEdit* editor, bool enabled) {
+    editor->setEnabled(enabled);
+    editor->setReadOnly(!enabled);
+}
+
+// ---- the book's lifecycle ---------------------------------------------------------
+
+void TMainForm::OpenLastBook() {
+    if (BookWasDropped || BookIsOpen()) return;
+    const QString last = Q(AppSettings->LastBook);
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        // A book that is there but cannot be read leads to the start window, not an empty window.
+        if (!OpenBook(last)) ShowStart({});
+    } else {
+        ShowStart(last);
+    }
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        activateWindow();
+        if (Tree->isEnabled()) Tree->setFocus();
+    });
+}
+
+void TMainForm::ShowStart(const QString& missingBook) {
+    const QPixmap icon = QIcon(":/alderquill.svg").pixmap(96, 96);
+    while (!BookIsOpen()) {
+        const TStartChoice choice = ShowStartWindow(missingBook, icon, this);
+        if (choice == scNewBook)
+            NewItemClick();
+        else if (choice == scOpenBook)
+            OpenItemClick();
+        else if (choice == scImport)
+            ShowInfo(this, "Importing a Word document is not available in this version yet.");
+        else
+            break;
+    }
+    if (!BookIsOpen()) SetStatus(0, "   To begin, use the File menu.");
+}
+
+void TMainForm::NewItemClick() {
+    const QString chosen = QFileDialog::getSaveFileName(this, "Name your new book", QDir::home().filePath("My Book"));
+    if (chosen.isEmpty()) return;
+    const std::string path = NewBookPath(U(chosen));
+    if (PathExists(path)) {
+        ShowInfo(this, "Something called \"" + Q(ExtractFileName(path)) + "\" is already there. Please choose "
+                                                                           "another name.");
+        return;
+    }
+    if (!SaveNow()) return;
+    ShownNode = nullptr;
+    Book->Clear();
+    MakeNewBook(*Book, BookNameOf(path));
+    try {
+        Book->SaveAs(path);
+    } catch (const std::exception& e) {
+        ShowError(this, "Could not create the book:\n" + QString::fromUtf8(e.what()));
+        Book->Clear();
+        RebuildTree(nullptr);
+        UpdateCaption();
+        return;
+    }
+    RememberBook(Book->Folder());
+    const TMsNode* scene = Book->GetChapter(0)->GetChild(0);
+    RebuildTree(scene);
+    UpdateCaption();
+    SetStatus(1, "Created " + Q(Book->Folder()));
+    SceneMemo->setFocus();
+}
+
+void TMainForm::OpenItemClick() {
+    const QString start = BookIsOpen() ? QFileInfo(Q(Book->Folder())).absolutePath() : QString();
+    QString chosen;
+    if (!ChooseBook(this, "Choose a book to open", start, chosen)) return;
+    const std::string folder = BookFolderOf(U(chosen));
+    if (folder.empty()) {
+        ShowInfo(this, "That is not a book.\nChoose a book whose name ends in .aqproj.");
+        return;
+    }
+    OpenBook(Q(folder));
+}
+
+bool TMainForm::OpenBook(const QString& chosenFolder) {
+    SaveNow();
+    std::string folder = ExcludeTrailingSeparator(U(chosenFolder));
+    bool renamed = false;
+    if (LowerAscii(ExtractFileExt(folder)) == ".msproj") {
+        const std::string newName = ChangeFileExt(folder, ".aqproj");
+        if (!PathExists(newName) && ::rename(folder.c_str(), newName.c_str()) == 0) {
+            folder = newName;
+            renamed = true;
+        }
+    }
+    ShownNode = nullptr;
+    Loading = true;
+    Tree->clear();
+    Loading = false;
+    try {
+        Book->LoadFromFolder(folder);
+    } catch (const std::exception& e) {
+        ShowError(this, "Could not open the book:\n" + QString::fromUtf8(e.what()));
+        Book->Clear();
+        RebuildTree(nullptr);
+        UpdateCaption();
+        return false;
+    }
+    if (!Book->Warnings().empty()) {
+        QString list;
+        for (const std::string& w : Book->Warnings()) list += "\n" + Q(w);
+        ShowInfo(this, "The book opened, but with these problems:" + list);
+    }
+    RememberBook(Book->Folder());
+    if (Book->NeedsFirstLineMarks()) {
+        Book->MarkFirstLines();
+        SaveNow();
+    }
+    const TMsNode* first = Book->GetChapterCount() > 0 ? Book->GetChapter(0) : nullptr;
+    if (first && first->GetChildCount() > 0) first = first->GetChild(0);
+    RebuildTree(first);
+    UpdateCaption();
+    SetStatus(1, "Opened " + Q(Book->Folder()));
+    if (renamed) {
+        ShowInfo(this, "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
+                           Q(ExtractFileName(folder)) +
+                           "\n\nNothing inside it has changed, and its backups are still found as before.");
+    }
+    return true;
+}
+
+bool TMainForm::SaveNow() {
+    AutosaveTimer.stop();
+    if (!BookIsOpen() || !Book->IsModified()) return true;
+    try {
+        Book->Save();
+    } catch (const std::exception& e) {
+        SetStatus(1, "SAVE FAILED");
+        ShowError(this, "Could not save your book:\n" + QString::fromUtf8(e.what()));
+        return false;
+    }
+    SetStatus(1, "Saved at " + QTime::currentTime().toString("hh:mm:ss"));
+    return true;
+}
+
+void TMainForm::UpdateCaption() {
+    if (!BookIsOpen()) {
+        setWindowTitle("Alderquill");
+        return;
+    }
+    setWindowTitle("Alderquill - " + Q(BookNameOf(Book->Folder())));
+}
+
+void TMainForm::ProjectChanged() {
+    AutosaveTimer.setInterval(AppSettings->AutosaveSeconds * 1000);
+    AutosaveTimer.start();
+    SetStatus(1, "Not saved yet...");
+}
+
+void TMainForm::AutosaveTimerTimer() {
+    if (Busy || QApplication::activeModalWidget()) {
+        // Not inside a dialog's own event loop: try again once it is closed.
+        AutosaveTimer.start();
+        return;
+    }
+    SaveNow();
+}
+
+void TMainForm::RememberBook(const std::string& folder) {
+    AppSettings->LastBook = folder;
+    SaveSettings();
+}
+
+void TMainForm::SaveSettings() {
+    try {
+        AppSettings->Save();
+    } catch (const std::exception& e) {
+        SetStatus(1, "Settings not saved: " + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- the outline and the panes (the plain forms until the outline is built) ------
+
+void TMainForm::RebuildTree(const TMsNode* select) {
+    Loading = true;
+    Tree->clear();
+    if (BookIsOpen()) {
+        std::function<void(QTreeWidgetItem*, const TMsNode*)> add = [&](QTreeWidgetItem* item, const TMsNode* node) {
+            item->setText(0, NodeCaption(node));
+            item->setData(0, Qt::UserRole, Q(node->Id()));
+            if (node == select) item->setSelected(true);
+            for (int i = 0; i < node->GetChildCount(); ++i) add(new QTreeWidgetItem(item), node->GetChild(i));
+        };
+        for (const TMsNode* root : {Book->Root(), Book->Research(), Book->Unused()})
+            add(new QTreeWidgetItem(Tree), root);
+        Tree->expandAll();
+    }
+    Loading = false;
+    ShowNode(select ? Book->FindById(select->Id()) : nullptr);
+}
+
+void TMainForm::ShowNode(TMsNode* node) {
+    Loading = true;
+    ShownNode = node;
+    const bool editable = node && node->Kind() != nkRoot;
+    SceneMemo->setPlainText(editable ? Q(node->Text()) : QString());
+    NotesMemo->setPlainText(editable ? Q(node->Notes()) : QString());
+    SetBoxEnabled(SceneMemo, editable);
+    SetBoxEnabled(NotesMemo, editable);
+    Loading = false;
+}
+
+void TMainForm::EditorChanged(QTextEdit* editor) {
+    if (Loading || !ShownNode) return;
+    Guarded(this, "Could not keep your change:", [&] {
+        if (editor == SceneMemo)
+            ShownNode->SetText(EditorText(editor));
+        else
+            ShownNode->SetNotes(EditorText(editor));
+    });
+}
+
+// ---- the window's place ------------------------------------------------------------
+
+void TMainForm::RestoreWindow() {
+    const TAppSettings& s = *AppSettings;
+    if (s.WindowWidth <= 0 || s.WindowHeight <= 0) {
+        // No remembered place: the designed size, centred on the main screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r(QPoint(), size().boundedTo(screen->availableGeometry().size()));
+            r.moveCenter(screen->availableGeometry().center());
+            setGeometry(r);
+        }
+        return;
+    }
+    const QRect saved(s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight);
+    QScreen* screen = QGuiApplication::screenAt(saved.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    setGeometry(FitWindowRect(saved, screen->availableGeometry(), MinimumWidth));
+    if (s.WindowMaximized) QTimer::singleShot(0, this, [this] { showMaximized(); });
+}
+
+void TMainForm::SaveWindow() {
+    TAppSettings& s = *AppSettings;
+    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect r = normal ? geometry() : normalGeometry();
+    if (normal || r.width() > 0) {
+        s.WindowLeft = r.left();
+        s.WindowTop = r.top();
+        s.WindowWidth = r.width();
+        s.WindowHeight = r.height();
+    }
+    s.WindowMaximized = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    SaveSettings();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (Busy) {
+        event->ignore();
+        return;
+    }
+    if (!SaveNow() && !AskYesNo(this, "Your latest changes could not be saved.\nClose anyway?")) {
+        event->ignore();
+        return;
+    }
+    SaveWindow();
+    event->accept();
+}
+
+// ---- help and about --------------------------------------------------------------
+
+QStringList TMainForm::HelpCandidates(const QString& exeFolder) {
+    const QDir d(exeFolder);
+    return {QDir::cleanPath(d.absoluteFilePath(QString("../Resources/") + GuideName)),
+            QDir::cleanPath(d.absoluteFilePath(GuideName)),
+            QDir::cleanPath(d.absoluteFilePath(QString("../../../") + GuideName)),
+            QDir::cleanPath(QDir(AQ_DOC_DIR).absoluteFilePath(GuideName))};
+}
+
+void TMainForm::HelpItemClick() {
+    for (const QString& path : HelpCandidates(QCoreApplication::applicationDirPath())) {
+        if (!QFileInfo::exists(path)) continue;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            ShowInfo(this, "The guide could not be opened:\n" + path);
+        return;
+    }
+    ShowInfo(this, "The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, in "
+                   "its download.");
+}
+
+void TMainForm::AboutItemClick() { About->exec(); }

@@ -1,0 +1,104 @@
+// The main window: the outline, the scene and notes panes, the menus and the
+// status bar; it owns the open book and the settings for the whole run.
+#pragma once
+
+#include "MainMenus.h"
+#include "model/msProject.h"
+#include "settings/msSettings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+class QLabel;
+class QSplitter;
+class QTextEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TAboutForm;
+class TIdleClose;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // The settings come from settingsFolder (empty: the user's own). Unless told
+    // otherwise the window opens the last book (or the start window) once it runs.
+    explicit TMainForm(const std::string& settingsFolder = {}, bool openLastBook = true, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    TMsProject& Project() { return *Book; }
+    TAppSettings& Settings() { return *AppSettings; }
+    TAboutForm* AboutForm() { return About; }
+    void SetBuild(const QString& date, const QString& time);
+    QAction* Action(const QString& name) const { return Actions.value(name); }
+    const TActions& AllActions() const { return Actions; }
+    TIdleClose& IdleClose() { return *Idle; }
+    QString StatusText(int panel) const;
+
+    // Routines other windows call.
+    TMsNode* SelectedNode() const;
+    static QString NodeCaption(const TMsNode* node);
+    static QString PathCaption(const TMsNode* node);
+    bool NeedBook();
+    static void SetBoxEnabled(QTextEdit* editor, bool enabled);
+
+    // The book's lifecycle.
+    void OpenLastBook();
+    void ShowStart(const QString& missingBook);
+    void NewItemClick();
+    void OpenItemClick();
+    bool OpenBook(const QString& folder);
+    bool SaveNow();
+    void SaveItemClick();
+    void UpdateCaption();
+    bool BookIsOpen() const { return !Book->Folder().empty(); }
+
+    // The window's place on screen.
+    void RestoreWindow();
+    void SaveWindow();
+
+    void HelpItemClick();
+    void AboutItemClick();
+
+    // Where the guide is looked for, in order.
+    static QStringList HelpCandidates(const QString& exeFolder);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildPanes();
+    void ConnectCommands();
+    void ProjectChanged();
+    void AutosaveTimerTimer();
+    void SetStatus(int panel, const QString& text);
+    void RememberBook(const std::string& folder);
+    void SaveSettings();
+    void RebuildTree(const TMsNode* select);
+    void ShowNode(TMsNode* node);
+    void EditorChanged(QTextEdit* editor);
+
+    std::unique_ptr<TAppSettings> AppSettings;
+    std::unique_ptr<TMsProject> Book;
+    TActions Actions;
+    TAboutForm* About = nullptr;
+    TIdleClose* Idle = nullptr;
+
+    QTreeWidget* Tree = nullptr;
+    QTextEdit* SceneMemo = nullptr;
+    QTextEdit* NotesMemo = nullptr;
+    QWidget* TreePanel = nullptr;
+    QWidget* ScenePanel = nullptr;
+    QWidget* NotesPanel = nullptr;
+    QSplitter* Splitter = nullptr;
+    QLabel* StatusPanels[2] = {};
+    QTimer AutosaveTimer;
+    QTimer SplitterSaveTimer;
+
+    TMsNode* ShownNode = nullptr;
+    bool Loading = false;
+    bool Busy = false; // a save, an open or a dialog of the lifecycle is running
+    bool BookWasDropped = false;
+    QPointer<QWidget> FocusAfterStart;
+};

@@ -1,0 +1,36 @@
+// The start window, shown when there is no book to open, and the book chooser.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+#include <QString>
+
+enum TStartChoice { scClose = 0, scNewBook = 1, scOpenBook = 2, scImport = 3 };
+
+class QPushButton;
+
+class TStartForm : public QDialog {
+    Q_OBJECT
+public:
+    TStartForm(const QString& missingBook, const QPixmap& picture, QWidget* parent = nullptr);
+    TStartChoice Choice() const { return Chosen; }
+    QString Message() const { return MessageText; }
+    QPushButton* Button(TStartChoice choice) const;
+
+private:
+    TStartChoice Chosen = scClose;
+    QString MessageText;
+    QPushButton* Buttons[4] = {};
+};
+
+// Builds, shows modally and destroys the start window.
+TStartChoice ShowStartWindow(const QString& missingBook, const QPixmap& picture, QWidget* parent = nullptr);
+// Closes a showing start window as if cancelled; nothing otherwise.
+void CloseStartWindow();
+// The start window now showing, or nullptr (for tests and CloseStartWindow).
+TStartForm* ShowingStartWindow();
+
+// The platform's own book panel is a Mac thing; elsewhere a folder chooser stands in.
+bool ChooseBookAvailable();
+// Asks for a book folder starting in startFolder; false when cancelled.
+bool ChooseBook(QWidget* parent, const QString& message, const QString& startFolder, QString& chosen);

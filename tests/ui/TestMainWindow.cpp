@@ -1,0 +1,352 @@
+// The main window, the start window, the About box and the idle close, run
+// offscreen with a scratch home and settings folder.
+#include "app/AboutUnit.h"
+#include "app/IdleClose.h"
+#include "app/MainUnit.h"
+#include "app/StartUnit.h"
+#include "app/UiHelpers.h"
+#include "app/WindowPlace.h"
+#include "model/msBookPaths.h"
+#include "model/msSafeFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTextEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Answers every modal window that opens while it lives, writing down what it said.
+class TModalAnswerer : public QObject {
+public:
+    explicit TModalAnswerer(std::function<void(QWidget*)> answer = {}) : Answer(std::move(answer)) {
+        connect(&Poll, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == Last) return;
+            Last = modal;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) Seen << box->text();
+            if (auto* start = qobject_cast<TStartForm*>(modal)) Seen << "start: " + start->Message();
+            if (Answer)
+                Answer(modal);
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        });
+        Poll.start(20);
+    }
+    QStringList Seen;
+
+private:
+    std::function<void(QWidget*)> Answer;
+    QPointer<QWidget> Last;
+    QTimer Poll;
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir Home;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(Home.isValid());
+        qputenv("HOME", Home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
+    }
+
+    void noTwoActionsShareAKeySequence() {
+        TMainForm form(U(Home.path() + "/settings-keys"), false);
+        std::map<QString, QString> owner;
+        int withKeys = 0;
+        for (QAction* action : form.findChildren<QAction*>()) {
+            for (const QKeySequence& keys : action->shortcuts()) {
+                const QString text = keys.toString(QKeySequence::PortableText);
+                QVERIFY2(!owner.count(text), qPrintable(text + " is used by " + owner[text] + " and " +
+                                                        action->objectName()));
+                owner[text] = action->objectName();
+                ++withKeys;
+            }
+        }
+        // The window has its full set of commands, each with the keys the writer knows.
+        QCOMPARE(owner[QKeySequence("Ctrl+S").toString(QKeySequence::PortableText)], QString("SaveItem"));
+        QCOMPARE(owner[QKeySequence("Ctrl+Shift+H").toString(QKeySequence::PortableText)],
+                 QString("HighlightYellowItem"));
+        QVERIFY(withKeys >= 30);
+    }
+
+    void laterCommandsAreThereButDisabled() {
+        TMainForm form(U(Home.path() + "/settings-menus"), false);
+        for (const char* name : {"NewItem", "OpenItem", "SaveItem", "AboutItem", "HelpItem", "QuitItem"})
+            QVERIFY2(form.Action(name) && form.Action(name)->isEnabled(), name);
+        for (const char* name : {"MenuExport", "BoldItem", "AddChapterItem", "TidyItem", "NoColourItem"})
+            QVERIFY2(form.Action(name) && !form.Action(name)->isEnabled(), name);
+    }
+
+    void windowPlaceFitsTheWorkArea_data() {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("work");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("too wide: work area's width, flush right")
+            << QRect(100, 50, 5000, 600) << QRect(0, 0, 1440, 900) << QRect(0, 50, 1440, 600);
+        QTest::newRow("too tall: 40 pixels kept free below")
+            << QRect(10, 10, 800, 2000) << QRect(0, 0, 1440, 900) << QRect(10, 0, 800, 860);
+        QTest::newRow("off to the right: moved back in")
+            << QRect(1300, 100, 800, 600) << QRect(0, 0, 1440, 900) << QRect(640, 100, 800, 600);
+        QTest::newRow("above and left of a second screen: raised to its corner")
+            << QRect(1000, -50, 800, 600) << QRect(1440, 0, 1920, 1080) << QRect(1440, 0, 800, 600);
+        QTest::newRow("narrower than the minimum: widened")
+            << QRect(10, 10, 300, 400) << QRect(0, 0, 1440, 900) << QRect(10, 10, 740, 400);
+        QTest::newRow("hostile numbers do not overflow")
+            << QRect(2147483000, 2147483000, 2000, 2000) << QRect(0, 0, 1440, 900) << QRect(0, 0, 1440, 860);
+    }
+
+    void windowPlaceFitsTheWorkArea() {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, work);
+        QFETCH(QRect, expected);
+        QCOMPARE(FitWindowRect(saved, work, 740), expected);
+    }
+
+    void windowPlaceIsRememberedAndRestored() {
+        const std::string folder = U(Home.path() + "/settings-place");
+        {
+            TMainForm form(folder, false);
+            form.setGeometry(20, 30, 760, 400); // inside the offscreen screen's 800 by 600
+            form.SaveWindow();
+        }
+        TAppSettings stored(folder);
+        stored.Load();
+        QCOMPARE(QRect(stored.WindowLeft, stored.WindowTop, stored.WindowWidth, stored.WindowHeight),
+                 QRect(20, 30, 760, 400));
+        TMainForm again(folder, false);
+        QCOMPARE(again.geometry(), QRect(20, 30, 760, 400));
+    }
+
+    void idleCloseWaitsForQuietAndForDialogs() {
+        QWidget window;
+        int closes = 0;
+        struct TCloseCounter : QObject {
+            int* Count;
+            explicit TCloseCounter(int* c) : Count(c) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Close) {
+                    ++*Count;
+                    e->ignore();
+                    return true;
+                }
+                return false;
+            }
+        } counter(&closes);
+        window.installEventFilter(&counter);
+        window.show();
+        int minutes = 0;
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+        QPoint mouse(5, 5);
+        TIdleClose idle(&window, [&] { return minutes; });
+        idle.SetClock([&] { return now; });
+        idle.SetMousePos([&] { return mouse; });
+        idle.IdleTimerTick(); // takes the injected mouse position as the last seen one
+        idle.Touch();
+
+        now = now.addSecs(3 * 3600);
+        idle.IdleTimerTick();
+        QCOMPARE(closes, 0); // 0 minutes: never
+
+        minutes = 15;
+        idle.Touch();
+        now = now.addSecs(14 * 60);
+        idle.IdleTimerTick();
+        QCOMPARE(closes, 0); // not quiet long enough
+
+        mouse = QPoint(50, 60); // moving the mouse counts as activity
+        now = now.addSecs(2 * 60);
+        idle.IdleTimerTick();
+        QCOMPARE(closes, 0);
+
+        now = now.addSecs(15 * 60);
+        QDialog dialog(&window);
+        dialog.setModal(true);
+        dialog.show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
+        idle.IdleTimerTick();
+        QCOMPARE(closes, 0); // a dialog is open
+        dialog.hide();
+
+        idle.IdleTimerTick();
+        QCOMPARE(closes, 1);
+        // The refused close waits a full period again.
+        QCOMPARE(idle.LastActivityTime(), now);
+        idle.IdleTimerTick();
+        QCOMPARE(closes, 1);
+    }
+
+    void typingCountsAsActivity() {
+        QWidget window;
+        QDateTime now = QDateTime::fromSecsSinceEpoch(5'000'000, Qt::UTC);
+        TIdleClose idle(&window, [] { return 15; });
+        idle.SetClock([&] { return now; });
+        idle.Touch();
+        now = now.addSecs(600);
+        QTest::keyClick(&window, Qt::Key_A);
+        QCOMPARE(idle.LastActivityTime(), now);
+    }
+
+    void startWindowChoices_data() {
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new") << int(scNewBook) << int(scNewBook);
+        QTest::newRow("open") << int(scOpenBook) << int(scOpenBook);
+        QTest::newRow("import") << int(scImport) << int(scImport);
+        QTest::newRow("close") << int(scClose) << int(scClose);
+        QTest::newRow("escape") << -1 << int(scClose);
+    }
+
+    void startWindowChoices() {
+        QFETCH(int, press);
+        QFETCH(int, expected);
+        TModalAnswerer answerer([press](QWidget* modal) {
+            auto* start = qobject_cast<TStartForm*>(modal);
+            if (!start) return;
+            if (press < 0)
+                QTest::keyClick(start, Qt::Key_Escape);
+            else
+                start->Button(TStartChoice(press))->click();
+        });
+        QCOMPARE(int(ShowStartWindow({}, {})), expected);
+        QVERIFY(!ShowingStartWindow());
+    }
+
+    void startWindowNamesTheMissingBook() {
+        TStartForm form("/somewhere/Novel.aqproj/", {});
+        QVERIFY(form.Message().startsWith("Alderquill couldn't find your last book, \"Novel\". It may have been "
+                                          "moved, renamed or deleted.\n\nOpen it from where it is now, or start "
+                                          "another."));
+        QVERIFY(form.Button(scOpenBook)->isDefault());
+        TStartForm plain({}, {});
+        QCOMPARE(plain.Message(), QString("Start a new book, open one you already have, or bring in a Word document."));
+    }
+
+    void aLastBookThatFailsToLoadLeadsToTheStartWindow() {
+        const QString book = Home.path() + "/Broken.aqproj";
+        QDir().mkpath(book);
+        WriteFile(book + "/project.xml", "<manuscript version=\"1\"><node");
+        const std::string folder = U(Home.path() + "/settings-broken");
+        {
+            TAppSettings s(folder);
+            s.LastBook = U(book);
+            s.Save();
+        }
+        TModalAnswerer answerer;
+        TMainForm form(folder, false);
+        form.OpenLastBook();
+        QVERIFY(!form.BookIsOpen());
+        QCOMPARE(answerer.Seen.size(), 2);
+        QVERIFY(answerer.Seen[0].startsWith("Could not open the book:\n"));
+        QVERIFY(answerer.Seen[1].startsWith("start: Start a new book"));
+        QCOMPARE(form.StatusText(0), QString("   To begin, use the File menu."));
+    }
+
+    void aMissingLastBookIsNamedInTheStartWindow() {
+        const std::string folder = U(Home.path() + "/settings-missing");
+        {
+            TAppSettings s(folder);
+            s.LastBook = U(Home.path() + "/Gone.aqproj");
+            s.Save();
+        }
+        TModalAnswerer answerer;
+        TMainForm form(folder, false);
+        form.OpenLastBook();
+        QCOMPARE(answerer.Seen.size(), 1);
+        QVERIFY(answerer.Seen[0].contains("\"Gone\""));
+    }
+
+    void lastBookOpensAndEditsAreSavedOnClose() {
+        const std::string path = U(Home.path() + "/Story.aqproj");
+        {
+            TMsProject p;
+            MakeNewBook(p, "Story");
+            p.SaveAs(path);
+        }
+        const std::string folder = U(Home.path() + "/settings-open");
+        {
+            TAppSettings s(folder);
+            s.LastBook = path;
+            s.Save();
+        }
+        TMainForm form(folder, false);
+        form.OpenLastBook();
+        QVERIFY(form.BookIsOpen());
+        QCOMPARE(form.windowTitle(), QString("Alderquill - Story"));
+        auto* scene = form.findChild<QTextEdit*>("SceneMemo");
+        QVERIFY(scene->isEnabled());
+        scene->moveCursor(QTextCursor::End);
+        scene->insertPlainText(QString::fromUtf8("It began\u00a0here."));
+        QVERIFY(form.Project().IsModified());
+        QVERIFY(form.close());
+        TMsProject reread;
+        reread.LoadFromFolder(path);
+        QCOMPARE(reread.GetChapter(0)->GetChild(0)->Text(), std::string("<- It began\u00a0here."));
+    }
+
+    void captionsOfItems() {
+        TMsProject p;
+        TMsNode* folder = p.AddNoteFolder("Places", -1, nullptr);
+        TMsNode* note = p.AddNote("Bath", -1, folder);
+        TMsNode* chapter = p.AddChapter("   ", -1);
+        QCOMPARE(TMainForm::PathCaption(note), QString("Research Notes  /  Places  /  Bath"));
+        QCOMPARE(TMainForm::PathCaption(chapter), QString("(untitled)"));
+        QCOMPARE(TMainForm::NodeCaption(p.Root()), QString("Story"));
+    }
+
+    void aboutBoxDates_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ordinary") << "2026/02/03" << "3 February 2026";
+        QTest::newRow("december") << "2026/12/07" << "7 December 2026";
+        QTest::newRow("month 13 unchanged") << "2026/13/01" << "2026/13/01";
+        QTest::newRow("not a date unchanged") << "yesterday" << "yesterday";
+        QTest::newRow("letters unchanged") << "2026/ab/01" << "2026/ab/01";
+    }
+
+    void aboutBoxDates() {
+        QFETCH(QString, date);
+        QFETCH(QString, shown);
+        QCOMPARE(FormatBuildDate(date), shown);
+    }
+
+    void aboutBoxLines() {
+        QCOMPARE(BuildLine("2026/12/07", "14:05:59"), QString("Built 7 December 2026 at 14:05"));
+        QCOMPARE(BuildLine("", "14:05:59"), QString());
+        QCOMPARE(VersionLine(""), QString("Version (not set)"));
+        QCOMPARE(VersionLine("1.2.3"), QString("Version 1.2.3"));
+    }
+
+    void helpLooksBesideTheProgramFirst() {
+        const QStringList candidates = TMainForm::HelpCandidates("/opt/aq/bin");
+        QCOMPARE(candidates.value(0), QString("/opt/aq/Resources/Read Me First.pdf"));
+        QCOMPARE(candidates.value(1), QString("/opt/aq/bin/Read Me First.pdf"));
+        QCOMPARE(candidates.value(2), QString("/Read Me First.pdf"));
+        QVERIFY(candidates.value(3).endsWith("/Read Me First.pdf"));
+    }
+
+private:
+    static void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

@@ -144,29 +144,29 @@ int64_t TMemoryStream::Seek(int64_t position) {
 
 // ---- TPlainFileStream -------------------------------------------------------
 
-TPlainFileStream TPlainFileStream::OpenToRead(const std::string& path) {
-    // O_NONBLOCK so that opening a FIFO returns at once; it is then refused.
-    int fd = SysOpen(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) throw EFOpenError("Unable to open file " + Quoted(path));
-    RequireRegular(fd, path, false);
+// Opens with O_NONBLOCK, so that a FIFO at the path returns at once (and is
+// then refused as not a regular file) instead of waiting for a writer.
+int TPlainFileStream::OpenRegular(const std::string& path, int flags, bool creating) {
+    int fd = SysOpen(path, flags | O_NONBLOCK);
+    if (fd < 0) {
+        if (creating) throw EFCreateError("Unable to create file " + Quoted(path));
+        throw EFOpenError("Unable to open file " + Quoted(path));
+    }
+    RequireRegular(fd, path, creating);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return TPlainFileStream(fd, path);
+    return fd;
+}
+
+TPlainFileStream TPlainFileStream::OpenToRead(const std::string& path) {
+    return TPlainFileStream(OpenRegular(path, O_RDONLY, false), path);
 }
 
 TPlainFileStream TPlainFileStream::CreateNew(const std::string& path) {
-    int fd = SysOpen(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) throw EFCreateError("Unable to create file " + Quoted(path));
-    RequireRegular(fd, path, true);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return TPlainFileStream(fd, path);
+    return TPlainFileStream(OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, true), path);
 }
 
 TPlainFileStream TPlainFileStream::OpenToReadWrite(const std::string& path) {
-    int fd = SysOpen(path, O_RDWR | O_NONBLOCK);
-    if (fd < 0) throw EFOpenError("Unable to open file " + Quoted(path));
-    RequireRegular(fd, path, false);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return TPlainFileStream(fd, path);
+    return TPlainFileStream(OpenRegular(path, O_RDWR, false), path);
 }
 
 TPlainFileStream::TPlainFileStream(TPlainFileStream&& other) noexcept

@@ -97,6 +97,7 @@ public:
 
 private:
     TPlainFileStream(int fd, std::string path) : Fd(fd), FilePath(std::move(path)) {}
+    static int OpenRegular(const std::string& path, int flags, bool creating);
     int Fd = -1;
     std::string FilePath;
 };

@@ -51,7 +51,9 @@ public:
     explicit TDraftReader(TMsProject& project) : Project(project) {}
 
     void Read(const std::string& draft) {
-        for (const TBlock& block : Blocks(NormaliseLineEndings(CleanValue(draft)))) {
+        // Editors on Windows start a UTF-8 file with a byte-order mark; it would hide a first heading.
+        const bool bom = draft.rfind("\xEF\xBB\xBF", 0) == 0;
+        for (const TBlock& block : Blocks(NormaliseLineEndings(CleanValue(bom ? draft.substr(3) : draft)))) {
             const std::string& paragraph = block.Text;
             bool oneLine = block.Lines == 1;
             if (oneLine && IsChapterHeading(paragraph)) {

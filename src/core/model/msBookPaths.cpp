@@ -44,8 +44,12 @@ void MakeNewBook(TMsProject& project, const std::string& title) {
 
 void CreateBookFolder(TMsProject& project, const std::string& path) {
     CheckNewBookPath(path);
-    const std::string hidden = ExcludeTrailingSeparator(path) + ".part-" +
-                               QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
+    // A short name of its own, so that any name the file system takes for the book
+    // also fits its sibling, and hidden until it is renamed into place.
+    const std::string target = ExcludeTrailingSeparator(path);
+    const auto slash = target.find_last_of('/');
+    const std::string hidden = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                               ".aqnew-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
     try {
         project.SaveAs(hidden);
         int rc = ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);

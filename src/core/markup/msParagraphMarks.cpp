@@ -1,5 +1,7 @@
 #include "msParagraphMarks.h"
 
+#include <algorithm>
+#include <climits>
 #include <string_view>
 #include <type_traits>
 
@@ -216,7 +218,9 @@ TMarkSpans ParagraphSpans(const QString& paragraph) {
 std::string PlainTextOf(const std::string& text, int start, int length) {
     if (length <= 0) return {};
     const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    const int a = CharToUTF16(s, start), b = CharToUTF16(s, start + length);
+    // "From here to the end" may come as a huge length; the sum must not overflow.
+    const int end = int(std::min<int64_t>(int64_t(start) + length, INT_MAX));
+    const int a = CharToUTF16(s, start), b = CharToUTF16(s, end);
     const int n = int(s.size());
     QString out;
     for (int p = 1; p <= n + 1;) {

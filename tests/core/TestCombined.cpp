@@ -97,9 +97,11 @@ TEST(CombinedView, AThirdDividerNeverEmptiesOneSceneAndShiftsTheNext) {
     view.Build(book.Project.Root()); // alpha | beta || gamma | eps
     TStringArray parts;
     ASSERT_TRUE(view.Split(view.Text(), parts));
-    // Read as two dividers plus one, "gamma" would become empty and its text go to "eps".
+    // A third divider where the chapters meet, and the divider between gamma and eps
+    // taken out: read as two dividers plus one, "gamma" would be emptied and its text
+    // written into "eps".
     const std::string three = "\n" + D + "\n" + D + "\n" + D + "\n";
-    EXPECT_FALSE(view.Split("alpha" + Sep + "beta\n" + three + "gamma" + Sep + "eps", parts));
+    EXPECT_FALSE(view.Split("alpha" + Sep + "beta\n" + three + "gamma eps", parts));
 }
 
 TEST(CombinedView, PictureLinesMustStayAsTheyWere) {

@@ -9,56 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TRun {
-    int Code = -1;
-    std::string Out, Err;
-};
-
-// Runs aqtool with the words after its name; stdin is empty.
-TRun RunAqtool(const std::vector<std::string>& words) {
-    TScratchDir io;
-    const std::string outPath = io / "stdout", errPath = io / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args{AQTOOL};
-    args.insert(args.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    TRun run;
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, AQTOOL, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "could not start " << AQTOOL << ": error " << rc;
-        return run;
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.Out = ReadAll(outPath);
-    run.Err = ReadAll(errPath);
-    return run;
-}
 
 std::string FixtureBook(const TScratchDir& scratch, const std::string& name) {
     const std::string target = scratch / name;

@@ -1,9 +1,11 @@
-// Shared test fixtures: a scratch folder per test and small file helpers.
+// Shared test fixtures: a scratch folder per test, small file helpers and
+// running a program as a user would.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // A fresh folder under the system temporary folder, removed after the test.
 class TScratchDir {
@@ -24,3 +26,23 @@ std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
 // Names in a folder, sorted; empty when the folder is missing.
 std::vector<std::string> ListDir(const std::string& path);
+
+// What a program printed and how it ended (128 + signal when a signal ended it).
+struct TRun {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+// Runs program (found on PATH unless it holds a "/") with args, standard input
+// read from the file `input`, in the test's environment with `env` entries
+// ("NAME=value") set on top.
+TRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                const std::string& input = "/dev/null", const std::vector<std::string>& env = {});
+
+#ifdef AQTOOL
+// Runs aqtool with the words after its name.
+inline TRun RunAqtool(const std::vector<std::string>& words, const std::string& input = "/dev/null",
+                      const std::vector<std::string>& env = {}) {
+    return RunProgram(AQTOOL, words, input, env);
+}
+#endif

@@ -1,0 +1,286 @@
+#include "OutlineTree.h"
+
+#include "UiHelpers.h"
+#include "model/msProject.h"
+#include "model/msText.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSet>
+#include <QStyle>
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// Item data: the node and, separately, its id, so that the state of items can
+// be read back even after their node has left the model.
+constexpr int NodeRole = Qt::UserRole;
+constexpr int IdRole = Qt::UserRole + 1;
+
+QIcon StandInIcon(int index) {
+    // Stand-ins until the outline's own painted icons exist.
+    QStyle* style = QApplication::style();
+    switch (index) {
+    case 0:
+    case 2:
+    case 4:
+    case 5:
+    case 6: return style->standardIcon(QStyle::SP_DirIcon);
+    case 8: return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    default: return style->standardIcon(QStyle::SP_FileIcon);
+    }
+}
+
+bool IsBoldKind(const TMsNode* node) {
+    switch (node->Kind()) {
+    case nkRoot:
+    case nkResearch:
+    case nkUnused:
+    case nkChapter:
+    case nkPart: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+int IconFor(const TMsNode* node) {
+    switch (node->Kind()) {
+    case nkChapter: return 0;
+    case nkScene: return 1;
+    case nkResearch: return 2;
+    case nkNote: return 3;
+    case nkUnused: return 4;
+    case nkRoot: return 5;
+    case nkFolder: return 6;
+    case nkPart: return 7;
+    case nkPicture: return 8;
+    }
+    return 1;
+}
+
+int SelectionGroup(const TMsNode* node) {
+    if (!node) return 0;
+    switch (node->Kind()) {
+    case nkChapter:
+    case nkPart: return 1;
+    case nkScene:
+    case nkNote:
+    case nkPicture: return 2;
+    case nkFolder: return 3;
+    default: return 0;
+    }
+}
+
+QString NodeCaption(const TMsNode* node) {
+    if (!node) return {};
+    if (node->Kind() == nkRoot) return "Story";
+    return Trim(node->Title()).empty() ? QStringLiteral("(untitled)") : Q(node->Title());
+}
+
+QString PathCaption(const TMsNode* node) {
+    if (!node) return {};
+    QString caption = NodeCaption(node);
+    for (const TMsNode* up = node->Parent(); up && up->Kind() != nkRoot; up = up->Parent())
+        caption = NodeCaption(up) + "  /  " + caption;
+    return caption;
+}
+
+bool IsFixed(const TMsProject& project, const TMsNode* node) {
+    return node && (node == project.Root() || project.IsFolder(node));
+}
+
+std::string KindsName(const std::vector<TMsNode*>& nodes) {
+    std::set<TMsNodeKind> kinds;
+    for (const TMsNode* n : nodes) kinds.insert(n->Kind());
+    if (kinds.empty() || kinds == std::set<TMsNodeKind>{nkChapter, nkPart}) return "chapters and parts";
+    if (kinds.size() > 1) return "items";
+    switch (*kinds.begin()) {
+    case nkChapter: return "chapters";
+    case nkPart: return "parts";
+    case nkScene: return "scenes";
+    case nkNote: return "notes";
+    case nkPicture: return "pictures";
+    case nkFolder: return "folders";
+    default: return "items";
+    }
+}
+
+TOutlineTree::TOutlineTree(QWidget* parent) : QTreeWidget(parent) {
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setItemDelegate(new TOutlineDelegate(this));
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &TOutlineTree::SelectionChangedByWriter);
+}
+
+void TOutlineTree::mousePressEvent(QMouseEvent* event) {
+    // The item clicked last is the anchor of the same-kind rule. (Qt already
+    // reads the Mac's Command key as Control for toggling the selection.)
+    DownNode = itemAt(event->position().toPoint());
+    QTreeWidget::mousePressEvent(event);
+}
+
+std::vector<QTreeWidgetItem*> TOutlineTree::ItemsInTreeOrder() const {
+    std::vector<QTreeWidgetItem*> items;
+    for (QTreeWidgetItemIterator it(const_cast<TOutlineTree*>(this)); *it; ++it) items.push_back(*it);
+    return items;
+}
+
+QTreeWidgetItem* TOutlineTree::AddTreeNode(QTreeWidgetItem* parent, const TMsNode* node, const TMsNode* keep,
+                                           const QSet<QString>& collapsed, QTreeWidgetItem*& kept) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, NodeCaption(node));
+    item->setData(0, NodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
+    const QString id = Q(node->Id());
+    item->setData(0, IdRole, id);
+    item->setIcon(0, StandInIcon(IconFor(node)));
+    ItemOfNode.insert(node, item);
+    if (node == keep) kept = item;
+    for (int i = 0; i < node->GetChildCount(); ++i) AddTreeNode(item, node->GetChild(i), keep, collapsed, kept);
+    if (node->GetChildCount() > 0 && !collapsed.contains(id)) item->setExpanded(true);
+    return item;
+}
+
+void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
+    QSet<QString> collapsed;
+    for (QTreeWidgetItem* item : ItemsInTreeOrder())
+        if (item->childCount() > 0 && !item->isExpanded()) collapsed.insert(item->data(0, IdRole).toString());
+    Selecting = true;
+    setUpdatesEnabled(false);
+    DownNode = nullptr;
+    ItemOfNode.clear();
+    clear();
+    QTreeWidgetItem* kept = nullptr;
+    if (!project.Folder().empty())
+        for (const TMsNode* root : {project.Root(), project.Research(), project.Unused()})
+            AddTreeNode(nullptr, root, keep, collapsed, kept);
+    setUpdatesEnabled(true);
+    if (kept) {
+        setCurrentItem(kept);
+        scrollToItem(kept);
+    }
+    Selecting = false;
+}
+
+TMsNode* TOutlineTree::NodeOf(const QTreeWidgetItem* item) const {
+    if (!item) return nullptr;
+    return reinterpret_cast<TMsNode*>(item->data(0, NodeRole).value<quintptr>());
+}
+
+QTreeWidgetItem* TOutlineTree::TreeNodeOf(const TMsNode* node) const { return ItemOfNode.value(node, nullptr); }
+
+TMsNode* TOutlineTree::SelectedNode() const {
+    QTreeWidgetItem* current = currentItem();
+    return current && current->isSelected() ? NodeOf(current) : nullptr;
+}
+
+std::vector<TMsNode*> TOutlineTree::GetSelectedNodes() const {
+    // selectedItems() comes in click order; the tree's own order is wanted.
+    std::vector<TMsNode*> nodes;
+    QTreeWidgetItem* current = currentItem();
+    for (QTreeWidgetItem* item : ItemsInTreeOrder())
+        if (item->isSelected() || item == current) nodes.push_back(NodeOf(item));
+    std::set<const TMsNode*> chosen(nodes.begin(), nodes.end());
+    std::vector<TMsNode*> result;
+    for (TMsNode* node : nodes) {
+        bool insideAnother = false;
+        for (const TMsNode* up = node->Parent(); up && !insideAnother; up = up->Parent())
+            insideAnother = chosen.count(up) > 0;
+        if (!insideAnother) result.push_back(node);
+    }
+    return result;
+}
+
+void TOutlineTree::SelectNodes(const std::vector<TMsNode*>& nodes) {
+    if (nodes.size() < 2) return;
+    Selecting = true;
+    for (size_t i = 1; i < nodes.size(); ++i)
+        if (QTreeWidgetItem* item = TreeNodeOf(nodes[i])) item->setSelected(true);
+    Selecting = false;
+}
+
+void TOutlineTree::KeepSameKind() {
+    if (selectedItems().isEmpty()) return;
+    // The anchor: the item clicked last, else the current item, else the first selected one.
+    QTreeWidgetItem* current = currentItem();
+    QTreeWidgetItem* anchor = nullptr;
+    if (DownNode && DownNode->isSelected())
+        anchor = DownNode;
+    else if (current && current->isSelected())
+        anchor = current;
+    else
+        for (QTreeWidgetItem* item : ItemsInTreeOrder())
+            if (item->isSelected()) {
+                anchor = item;
+                break;
+            }
+    const int group = SelectionGroup(NodeOf(anchor));
+    Selecting = true;
+    if (current && (group == 0 || SelectionGroup(NodeOf(current)) != group))
+        setCurrentItem(anchor, 0, QItemSelectionModel::NoUpdate);
+    for (QTreeWidgetItem* item : selectedItems())
+        if (item != anchor && (group == 0 || SelectionGroup(NodeOf(item)) != group)) item->setSelected(false);
+    Selecting = false;
+}
+
+void TOutlineTree::SelectionChangedByWriter() {
+    if (Selecting) return;
+    if (selectedItems().size() > 1) KeepSameKind();
+    QTreeWidgetItem* current = currentItem();
+    if (!selectedItems().isEmpty() && !(current && current->isSelected())) {
+        Selecting = true;
+        for (QTreeWidgetItem* item : ItemsInTreeOrder()) {
+            if (item->isSelected()) {
+                setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+                break;
+            }
+        }
+        Selecting = false;
+    }
+    emit NodeSelectionChanged();
+}
+
+void TOutlineTree::ExpandAllItems() {
+    expandAll();
+    if (QTreeWidgetItem* current = currentItem()) scrollToItem(current);
+}
+
+void TOutlineTree::CollapseAllItems() {
+    setUpdatesEnabled(false);
+    for (QTreeWidgetItem* item : ItemsInTreeOrder()) {
+        if (!item->parent())
+            item->setExpanded(true);
+        else if (item->childCount() > 0)
+            item->setExpanded(false);
+    }
+    setUpdatesEnabled(true);
+    scrollToTop();
+}
+
+void TOutlineDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const TMsNode* node = Tree->NodeOf(Tree->itemFromIndex(index));
+    if (node && IsBoldKind(node)) option->font.setBold(true);
+}
+
+void TOutlineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    const TMsNode* node = Tree->NodeOf(Tree->itemFromIndex(index));
+    if (!node || node->Kind() != nkResearch) return;
+    // A rule between the story and the notes: halfway between the button shadow and the background.
+    const QColor shadow = option.palette.color(QPalette::Dark), base = option.palette.color(QPalette::Base);
+    const QColor line((shadow.red() + base.red()) / 2, (shadow.green() + base.green()) / 2,
+                      (shadow.blue() + base.blue()) / 2);
+    painter->save();
+    painter->setPen(line);
+    const int left = Tree->indentation() / 2 + 4;
+    painter->drawLine(left, option.rect.top(), Tree->viewport()->width() - 4, option.rect.top());
+    painter->restore();
+}

@@ -1,0 +1,81 @@
+// The Overview: the open book as a tree, rebuilt from the model after every
+// change of its shape. Between rebuilds only expansion and selection change.
+#pragma once
+
+#include <QHash>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+class TMsNode;
+class TMsProject;
+
+// "Story" for the story root, else the title, or "(untitled)" for a blank one.
+QString NodeCaption(const TMsNode* node);
+// The caption after its ancestors' below the story root, joined by "  /  ".
+QString PathCaption(const TMsNode* node);
+// Image index of an item's icon: chapter 0, scene 1, Research Notes 2, note 3,
+// Unused Material 4, Story 5, folder 6, part 7, picture 8.
+int IconFor(const TMsNode* node);
+// Items of one group may be selected together: 1 chapters and parts; 2 scenes,
+// notes and pictures; 3 folders; 0 the roots (and none), which stand alone.
+int SelectionGroup(const TMsNode* node);
+// The three roots: they keep their names and can be neither deleted nor moved.
+bool IsFixed(const TMsProject& project, const TMsNode* node);
+// "chapters", "scenes", "chapters and parts", ... for messages about a selection.
+std::string KindsName(const std::vector<TMsNode*>& nodes);
+
+class TOutlineTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TOutlineTree(QWidget* parent = nullptr);
+
+    // Rebuilds every item from the book (nothing for a book without a folder),
+    // keeping collapsed what the writer collapsed, and selects keep.
+    void Rebuild(const TMsProject& project, const TMsNode* keep);
+    TMsNode* NodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* TreeNodeOf(const TMsNode* node) const;
+    // The node of the current selected item, or nullptr.
+    TMsNode* SelectedNode() const;
+    // The selected nodes in tree order, without descendants of other selected ones.
+    std::vector<TMsNode*> GetSelectedNodes() const;
+    // Adds nodes 2..n to the selection (the first is already selected).
+    void SelectNodes(const std::vector<TMsNode*>& nodes);
+    // Keeps a multiple selection to the group of the item clicked last.
+    void KeepSameKind();
+    void ExpandAllItems();
+    void CollapseAllItems();
+    int SelectedCount() const { return int(selectedItems().size()); }
+
+    bool Selecting = false; // set while code adjusts the selection
+    QTreeWidgetItem* DownNode = nullptr;
+
+signals:
+    // The selection changed by the writer, after the same-kind rule.
+    void NodeSelectionChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void SelectionChangedByWriter();
+    QTreeWidgetItem* AddTreeNode(QTreeWidgetItem* parent, const TMsNode* node, const TMsNode* keep,
+                                 const QSet<QString>& collapsed, QTreeWidgetItem*& kept);
+    std::vector<QTreeWidgetItem*> ItemsInTreeOrder() const;
+
+    QHash<const TMsNode*, QTreeWidgetItem*> ItemOfNode;
+};
+
+// Bold rows for the roots, chapters and parts, and a rule above Research Notes.
+class TOutlineDelegate : public QStyledItemDelegate {
+public:
+    explicit TOutlineDelegate(TOutlineTree* tree) : QStyledItemDelegate(tree), Tree(tree) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    TOutlineTree* Tree;
+};

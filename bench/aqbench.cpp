@@ -1,7 +1,8 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup)
+#include "backup/msBackup.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
@@ -11,13 +12,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <malloc.h>
 #include <map>
+#include <random>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -179,16 +184,134 @@ void CaseMarkup(const std::string& corpusPath) {
     Print("markup", "worst_per_char_ratio", perCharWorst / perCharCorpus, "<= 3");
 }
 
+// Pictures as a camera or a scanner leaves them: bytes that deflate cannot
+// shrink, the same on every run.
+void WritePicture(const std::string& path, size_t bytes, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::string data(bytes, '\0');
+    for (size_t i = 0; i + 8 <= bytes; i += 8) {
+        const uint64_t v = random();
+        std::memcpy(data.data() + i, &v, 8);
+    }
+    AtomicWriteString(path, data);
+}
+
+// The peak resident memory of a program run to its end, in MB.
+double PeakMegabytes(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    // The kernel counts the parent's peak at the spawn into the child's: hand
+    // freed memory back and reset that peak, so that aqtool's own shows.
+    malloc_trim(0);
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// A snapshot of the benchmark book with a few MB of pictures against Info-ZIP
+// zip of the same folder; the full check against unzip -tqq of the same
+// snapshot; and the peak memory of aqtool backup on a 200 MB book, which must
+// not grow with the book (entries are streamed from disk).
+void CaseBackup(const std::string& book, const std::string& work, const std::string& corpusPath) {
+    const std::string copy = work + "/backup-src/Bench.aqproj";
+    const std::string folder = work + "/backup-snapshots";
+    const std::string zipped = work + "/backup-peer.zip";
+    fs::remove_all(work + "/backup-src");
+    fs::create_directories(copy);
+    fs::copy(book, copy, fs::copy_options::recursive);
+
+    // Snapshot and zip of the same folder, side by side, round after round.
+    std::string snapshot;
+    auto race = [&](std::vector<double>& ours, std::vector<double>& peer) {
+        for (int i = 0; i < Rounds; ++i) {
+            fs::remove_all(folder);
+            fs::remove(zipped);
+            Run({"sync"});
+            ours.push_back(Seconds([&] { snapshot = CreateSnapshot(copy, folder, LocalNow()); }));
+            Run({"sync"});
+            peer.push_back(Seconds([&] { Run({"zip", "-r", "-q", zipped, copy}); }));
+        }
+    };
+    std::vector<double> textOurs, textPeer;
+    race(textOurs, textPeer);
+    fs::create_directories(copy + "/pictures");
+    for (unsigned i = 0; i < 4; ++i)
+        WritePicture(copy + "/pictures/photo-" + std::to_string(i) + ".jpg", 1 << 20, i);
+    std::vector<double> ours, peer, check, peerCheck;
+    race(ours, peer);
+    for (int i = 0; i < Rounds; ++i) {
+        check.push_back(Seconds([&] { VerifySnapshot(snapshot); }));
+        peerCheck.push_back(Seconds([&] { Run({"unzip", "-tqq", snapshot}); }));
+    }
+    Print("backup", "text_only_ratio_to_zip", Median(textOurs) / Median(textPeer), "info");
+    Print("backup", "ms", Median(ours) * 1000, "info");
+    Print("backup", "zip_ms", Median(peer) * 1000, "info");
+    Print("backup", "snapshot_mb", double(fs::file_size(snapshot)) / (1 << 20), "info");
+    Print("backup", "zip_mb", double(fs::file_size(zipped)) / (1 << 20), "info");
+    Print("backup", "ratio_to_zip", Median(ours) / Median(peer), "<= 1.0");
+    Print("backup", "check_ms", Median(check) * 1000, "info");
+    Print("backup", "unzip_t_ms", Median(peerCheck) * 1000, "info");
+    Print("backup", "check_ratio_to_unzip_t", Median(check) / Median(peerCheck), "<= 0.6");
+
+    // Peak memory of aqtool backup on the book as it is, then grown to 200 MB with
+    // 180 MB of pictures and a 20 MB draft kept in its notes: the two must be alike.
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::vector<std::string> scratchUser = {"HOME=" + work, "XDG_CONFIG_HOME=" + work + "/config"};
+    fs::remove_all(folder);
+    const double smallPeak =
+        PeakMegabytes({aqtool, "backup", copy, "--folder", folder, "--keep", "1"}, scratchUser);
+    for (unsigned i = 4; i < 49; ++i)
+        WritePicture(copy + "/pictures/photo-" + std::to_string(i) + ".jpg", 4 << 20, i);
+    {
+        const std::string corpus = ReadFileUTF8(corpusPath);
+        std::string draft;
+        while (draft.size() < (20u << 20))
+            draft += corpus + "\n";
+        AtomicWriteString(copy + "/notes/big-draft.txt", draft);
+    }
+    fs::remove_all(folder);
+    const double peak =
+        PeakMegabytes({aqtool, "backup", copy, "--folder", folder, "--keep", "1"}, scratchUser);
+    uintmax_t bytes = 0;
+    for (const auto& f : BookFiles(copy))
+        bytes += fs::file_size(f);
+    Print("backup", "big_book_mb", double(bytes) / (1 << 20), "info");
+    Print("backup", "peak_mb_bench_book", smallPeak, "info");
+    Print("backup", "peak_mb_200mb_book", peak, "<= 64");
+    fs::remove_all(work + "/backup-src");
+    fs::remove_all(folder);
+    fs::remove(zipped);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save", "markup"};
+    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -199,6 +322,8 @@ int main(int argc, char** argv) {
                 CaseSave(book, work);
             else if (c == "markup")
                 CaseMarkup(corpus);
+            else if (c == "backup")
+                CaseBackup(book, work, corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

@@ -12,3 +12,5 @@ int CmdInfo(const TWords& words);
 int CmdImportText(const TWords& words);
 int CmdRuns(const TWords& words);
 int CmdPlain(const TWords& words);
+int CmdBackup(const TWords& words);
+int CmdVerify(const TWords& words);

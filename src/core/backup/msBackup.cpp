@@ -1,0 +1,812 @@
+#include "msBackup.h"
+
+#include "model/msSafeFile.h"
+#include "model/msText.h"
+#include "settings/msSettings.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono;
+
+namespace {
+
+// 30 December 1899, where the week numbering of the pruning policy starts (a
+// Saturday, so weeks run from Saturday to Friday), is this many days before 1970.
+constexpr int64_t DaysFrom1899To1970 = 25569;
+constexpr int Attempts = 3;
+constexpr int RetryStepMs = 400;
+const std::string PartSuffix = ".part";
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string SystemError(int err) {
+    return std::strerror(err);
+}
+
+// The folder's real path with every link and ".." resolved; empty when it cannot be resolved.
+std::string CanonicalPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+// The same for a folder that may not exist yet: its existing part resolved, the rest normalised.
+std::string WeaklyCanonicalPath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    return ec ? std::string() : ExcludeTrailingSeparator(resolved.string());
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// Reads `count` decimal digits at `at`; false on anything else (signs, spaces).
+bool ReadDigits(const std::string& text, size_t at, size_t count, int& value) {
+    value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// Names of a folder's entries without "." and "..", in byte order, so that
+// snapshots of the same book list their entries alike on every file system.
+std::vector<std::string> FolderNames(const std::string& folder, int& err) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        err = errno;
+        return names;
+    }
+    err = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// ---- zip sources over the safe file stream -------------------------------------
+
+// A libzip source served by a C++ object. Exceptions never cross libzip: the
+// first one is kept in the owner's sink and rethrown once libzip gives up, so
+// the writer hears the file routine's own message.
+class TZipSource {
+public:
+    explicit TZipSource(std::exception_ptr* sink) : Sink(sink) { zip_error_init(&Error); }
+    virtual ~TZipSource() { zip_error_fini(&Error); }
+    TZipSource(const TZipSource&) = delete;
+    TZipSource& operator=(const TZipSource&) = delete;
+
+    // A new libzip source calling this object; the object must outlive it.
+    zip_source_t* Create() {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_function_create(&Callback, this, &error);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        if (!source) throw EMsBackup("Could not prepare the snapshot: " + why);
+        return source;
+    }
+
+protected:
+    virtual zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) = 0;
+
+    zip_int64_t Unsupported() {
+        zip_error_set(&Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+    zip_int64_t Seek(int64_t& position, int64_t size, void* data, zip_uint64_t len) {
+        const zip_int64_t to = zip_source_seek_compute_offset(
+            static_cast<zip_uint64_t>(position), static_cast<zip_uint64_t>(size), data, len, &Error);
+        if (to < 0) return -1;
+        position = to;
+        return 0;
+    }
+
+    zip_error_t Error;
+
+private:
+    static zip_int64_t Callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* source = static_cast<TZipSource*>(self);
+        if (cmd == ZIP_SOURCE_ERROR) return zip_error_to_data(&source->Error, data, len);
+        if (cmd == ZIP_SOURCE_FREE) return 0; // the object belongs to the code that made it
+        try {
+            return source->Handle(data, len, cmd);
+        } catch (...) {
+            if (source->Sink && !*source->Sink) *source->Sink = std::current_exception();
+            const bool writing = cmd == ZIP_SOURCE_BEGIN_WRITE || cmd == ZIP_SOURCE_WRITE ||
+                                 cmd == ZIP_SOURCE_SEEK_WRITE || cmd == ZIP_SOURCE_COMMIT_WRITE;
+            zip_error_set(&source->Error,
+                          cmd == ZIP_SOURCE_OPEN ? ZIP_ER_OPEN
+                          : writing              ? ZIP_ER_WRITE
+                                                 : ZIP_ER_READ,
+                          0);
+            return -1;
+        }
+    }
+
+    std::exception_ptr* Sink;
+};
+
+zip_int64_t FillStat(void* data, zip_uint64_t len, zip_error_t* error, zip_uint64_t size, time_t mtime,
+                     bool withTime) {
+    auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error);
+    if (!st) return -1;
+    zip_stat_init(st);
+    st->valid |= ZIP_STAT_SIZE;
+    st->size = size;
+    if (withTime) {
+        st->valid |= ZIP_STAT_MTIME;
+        st->mtime = mtime;
+    }
+    return sizeof(zip_stat_t);
+}
+
+// The snapshot check's view of the archive: a seekable source that opens the
+// file with TPlainFileStream::OpenToRead, which refuses anything but a regular file.
+class TPlainOpener : public TZipSource {
+public:
+    TPlainOpener(std::string fileName, std::exception_ptr* sink)
+        : TZipSource(sink), FileName(std::move(fileName)) {}
+
+protected:
+    zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) override {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_SEEKABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_ACCEPT_EMPTY);
+        case ZIP_SOURCE_ACCEPT_EMPTY:
+            return 0; // an empty file is no archive
+        case ZIP_SOURCE_OPEN:
+            In.emplace(TPlainFileStream::OpenToRead(FileName));
+            Position = 0;
+            Size = In->Size();
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t n = In->Read(data, static_cast<size_t>(len));
+            Position += static_cast<int64_t>(n);
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_SEEK:
+            if (Seek(Position, Size, data, len) < 0) return -1;
+            In->Seek(Position);
+            return 0;
+        case ZIP_SOURCE_TELL:
+            return Position;
+        case ZIP_SOURCE_CLOSE:
+            In.reset();
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            int64_t size = In ? In->Size() : TPlainFileStream::OpenToRead(FileName).Size();
+            return FillStat(data, len, &Error, static_cast<zip_uint64_t>(size), 0, false);
+        }
+        default:
+            return Unsupported();
+        }
+    }
+
+private:
+    std::string FileName;
+    std::optional<TPlainFileStream> In;
+    int64_t Position = 0;
+    int64_t Size = 0;
+};
+
+// One book file as an entry: opened only when libzip reaches it and closed
+// right after, so that neither memory nor open descriptors grow with the book.
+class TEntrySource : public TZipSource {
+public:
+    TEntrySource(const TBookFile& file, std::exception_ptr* sink) : TZipSource(sink), File(file) {}
+
+protected:
+    zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) override {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                  ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+        case ZIP_SOURCE_OPEN:
+            In.emplace(TPlainFileStream::OpenToRead(File.Path));
+            return 0;
+        case ZIP_SOURCE_READ:
+            return static_cast<zip_int64_t>(In->Read(data, static_cast<size_t>(len)));
+        case ZIP_SOURCE_CLOSE:
+            In.reset();
+            return 0;
+        case ZIP_SOURCE_STAT:
+            return FillStat(data, len, &Error, static_cast<zip_uint64_t>(File.Size), File.MTime, true);
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            auto* attributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &Error);
+            if (!attributes) return -1;
+            attributes->valid |=
+                ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+            attributes->host_system = ZIP_OPSYS_UNIX;
+            attributes->external_file_attributes = static_cast<zip_uint32_t>(S_IFREG | (File.Mode & 07777))
+                                                   << 16;
+            return 0;
+        }
+        default:
+            return Unsupported();
+        }
+    }
+
+private:
+    const TBookFile& File;
+    std::optional<TPlainFileStream> In;
+};
+
+// The archive being written, straight into the ".part" file through
+// TPlainFileStream (no temporary file of libzip's own beside it). Writes are
+// gathered into large blocks; libzip seeks back only to complete local headers.
+class TPartWriter : public TZipSource {
+public:
+    TPartWriter(std::string partPath, std::exception_ptr* sink)
+        : TZipSource(sink), PartPath(std::move(partPath)) {}
+
+protected:
+    zip_int64_t Handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) override {
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT:
+            return FillStat(data, len, &Error, static_cast<zip_uint64_t>(Size), 0, false);
+        // Before writing, libzip looks at what is there: a new, empty archive.
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_READ:
+        case ZIP_SOURCE_TELL:
+            return 0;
+        case ZIP_SOURCE_SEEK: {
+            int64_t at = 0;
+            return Seek(at, 0, data, len);
+        }
+        case ZIP_SOURCE_BEGIN_WRITE:
+            Out.emplace(TPlainFileStream::CreateNew(PartPath));
+            Position = Size = 0;
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            Pending.append(static_cast<const char*>(data), static_cast<size_t>(len));
+            Position += static_cast<int64_t>(len);
+            Size = std::max(Size, Position);
+            if (Pending.size() >= BlockSize) WritePending();
+            return static_cast<zip_int64_t>(len);
+        case ZIP_SOURCE_SEEK_WRITE:
+            WritePending();
+            if (Seek(Position, Size, data, len) < 0) return -1;
+            Out->Seek(Position);
+            return 0;
+        case ZIP_SOURCE_TELL_WRITE:
+            return Position;
+        case ZIP_SOURCE_COMMIT_WRITE:
+            WritePending();
+            Out->Close();
+            Out.reset();
+            return 0;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            Out.reset();
+            Pending.clear();
+            ::unlink(PartPath.c_str());
+            return 0;
+        default:
+            return Unsupported();
+        }
+    }
+
+private:
+    static constexpr size_t BlockSize = 1 << 18;
+    void WritePending() {
+        if (Pending.empty()) return;
+        Out->Write(Pending.data(), Pending.size());
+        Pending.clear();
+    }
+
+    std::string PartPath;
+    std::optional<TPlainFileStream> Out;
+    std::string Pending; // bytes at Position - Pending.size() not yet written
+    int64_t Position = 0;
+    int64_t Size = 0;
+};
+
+// Discards an archive that was not closed.
+struct TZipGuard {
+    zip_t* Archive;
+    ~TZipGuard() {
+        if (Archive) zip_discard(Archive);
+    }
+};
+
+// zlib's own default level, and Info-ZIP's. (libzip's "better of deflate or
+// store" would deflate at the slowest level: several times the time for a few
+// per cent.)
+constexpr zip_uint32_t DeflateLevel = 6;
+
+// Deflate gains next to nothing on pictures that are compressed already; such
+// entries are stored, as every zip tool does, which also saves the time of
+// squeezing them. Judged on a sample of the file's start, for files big enough
+// for it to matter; a small file always costs a few bytes at most.
+constexpr int64_t SampleFrom = 64 * 1024;
+constexpr size_t SampleSize = 64 * 1024;
+
+bool DeflateGainsLittle(const TBookFile& file) {
+    if (file.Size < SampleFrom) return false;
+    std::vector<Bytef> sample(SampleSize);
+    size_t got = 0;
+    try {
+        TPlainFileStream in = TPlainFileStream::OpenToRead(file.Path);
+        while (got < SampleSize) {
+            const size_t n = in.Read(sample.data() + got, SampleSize - got);
+            if (n == 0) break;
+            got += n;
+        }
+    } catch (const EFileError&) {
+        return false; // the entry's own read reports the problem
+    }
+    uLongf packed = compressBound(static_cast<uLong>(got));
+    std::vector<Bytef> out(packed);
+    if (compress2(out.data(), &packed, sample.data(), static_cast<uLong>(got), Z_BEST_SPEED) != Z_OK)
+        return false;
+    return packed * 50 >= got * 49; // saves less than 2 %
+}
+
+// The Info-ZIP extended timestamp: the modification time to the second in UTC,
+// which restores the file's time exactly (the DOS time holds local time in
+// two-second steps).
+void AddExactTime(zip_t* archive, zip_uint64_t index, time_t mtime) {
+    if (mtime < 0 || mtime > INT32_MAX) return;
+    const auto t = static_cast<uint32_t>(mtime);
+    const zip_uint8_t field[5] = {1, zip_uint8_t(t), zip_uint8_t(t >> 8), zip_uint8_t(t >> 16),
+                                  zip_uint8_t(t >> 24)};
+    zip_file_extra_field_set(archive, index, 0x5455, ZIP_EXTRA_FIELD_NEW, field, sizeof field,
+                             ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+}
+
+void WriteArchive(const std::string& part, const std::vector<TBookFile>& files) {
+    std::exception_ptr failure;
+    TPartWriter writer(part, &failure);
+    std::vector<std::unique_ptr<TEntrySource>> entries;
+    entries.reserve(files.size());
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = writer.Create();
+    zip_t* archive = zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(target);
+        throw EMsBackup("Could not start the snapshot: " + why);
+    }
+    zip_error_fini(&error);
+    TZipGuard guard{archive};
+
+    for (const TBookFile& file : files) {
+        entries.push_back(std::make_unique<TEntrySource>(file, &failure));
+        zip_source_t* source = entries.back()->Create();
+        // Names are UTF-8 and flagged so; a name that is not valid UTF-8 is kept as its bytes.
+        zip_int64_t index = zip_file_add(archive, file.EntryName.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) index = zip_file_add(archive, file.EntryName.c_str(), source, ZIP_FL_ENC_RAW);
+        if (index < 0) {
+            zip_source_free(source);
+            throw EMsBackup("Could not add " + Quoted(file.Path) +
+                            " to the snapshot: " + zip_strerror(archive));
+        }
+        const auto at = static_cast<zip_uint64_t>(index);
+        zip_set_file_compression(archive, at, DeflateGainsLittle(file) ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 DeflateLevel);
+        zip_file_set_mtime(archive, at, file.MTime, 0);
+        AddExactTime(archive, at, file.MTime);
+    }
+
+    if (zip_close(archive) != 0) {
+        const std::string why = zip_strerror(archive);
+        if (failure) std::rethrow_exception(failure);
+        throw EMsBackup("Could not write the snapshot: " + why);
+    }
+    guard.Archive = nullptr;
+}
+
+// The full check: every entry inflated to its end, its size and CRC compared
+// (libzip checks the CRC once an entry is read whole). With `expected`, the
+// entries must also be exactly those files, in order.
+TSnapshotCheck CheckArchive(const std::string& path, const std::vector<TBookFile>* expected) {
+    std::exception_ptr failure;
+    TPlainOpener opener(path, &failure);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = opener.Create();
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) {
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        zip_source_free(source);
+        if (failure) std::rethrow_exception(failure);
+        throw EMsBackup(Quoted(path) + " is not a readable zip archive: " + why);
+    }
+    zip_error_fini(&error);
+    TZipGuard guard{archive};
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count <= 0) throw EMsBackup(Quoted(path) + " holds no files");
+    if (expected && static_cast<size_t>(count) != expected->size())
+        throw EMsBackup(Quoted(path) + " holds " + std::to_string(count) + " entries instead of " +
+                        std::to_string(expected->size()));
+
+    TSnapshotCheck check;
+    std::vector<char> buffer(1 << 18);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t st;
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0)
+            throw EMsBackup("Entry " + std::to_string(i + 1) + " of " + Quoted(path) +
+                            " cannot be read: " + zip_strerror(archive));
+        const std::string name = st.name ? st.name : "";
+        if (expected && name != (*expected)[index].EntryName)
+            throw EMsBackup("Entry " + std::to_string(i + 1) + " of " + Quoted(path) + " is " + Quoted(name) +
+                            " instead of " + Quoted((*expected)[index].EntryName));
+        auto damaged = [&](const std::string& why) {
+            if (failure) std::rethrow_exception(failure);
+            return EMsBackup("The entry " + Quoted(name) + " of " + Quoted(path) + " is damaged: " + why);
+        };
+        zip_file_t* entry = zip_fopen_index(archive, index, 0);
+        if (!entry) throw damaged(zip_strerror(archive));
+        uint64_t total = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+            if (n < 0) {
+                const std::string why = zip_file_strerror(entry);
+                zip_fclose(entry);
+                throw damaged(why);
+            }
+            if (n == 0) break;
+            total += static_cast<uint64_t>(n);
+        }
+        if (const int rc = zip_fclose(entry); rc != 0) {
+            zip_error_t closing;
+            zip_error_init_with_code(&closing, rc);
+            const std::string why = zip_error_strerror(&closing);
+            zip_error_fini(&closing);
+            throw damaged(why);
+        }
+        if ((st.valid & ZIP_STAT_SIZE) && total != st.size)
+            throw damaged("it holds " + std::to_string(total) + " bytes instead of " +
+                          std::to_string(st.size));
+        check.Bytes += total;
+        ++check.Entries;
+    }
+    return check;
+}
+
+void Walk(const std::string& folder, const std::string& entryFolder, const std::string& skipFolder,
+          std::vector<TBookFile>& files) {
+    int err = 0;
+    const std::vector<std::string> names = FolderNames(folder, err);
+    if (err != 0) throw EReadError("Could not read the folder " + Quoted(folder) + ": " + SystemError(err));
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue; // gone since the listing
+        if (S_ISDIR(st.st_mode)) {
+            if (!skipFolder.empty() && CanonicalPath(path) == skipFolder) continue;
+            Walk(path, entryFolder + name + "/", skipFolder, files);
+            continue;
+        }
+        // A link counts as the file it points to; links to folders, devices and
+        // FIFOs are passed by, and so are FIFOs themselves, unopened.
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode)) continue;
+        if (name == ".DS_Store" || LowerAscii(ExtractFileExt(name)) == ".tmp") continue;
+        files.push_back({path, entryFolder + name, st.st_mtime, static_cast<int64_t>(st.st_size),
+                         static_cast<mode_t>(st.st_mode & 07777)});
+    }
+}
+
+std::string InsideBookMessage(const std::string& book) {
+    return "Snapshots cannot be kept inside a book folder: each one would hold all the earlier ones. Please "
+           "choose a folder outside " +
+           Quoted(book) + ".";
+}
+
+} // namespace
+
+// ---- times and names --------------------------------------------------------------
+
+TSnapshotTime LocalNow() {
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    return MakeSnapshotTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                            local.tm_min, local.tm_sec);
+}
+
+TSnapshotTime MakeSnapshotTime(int year, int month, int day, int hour, int minute, int second) {
+    const local_days date{std::chrono::year{year} / std::chrono::month{static_cast<unsigned>(month)} /
+                          std::chrono::day{static_cast<unsigned>(day)}};
+    return date + hours{hour} + minutes{minute} + seconds{second};
+}
+
+std::string ProjectBaseName(const std::string& folder) {
+    return ChangeFileExt(ExtractFileName(ExcludeTrailingSeparator(folder)), "");
+}
+
+std::string SnapshotFileName(const std::string& baseName, TSnapshotTime time) {
+    const local_days date = floor<days>(time);
+    const year_month_day ymd{date};
+    const auto secs = static_cast<int>((time - date).count());
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02u-%02u %02d%02d%02d", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), secs / 3600,
+                  secs / 60 % 60, secs % 60);
+    return baseName + " " + stamp + ".zip";
+}
+
+bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& baseName, TSnapshotTime& time) {
+    time = TSnapshotTime{};
+    const std::string name = ExtractFileName(fileOrPath);
+    if (name.size() != baseName.size() + 22) return false;
+    if (name.compare(0, baseName.size(), baseName) != 0 || name[baseName.size()] != ' ') return false;
+    if (LowerAscii(name.substr(name.size() - 4)) != ".zip") return false;
+    const std::string stamp = name.substr(baseName.size() + 1, 17);
+    if (stamp[4] != '-' || stamp[7] != '-' || stamp[10] != ' ') return false;
+    int year, month, day, hour, minute, second;
+    if (!ReadDigits(stamp, 0, 4, year) || !ReadDigits(stamp, 5, 2, month) || !ReadDigits(stamp, 8, 2, day) ||
+        !ReadDigits(stamp, 11, 2, hour) || !ReadDigits(stamp, 13, 2, minute) ||
+        !ReadDigits(stamp, 15, 2, second))
+        return false;
+    const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                              std::chrono::day{static_cast<unsigned>(day)}};
+    if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+    time = MakeSnapshotTime(year, month, day, hour, minute, second);
+    return true;
+}
+
+// ---- the book's files ----------------------------------------------------------------
+
+std::vector<TBookFile> CollectBookFiles(const std::string& bookFolder, const std::string& skipFolder) {
+    std::vector<TBookFile> files;
+    Walk(ExcludeTrailingSeparator(bookFolder), ProjectBaseName(bookFolder) + ".aqproj/", skipFolder, files);
+    return files;
+}
+
+// ---- making and checking snapshots ---------------------------------------------------
+
+TSnapshotCheck VerifySnapshot(const std::string& path) {
+    return CheckArchive(path, nullptr);
+}
+
+std::string CreateSnapshotOnce(const std::string& bookFolder, const std::string& backupFolder,
+                               TSnapshotTime time) {
+    if (!DirectoryExists(bookFolder)) throw EMsBackup("Project folder " + Quoted(bookFolder) + " not found");
+    const std::string folder = ExcludeTrailingSeparator(backupFolder);
+    EnsureDir(folder);
+    const std::string target = folder + "/" + SnapshotFileName(ProjectBaseName(bookFolder), time);
+    const std::string part = target + PartSuffix;
+
+    const std::string skip = CanonicalPath(folder);
+    if (skip == CanonicalPath(bookFolder))
+        throw EMsBackup(InsideBookMessage(ExcludeTrailingSeparator(bookFolder)));
+    const std::vector<TBookFile> files = CollectBookFiles(bookFolder, skip);
+    if (files.empty()) throw EMsBackup("The project folder is empty");
+
+    try {
+        WriteArchive(part, files);
+        try {
+            CheckArchive(part, &files);
+        } catch (const std::exception&) {
+            throw EMsBackup("Snapshot check failed; no snapshot was kept");
+        }
+        FlushFile(part);
+        AtomicReplaceFile(part, target);
+    } catch (...) {
+        ::unlink(part.c_str());
+        throw;
+    }
+    return target;
+}
+
+void SleepBeforeRetry(int delayMs, const std::string& /*reason*/) {
+    std::this_thread::sleep_for(milliseconds(delayMs));
+}
+
+std::string CreateSnapshot(const std::string& bookFolder, const std::string& backupFolder, TSnapshotTime time,
+                           const TRetryWait& wait) {
+    const std::string folder = ExcludeTrailingSeparator(backupFolder);
+    const std::string base = ProjectBaseName(bookFolder);
+    if (DirectoryExists(bookFolder) && WeaklyCanonicalPath(folder) == CanonicalPath(bookFolder))
+        throw EMsBackup(InsideBookMessage(ExcludeTrailingSeparator(bookFolder))); // no attempt could succeed
+    ClearStaleParts(folder, base);
+    const std::string part = folder + "/" + SnapshotFileName(base, time) + PartSuffix;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return CreateSnapshotOnce(bookFolder, folder, time);
+        } catch (const std::exception& e) {
+            ::unlink(part.c_str());
+            const bool missingBook = dynamic_cast<const EMsBackup*>(&e) &&
+                                     std::string(e.what()).find("not found") != std::string::npos;
+            if (attempt == Attempts || missingBook) throw;
+            if (wait) wait(attempt * RetryStepMs, e.what());
+        }
+    }
+}
+
+int ClearStaleParts(const std::string& backupFolder, const std::string& baseName) {
+    const std::string folder = ExcludeTrailingSeparator(backupFolder);
+    int err = 0;
+    int cleared = 0;
+    for (const std::string& name : FolderNames(folder, err)) {
+        if (name.size() <= PartSuffix.size() ||
+            name.compare(name.size() - PartSuffix.size(), PartSuffix.size(), PartSuffix) != 0)
+            continue;
+        TSnapshotTime time;
+        if (!TryParseSnapshotTime(name.substr(0, name.size() - PartSuffix.size()), baseName, time)) continue;
+        const std::string path = folder + "/" + name;
+        if (IsRegularFile(path) && ::unlink(path.c_str()) == 0) ++cleared;
+    }
+    return cleared;
+}
+
+// ---- listing and pruning -------------------------------------------------------------
+
+TMsPrunePolicy DefaultPrunePolicy() {
+    return TMsPrunePolicy{
+        .RecentHours = 24, .DailyDays = 30, .WeeklyWeeks = 0, .KeepNewest = 10, .MaxKeep = 0};
+}
+
+std::vector<std::string> ListSnapshots(const std::string& backupFolder, const std::string& baseName) {
+    const std::string folder = ExcludeTrailingSeparator(backupFolder);
+    int err = 0;
+    const std::vector<std::string> names = FolderNames(folder, err);
+    if (err != 0 && err != ENOENT)
+        throw EMsBackup("Could not read the backup folder " + Quoted(folder) + ": " + SystemError(err));
+    std::vector<std::pair<TSnapshotTime, std::string>> found;
+    for (const std::string& name : names) {
+        TSnapshotTime time;
+        if (TryParseSnapshotTime(name, baseName, time) && IsRegularFile(folder + "/" + name))
+            found.emplace_back(time, name);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a > b; });
+    std::vector<std::string> paths;
+    for (const auto& [time, name] : found)
+        paths.push_back(folder + "/" + name);
+    return paths;
+}
+
+int PruneSnapshots(const std::string& backupFolder, const std::string& baseName, const TMsPrunePolicy& policy,
+                   TSnapshotTime now, const std::string& justMade, std::vector<std::string>* problems) {
+    std::vector<std::string> snapshots = ListSnapshots(backupFolder, baseName);
+    bool newestIsJustMade = false;
+    if (!justMade.empty()) {
+        const std::string justName = ExtractFileName(justMade);
+        auto it = std::find_if(snapshots.begin(), snapshots.end(),
+                               [&](const std::string& path) { return ExtractFileName(path) == justName; });
+        if (it != snapshots.end()) {
+            std::rotate(snapshots.begin(), it, it + 1);
+            newestIsJustMade = true;
+        }
+    }
+
+    std::set<int64_t> keptDays, keptWeeks;
+    int kept = 0;
+    int deleted = 0;
+    for (size_t j = 0; j < snapshots.size(); ++j) {
+        const std::string& path = snapshots[j];
+        const bool justMadeOne = newestIsJustMade && j == 0;
+        TSnapshotTime time;
+        TryParseSnapshotTime(path, baseName, time);
+        const double age = duration<double, days::period>(now - time).count();
+        const int64_t day = floor<days>(time).time_since_epoch().count();
+
+        bool keep;
+        if (justMadeOne || static_cast<int64_t>(j) < policy.KeepNewest)
+            keep = true;
+        else if (age <= policy.RecentHours / 24.0)
+            keep = true;
+        else if (age <= policy.DailyDays)
+            keep = keptDays.insert(day).second;
+        else if (policy.WeeklyWeeks == 0 || age <= policy.WeeklyWeeks * 7.0)
+            keep = keptWeeks.insert(FloorDiv(day + DaysFrom1899To1970, 7)).second;
+        else
+            keep = false;
+        if (keep && !justMadeOne && policy.MaxKeep > 0 && kept >= policy.MaxKeep) keep = false;
+
+        if (keep) {
+            ++kept;
+        } else if (::unlink(path.c_str()) == 0) {
+            ++deleted;
+        } else if (problems) {
+            problems->push_back("Could not delete the old snapshot " + Quoted(path) + ": " +
+                                SystemError(errno));
+        }
+    }
+    return deleted;
+}
+
+// ---- the backup folder setting -----------------------------------------------------------
+
+std::string BackupFolderRefusal(const std::string& backupFolder, const std::string& bookFolder) {
+    if (Trim(backupFolder).empty()) return {}; // the default folder
+    const std::string folder = WeaklyCanonicalPath(backupFolder);
+    if (folder.empty()) return {};
+    if (!Trim(bookFolder).empty()) {
+        const std::string book = WeaklyCanonicalPath(bookFolder);
+        if (!book.empty() && (folder == book || folder.rfind(book + "/", 0) == 0))
+            return InsideBookMessage(ExcludeTrailingSeparator(bookFolder));
+    }
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& part : std::filesystem::path(folder)) {
+        prefix /= part;
+        const std::string ext = LowerAscii(part.extension().string());
+        if (ext == ".aqproj" || ext == ".msproj") return InsideBookMessage(prefix.string());
+    }
+    return {};
+}
+
+// ---- a whole backup ----------------------------------------------------------------------
+
+TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& backupFolder, int32_t keep,
+                          TSnapshotTime now, const TRetryWait& wait) {
+    TBackupOutcome outcome;
+    outcome.Snapshot = CreateSnapshot(bookFolder, backupFolder, now, wait);
+    TMsPrunePolicy policy = DefaultPrunePolicy();
+    policy.MaxKeep = keep;
+    try {
+        std::vector<std::string> problems;
+        outcome.Pruned = PruneSnapshots(backupFolder, ProjectBaseName(bookFolder), policy, now,
+                                        outcome.Snapshot, &problems);
+        if (!problems.empty()) {
+            outcome.PruneProblem = problems.front();
+            if (problems.size() > 1)
+                outcome.PruneProblem += " (and " + std::to_string(problems.size() - 1) + " more)";
+        }
+    } catch (const std::exception& e) {
+        outcome.PruneProblem = e.what();
+    }
+    return outcome;
+}
+
+TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& settings,
+                            TSnapshotTime now) noexcept {
+    try {
+        return BackupBook(bookFolder, settings.BackupFolderFor(bookFolder), settings.Keep, now);
+    } catch (const std::exception& e) {
+        TBackupOutcome failed;
+        failed.Failure = e.what();
+        return failed;
+    } catch (...) {
+        TBackupOutcome failed;
+        failed.Failure = "The backup could not be made";
+        return failed;
+    }
+}

@@ -299,6 +299,86 @@ private slots:
         QCOMPARE(reread.GetChapter(0)->GetChild(0)->Text(), std::string("<- It began\u00a0here."));
     }
 
+    void olderBooksAreBackedUpBeforeTheirFirstLinesAreMarked_data() {
+        QTest::addColumn<bool>("backupsPossible");
+        QTest::newRow("backup made, lines marked") << true;
+        QTest::newRow("no backup, book left as it was") << false;
+    }
+
+    void olderBooksAreBackedUpBeforeTheirFirstLinesAreMarked() {
+        QFETCH(bool, backupsPossible);
+        const QString tag = backupsPossible ? "ok" : "blocked";
+        const std::string path = U(Home.path() + "/Older-" + tag + ".aqproj");
+        {
+            TMsProject p;
+            MakeNewBook(p, "Older");
+            p.SaveAs(path);
+        }
+        // A book from before first-line marks: no "firstlines" and an unmarked scene.
+        const std::string xml = path + "/project.xml";
+        std::string structure = ReadFileUTF8(xml);
+        structure.replace(structure.find(" firstlines=\"marked\""), 20, "");
+        AtomicWriteString(xml, structure);
+        TMsProject probe;
+        probe.LoadFromFolder(path);
+        const std::string scene = path + "/content/" + probe.GetChapter(0)->GetChild(0)->Id() + ".txt";
+        AtomicWriteString(scene, "It was a dark night.");
+
+        const std::string settingsFolder = U(Home.path() + "/settings-older-" + tag);
+        const QString backups = Home.path() + "/backups-" + tag;
+        {
+            TAppSettings s(settingsFolder);
+            s.LastBook = path;
+            // A file where the backup folder should be: no snapshot can be made.
+            s.BackupFolder = U(backups);
+            if (!backupsPossible) WriteFile(backups, "not a folder");
+            s.Save();
+        }
+        TModalAnswerer answerer;
+        TMainForm form(settingsFolder, false);
+        form.OpenLastBook();
+        QVERIFY(form.BookIsOpen());
+        if (backupsPossible) {
+            QCOMPARE(ReadFileUTF8(scene), std::string("<- It was a dark night."));
+            QCOMPARE(QDir(backups).entryList({"Older-ok *.zip"}, QDir::Files).size(), 1);
+            QVERIFY(answerer.Seen.isEmpty());
+        } else {
+            QCOMPARE(ReadFileUTF8(scene), std::string("It was a dark night."));
+            QVERIFY(form.Project().NeedsFirstLineMarks());
+            QCOMPARE(answerer.Seen.size(), 1);
+            QVERIFY(answerer.Seen[0].contains("could not be marked"));
+        }
+    }
+
+    void backUpNowTellsWhereTheSnapshotWent() {
+        const std::string path = U(Home.path() + "/Kept.aqproj");
+        {
+            TMsProject p;
+            MakeNewBook(p, "Kept");
+            p.SaveAs(path);
+        }
+        const std::string settingsFolder = U(Home.path() + "/settings-backup-now");
+        const QString backups = Home.path() + "/backups-now";
+        {
+            TAppSettings s(settingsFolder);
+            s.LastBook = path;
+            s.BackupFolder = U(backups);
+            s.BackupOnOpen = false;
+            s.Save();
+        }
+        TModalAnswerer answerer;
+        TMainForm form(settingsFolder, false);
+        form.OpenLastBook();
+        QVERIFY(QDir(backups).entryList({"*.zip"}, QDir::Files).isEmpty());
+        form.Action("BackupNowItem")->trigger();
+        const QStringList made = QDir(backups).entryList({"Kept *.zip"}, QDir::Files);
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(answerer.Seen.size(), 1);
+        QCOMPARE(answerer.Seen[0], "The book has been backed up.\n\nBackup file:\n" + made[0] + "\n\nIn the folder:\n" + backups);
+        QVERIFY(form.StatusText(1).startsWith("Backed up at "));
+        QVERIFY(form.StatusText(1).endsWith(" to " + backups));
+    }
+
     void captionsOfItems() {
         TMsProject p;
         TMsNode* folder = p.AddNoteFolder("Places", -1, nullptr);

@@ -5,6 +5,8 @@
 #include "StartUnit.h"
 #include "UiHelpers.h"
 #include "WindowPlace.h"
+#include "editor/ManuscriptMemo.h"
+#include "backup/msBackup.h"
 #include "model/msBookPaths.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
@@ -48,14 +50,6 @@ QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent) {
     layout->addWidget(label);
     layout->addWidget(content, 1);
     return panel;
-}
-
-// The editor's text with paragraph separators as LF; no other character is
-// changed (toPlainText would turn no-break spaces into spaces).
-std::string EditorText(QTextEdit* editor) {
-    QString raw = editor->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    return U(raw);
 }
 
 } // namespace
@@ -109,12 +103,13 @@ void TMainForm::BuildPanes() {
     Tree->setObjectName("Tree");
     Tree->setHeaderHidden(true);
     Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    SceneMemo = new QTextEdit(this);
+    SceneMemo = new TManuscriptMemo(this);
     SceneMemo->setObjectName("SceneMemo");
-    NotesMemo = new QTextEdit(this);
+    NotesMemo = new TManuscriptMemo(this);
     NotesMemo->setObjectName("NotesMemo");
-    for (QTextEdit* memo : {SceneMemo, NotesMemo}) {
-        memo->setAcceptRichText(false);
+    NotesMemo->SetFirstLineIndent(0);
+    for (TManuscriptMemo* memo : {SceneMemo, NotesMemo}) {
+        memo->SetShowMarks(AppSettings->ShowMarks);
         connect(memo, &QTextEdit::textChanged, this, [this, memo] { EditorChanged(memo); });
     }
 
@@ -169,22 +164,32 @@ void TMainForm::ConnectCommands() {
     on("NewItem", &TMainForm::NewItemClick);
     on("OpenItem", &TMainForm::OpenItemClick);
     on("SaveItem", &TMainForm::SaveItemClick);
+    on("BackupNowItem", &TMainForm::BackupNowItemClick);
     on("HelpItem", &TMainForm::HelpItemClick);
     on("AboutItem", &TMainForm::AboutItemClick);
     Actions.value("QuitItem")->setEnabled(true);
     connect(Actions.value("QuitItem"), &QAction::triggered, this, &QWidget::close);
 
-    // The clipboard and undo commands act on whichever text box has the focus.
+    // The clipboard and undo commands act on whichever text box has the focus;
+    // the manuscript editors keep their own undo history.
     const struct {
         const char* Name;
         void (QTextEdit::*Slot)();
-    } editing[] = {{"MenuCut", &QTextEdit::cut},   {"MenuCopy", &QTextEdit::copy}, {"MenuPaste", &QTextEdit::paste},
-                   {"UndoItem", &QTextEdit::undo}, {"RedoItem", &QTextEdit::redo}};
+        void (TManuscriptMemo::*MemoSlot)();
+    } editing[] = {{"MenuCut", &QTextEdit::cut, nullptr},
+                   {"MenuCopy", &QTextEdit::copy, nullptr},
+                   {"MenuPaste", &QTextEdit::paste, nullptr},
+                   {"UndoItem", &QTextEdit::undo, &TManuscriptMemo::Undo},
+                   {"RedoItem", &QTextEdit::redo, &TManuscriptMemo::Redo}};
     for (const auto& e : editing) {
         QAction* action = Actions.value(e.Name);
         action->setEnabled(true);
-        connect(action, &QAction::triggered, this, [slot = e.Slot] {
-            if (auto* edit = qobject_cast<QTextEdit*>(QApplication::focusWidget())) (edit->*slot)();
+        connect(action, &QAction::triggered, this, [slot = e.Slot, memoSlot = e.MemoSlot] {
+            QWidget* focus = QApplication::focusWidget();
+            if (auto* memo = qobject_cast<TManuscriptMemo*>(focus); memo && memoSlot)
+                (memo->*memoSlot)();
+            else if (auto* edit = qobject_cast<QTextEdit*>(focus))
+                (edit->*slot)();
         });
     }
     Actions.value("ShowNotesItem")->setChecked(AppSettings->ShowNotes);
@@ -339,15 +344,29 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
         ShowInfo(this, "The book opened, but with these problems:" + list);
     }
     RememberBook(Book->Folder());
+    bool backedUp = false;
     if (Book->NeedsFirstLineMarks()) {
-        Book->MarkFirstLines();
-        SaveNow();
+        // The marks change every scene: only with a snapshot of the book as it was.
+        const TBackupOutcome before = SilentBackup(Book->Folder(), *AppSettings, LocalNow());
+        if (before.Made()) {
+            backedUp = true;
+            Book->MarkFirstLines();
+            SaveNow();
+        } else {
+            ShowInfo(this, "This book was written before first lines were marked, and they could not be marked now: "
+                           "no backup of it could be made first.\n" +
+                               Q(before.Failure) + "\n\nThe book is open as it was.");
+        }
     }
     const TMsNode* first = Book->GetChapterCount() > 0 ? Book->GetChapter(0) : nullptr;
     if (first && first->GetChildCount() > 0) first = first->GetChild(0);
     RebuildTree(first);
     UpdateCaption();
     SetStatus(1, "Opened " + Q(Book->Folder()));
+    if (AppSettings->BackupOnOpen && !backedUp) {
+        const TBackupOutcome opened = SilentBackup(Book->Folder(), *AppSettings, LocalNow());
+        if (!opened.Made()) SetStatus(1, "Opened " + Q(Book->Folder()) + " (no backup: " + Q(opened.Failure) + ")");
+    }
     if (renamed) {
         ShowInfo(this, "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
                            Q(ExtractFileName(folder)) +
@@ -430,20 +449,25 @@ void TMainForm::ShowNode(TMsNode* node) {
     Loading = true;
     ShownNode = node;
     const bool editable = node && node->Kind() != nkRoot;
-    SceneMemo->setPlainText(editable ? Q(node->Text()) : QString());
-    NotesMemo->setPlainText(editable ? Q(node->Notes()) : QString());
+    // Both editors are filled before either is styled, and each is styled once.
+    SceneMemo->BeginUpdateStyle();
+    NotesMemo->BeginUpdateStyle();
+    SceneMemo->SetText(editable ? node->Text() : std::string());
+    NotesMemo->SetText(editable ? node->Notes() : std::string());
+    SceneMemo->EndUpdateStyle();
+    NotesMemo->EndUpdateStyle();
     SetBoxEnabled(SceneMemo, editable);
     SetBoxEnabled(NotesMemo, editable);
     Loading = false;
 }
 
-void TMainForm::EditorChanged(QTextEdit* editor) {
+void TMainForm::EditorChanged(TManuscriptMemo* editor) {
     if (Loading || !ShownNode) return;
     Guarded(this, "Could not keep your change:", [&] {
         if (editor == SceneMemo)
-            ShownNode->SetText(EditorText(editor));
+            ShownNode->SetText(editor->Text());
         else
-            ShownNode->SetNotes(EditorText(editor));
+            ShownNode->SetNotes(editor->Text());
     });
 }
 

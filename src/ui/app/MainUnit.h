@@ -17,6 +17,7 @@ class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAboutForm;
+class TManuscriptMemo;
 class TIdleClose;
 
 class TMainForm : public QMainWindow {
@@ -61,6 +62,10 @@ public:
     void HelpItemClick();
     void AboutItemClick();
 
+    // Snapshots of the open book.
+    bool DoBackup(bool showMessage);
+    void BackupNowItemClick();
+
     // Where the guide is looked for, in order.
     static QStringList HelpCandidates(const QString& exeFolder);
 
@@ -77,7 +82,7 @@ private:
     void SaveSettings();
     void RebuildTree(const TMsNode* select);
     void ShowNode(TMsNode* node);
-    void EditorChanged(QTextEdit* editor);
+    void EditorChanged(TManuscriptMemo* editor);
 
     std::unique_ptr<TAppSettings> AppSettings;
     std::unique_ptr<TMsProject> Book;
@@ -86,8 +91,8 @@ private:
     TIdleClose* Idle = nullptr;
 
     QTreeWidget* Tree = nullptr;
-    QTextEdit* SceneMemo = nullptr;
-    QTextEdit* NotesMemo = nullptr;
+    TManuscriptMemo* SceneMemo = nullptr;
+    TManuscriptMemo* NotesMemo = nullptr;
     QWidget* TreePanel = nullptr;
     QWidget* ScenePanel = nullptr;
     QWidget* NotesPanel = nullptr;

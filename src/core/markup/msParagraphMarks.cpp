@@ -124,8 +124,11 @@ std::string UnmarkedText(const std::string& line) {
 }
 
 TParaInfos ParagraphLayout(const std::string& text) {
-    const QString units = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    const std::u16string_view all(reinterpret_cast<const char16_t*>(units.utf16()), size_t(units.size()));
+    return ParagraphLayout(QStringView(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+}
+
+TParaInfos ParagraphLayout(QStringView text) {
+    const std::u16string_view all(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
     TParaInfos infos;
     infos.reserve(64);
     bool afterBreak = false;

@@ -50,6 +50,8 @@ std::string UnmarkedText(const std::string& line);
 
 // One element per paragraph (an empty text has one empty paragraph).
 TParaInfos ParagraphLayout(const std::string& text);
+// The same for a text already in UTF-16, as the editor holds it.
+TParaInfos ParagraphLayout(QStringView text);
 // Quick test: could this paragraph hold any markup at all?
 bool MayHaveMarks(const QString& paragraph);
 // The paragraph (without its LF) cut into mark spans and formatted text spans.

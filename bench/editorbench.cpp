@@ -1,0 +1,164 @@
+// Times the manuscript editor on chapters of different lengths cut from the
+// corpus novel, and prints one line per figure:
+//   bench <case> <figure> <value> goal <op> <target>
+// Usage: editorbench CORPUS
+//
+// keystroke_ratio_100k_to_1k: the median cost of typing one character in the
+// middle paragraph (Qt's key handling, the change report, the immediate
+// restyle and the layout of the paragraph) at 100,000 words over 1,000 words.
+// The middle paragraph is the same one in both texts, so that only the length
+// of the text differs (a key costs more in a longer paragraph, as it should).
+// full_restyle_ratio_100k_to_10k: restyling every paragraph of a plain text
+// (every format and block style set) and laying the whole text out again,
+// which the editor otherwise finishes while the writer pauses, at 100,000
+// words over 10,000 words.
+#include "editor/ManuscriptLayout.h"
+#include "editor/ManuscriptMemo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStringList>
+#include <QTextBlock>
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+namespace {
+
+constexpr int Keystrokes = 301;
+constexpr int Restyles = 7;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Print(const char* figure, double value, const char* goal) {
+    std::printf("bench editor %s %.3g goal %s\n", figure, value, goal);
+    std::fflush(stdout);
+}
+
+// The novel as a writer's text: one paragraph per line, its italics (written
+// with underscores in the corpus) as asterisks, so the styling has work to do.
+QStringList CorpusParagraphs(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+    QString all = QString::fromUtf8(file.readAll());
+    all.replace("\r\n", "\n");
+    all.replace(u'_', u'*');
+    QStringList paragraphs;
+    for (const QString& block : all.split("\n\n")) {
+        const QString para = block.simplified();
+        if (!para.isEmpty()) paragraphs << para;
+    }
+    return paragraphs;
+}
+
+int Words(const QString& paragraph) {
+    return int(paragraph.count(u' ')) + 1;
+}
+
+// Whole paragraphs of the novel, from its start (again when it runs out),
+// until they hold the given number of words.
+QStringList Paragraphs(const QStringList& novel, int words) {
+    QStringList out;
+    for (int i = 0, count = 0; count < words; i = (i + 1) % int(novel.size())) {
+        out << novel[i];
+        count += Words(novel[i]);
+    }
+    return out;
+}
+
+// The first paragraph of the novel with about a hundred words: the one typed in.
+QString Probe(const QStringList& novel) {
+    for (const QString& p : novel)
+        if (Words(p) >= 90 && Words(p) <= 110) return p;
+    return novel.value(0);
+}
+
+// A chapter of about the given length with the probe paragraph in its middle.
+std::string Chapter(const QStringList& novel, int words) {
+    const QStringList half = Paragraphs(novel, words / 2);
+    return (half + QStringList{Probe(novel)} + half).join(u'\n').toStdString();
+}
+
+// Places the caret in the middle of the middle (probe) paragraph.
+void CaretToMiddle(TManuscriptMemo& memo) {
+    const QTextBlock block = memo.document()->findBlockByNumber(memo.document()->blockCount() / 2);
+    QTextCursor c(block);
+    c.setPosition(block.position() + int(block.text().size()) / 2);
+    memo.setTextCursor(c);
+}
+
+double KeystrokeSeconds(TManuscriptMemo& memo, const std::string& text) {
+    memo.SetText(text);
+    QCoreApplication::processEvents();
+    CaretToMiddle(memo);
+    std::vector<double> times;
+    for (int i = 0; i < Keystrokes; ++i) {
+        const QString letter(QChar(u'a' + i % 26));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
+        QElapsedTimer clock;
+        clock.start();
+        QApplication::sendEvent(&memo, &press);
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+        QApplication::sendEvent(&memo, &release);
+    }
+    return Median(times);
+}
+
+double FullRestyleSeconds(TManuscriptMemo& memo, const std::string& text) {
+    auto* layout = qobject_cast<TManuscriptLayout*>(memo.document()->documentLayout());
+    if (!layout) throw std::runtime_error("the editor has no manuscript layout");
+    memo.SetText(text);
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    for (int i = 0; i < Restyles; ++i) {
+        memo.SetFormatted(false); // a plain text again: nothing left to skip
+        QElapsedTimer clock;
+        clock.start();
+        memo.SetFormatted(true);
+        layout->FinishLayout();
+        times.push_back(double(clock.nsecsElapsed()) / 1e9);
+    }
+    return Median(times);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: editorbench CORPUS\n";
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        const QStringList paragraphs = CorpusParagraphs(QString::fromLocal8Bit(argv[1]));
+        TManuscriptMemo memo;
+        memo.resize(900, 700);
+        memo.show();
+        const std::string small = Chapter(paragraphs, 1000), medium = Chapter(paragraphs, 10000),
+                          large = Chapter(paragraphs, 100000);
+
+        KeystrokeSeconds(memo, small); // warms fonts and caches
+        const double keySmall = KeystrokeSeconds(memo, small), keyLarge = KeystrokeSeconds(memo, large);
+        std::printf("# keystroke median: %.1f us at 1,000 words, %.1f us at 100,000 words\n", keySmall * 1e6,
+                    keyLarge * 1e6);
+        Print("keystroke_ratio_100k_to_1k", keyLarge / keySmall, "<= 3");
+
+        const double restyleMedium = FullRestyleSeconds(memo, medium),
+                     restyleLarge = FullRestyleSeconds(memo, large);
+        std::printf("# full restyle median: %.1f ms at 10,000 words, %.1f ms at 100,000 words\n",
+                    restyleMedium * 1e3, restyleLarge * 1e3);
+        Print("full_restyle_ratio_100k_to_10k", restyleLarge / restyleMedium, "<= 12");
+    } catch (const std::exception& e) {
+        std::cerr << "editorbench: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

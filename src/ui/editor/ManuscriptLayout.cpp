@@ -1,0 +1,466 @@
+#include "ManuscriptLayout.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+// ---- the tree of heights ----------------------------------------------------------------
+// An implicit treap: nodes in paragraph order, each subtree knowing its size,
+// its total height and how many of its paragraphs wait for layout.
+
+void TBlockHeights::Clear() {
+    Nodes.clear();
+    Unused.clear();
+    Root = -1;
+}
+
+int TBlockHeights::NewNode(double height) {
+    TNode node;
+    node.Priority = uint32_t(Random());
+    node.Height = node.Sum = height;
+    if (!Unused.empty()) {
+        const int i = Unused.back();
+        Unused.pop_back();
+        Nodes[size_t(i)] = node;
+        return i;
+    }
+    Nodes.push_back(node);
+    return int(Nodes.size()) - 1;
+}
+
+void TBlockHeights::Update(int t) {
+    TNode& n = Nodes[size_t(t)];
+    n.Size = 1;
+    n.Sum = n.Height;
+    n.PendingCount = n.IsPending ? 1 : 0;
+    for (int child : {n.Left, n.Right}) {
+        if (child < 0) continue;
+        const TNode& c = Nodes[size_t(child)];
+        n.Size += c.Size;
+        n.Sum += c.Sum;
+        n.PendingCount += c.PendingCount;
+    }
+}
+
+void TBlockHeights::Split(int t, int k, int& left, int& right) {
+    if (t < 0) {
+        left = right = -1;
+        return;
+    }
+    TNode& n = Nodes[size_t(t)];
+    const int leftSize = n.Left < 0 ? 0 : Nodes[size_t(n.Left)].Size;
+    if (k <= leftSize) {
+        int inner = -1;
+        Split(n.Left, k, left, inner);
+        Nodes[size_t(t)].Left = inner;
+        right = t;
+    } else {
+        int inner = -1;
+        Split(n.Right, k - leftSize - 1, inner, right);
+        Nodes[size_t(t)].Right = inner;
+        left = t;
+    }
+    Update(t);
+}
+
+int TBlockHeights::Merge(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    if (Nodes[size_t(a)].Priority > Nodes[size_t(b)].Priority) {
+        const int right = Merge(Nodes[size_t(a)].Right, b);
+        Nodes[size_t(a)].Right = right;
+        Update(a);
+        return a;
+    }
+    const int left = Merge(a, Nodes[size_t(b)].Left);
+    Nodes[size_t(b)].Left = left;
+    Update(b);
+    return b;
+}
+
+void TBlockHeights::Release(int t) {
+    std::vector<int> stack;
+    if (t >= 0) stack.push_back(t);
+    while (!stack.empty()) {
+        const int n = stack.back();
+        stack.pop_back();
+        for (int child : {Nodes[size_t(n)].Left, Nodes[size_t(n)].Right})
+            if (child >= 0) stack.push_back(child);
+        Unused.push_back(n);
+    }
+}
+
+void TBlockHeights::MarkAll(int t) {
+    if (t < 0) return;
+    MarkAll(Nodes[size_t(t)].Left);
+    MarkAll(Nodes[size_t(t)].Right);
+    Nodes[size_t(t)].IsPending = true;
+    Update(t);
+}
+
+void TBlockHeights::Insert(int at, const std::vector<double>& heights) {
+    int middle = -1;
+    for (double h : heights)
+        middle = Merge(middle, NewNode(h));
+    int left = -1, right = -1;
+    Split(Root, std::clamp(at, 0, Size()), left, right);
+    Root = Merge(Merge(left, middle), right);
+}
+
+void TBlockHeights::Erase(int at, int count) {
+    if (count <= 0) return;
+    int left = -1, rest = -1, middle = -1, right = -1;
+    Split(Root, at, left, rest);
+    Split(rest, count, middle, right);
+    Release(middle);
+    Root = Merge(left, right);
+}
+
+void TBlockHeights::MarkPending(int first, int last) {
+    if (last < first) return;
+    int left = -1, rest = -1, middle = -1, right = -1;
+    Split(Root, first, left, rest);
+    Split(rest, last - first + 1, middle, right);
+    MarkAll(middle);
+    Root = Merge(Merge(left, middle), right);
+}
+
+int TBlockHeights::Node(int i, std::vector<int>* path) const {
+    int t = Root;
+    while (t >= 0) {
+        if (path) path->push_back(t);
+        const TNode& n = Nodes[size_t(t)];
+        const int leftSize = n.Left < 0 ? 0 : Nodes[size_t(n.Left)].Size;
+        if (i < leftSize) {
+            t = n.Left;
+        } else if (i == leftSize) {
+            return t;
+        } else {
+            i -= leftSize + 1;
+            t = n.Right;
+        }
+    }
+    return -1;
+}
+
+double TBlockHeights::Height(int i) const {
+    const int t = Node(i, nullptr);
+    return t < 0 ? 0 : Nodes[size_t(t)].Height;
+}
+
+bool TBlockHeights::Pending(int i) const {
+    const int t = Node(i, nullptr);
+    return t >= 0 && Nodes[size_t(t)].IsPending;
+}
+
+void TBlockHeights::Set(int i, double height) {
+    std::vector<int> path;
+    const int t = Node(i, &path);
+    if (t < 0) return;
+    Nodes[size_t(t)].Height = height;
+    Nodes[size_t(t)].IsPending = false;
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        Update(*it);
+}
+
+double TBlockHeights::Before(int i) const {
+    double sum = 0;
+    int t = Root;
+    while (t >= 0) {
+        const TNode& n = Nodes[size_t(t)];
+        const int leftSize = n.Left < 0 ? 0 : Nodes[size_t(n.Left)].Size;
+        if (i <= leftSize) {
+            if (i == leftSize && n.Left >= 0) return sum + Nodes[size_t(n.Left)].Sum;
+            if (i == leftSize) return sum;
+            t = n.Left;
+        } else {
+            sum += (n.Left < 0 ? 0 : Nodes[size_t(n.Left)].Sum) + n.Height;
+            i -= leftSize + 1;
+            t = n.Right;
+        }
+    }
+    return sum;
+}
+
+int TBlockHeights::At(double y, double& top) const {
+    top = 0;
+    if (Root < 0) return -1;
+    y = std::max(y, 0.0);
+    int index = 0, t = Root;
+    for (;;) {
+        const TNode& n = Nodes[size_t(t)];
+        if (n.Left >= 0 && y < Nodes[size_t(n.Left)].Sum) {
+            t = n.Left;
+            continue;
+        }
+        if (n.Left >= 0) {
+            y -= Nodes[size_t(n.Left)].Sum;
+            top += Nodes[size_t(n.Left)].Sum;
+            index += Nodes[size_t(n.Left)].Size;
+        }
+        if (y < n.Height || n.Right < 0) return index;
+        y -= n.Height;
+        top += n.Height;
+        ++index;
+        t = n.Right;
+    }
+}
+
+int TBlockHeights::FirstPending() const {
+    if (PendingCount() == 0) return -1;
+    int index = 0, t = Root;
+    while (t >= 0) {
+        const TNode& n = Nodes[size_t(t)];
+        if (n.Left >= 0 && Nodes[size_t(n.Left)].PendingCount > 0) {
+            t = n.Left;
+            continue;
+        }
+        index += n.Left < 0 ? 0 : Nodes[size_t(n.Left)].Size;
+        if (n.IsPending) return index;
+        ++index;
+        t = n.Right;
+    }
+    return -1;
+}
+
+// ---- the layout -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int ImmediateBlocks = 64; // a change this small is laid out before it is drawn
+constexpr int IdleMilliseconds = 4; // layout work per pause of the event loop
+constexpr double Unwrapped = 1e7;   // the line width when the document has no page width
+
+} // namespace
+
+TManuscriptLayout::TManuscriptLayout(QTextDocument* doc) : QAbstractTextDocumentLayout(doc) {
+    Idle.setSingleShot(true);
+    Idle.setInterval(0);
+    connect(&Idle, &QTimer::timeout, this, [this] { IdleStep(); });
+}
+
+double TManuscriptLayout::PageWidth() const {
+    return std::max(0.0, document()->pageSize().width());
+}
+
+double TManuscriptLayout::Margin() const {
+    return document()->documentMargin();
+}
+
+double TManuscriptLayout::Estimate(const QTextBlock& block, const QFontMetricsF& metrics) const {
+    const double width = PageWidth() > 0 ? std::max(1.0, PageWidth() - 2 * Margin()) : Unwrapped;
+    const double lines = std::max(1.0, std::ceil(block.length() * metrics.averageCharWidth() / width));
+    return lines * metrics.height();
+}
+
+// Lines one below the other within the block's margins, the first moved by the
+// block's first-line indent; positions are relative to the block's top left.
+double TManuscriptLayout::LayoutBlock(const QTextBlock& block) const {
+    QTextLayout* layout = block.layout();
+    const QTextBlockFormat format = block.blockFormat();
+    const Qt::LayoutDirection direction = block.textDirection();
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(direction);
+    option.setAlignment(QStyle::visualAlignment(direction, format.alignment()));
+    if (!format.tabPositions().isEmpty()) option.setTabs(format.tabPositions());
+    layout->setTextOption(option);
+
+    const double margin = Margin(), page = PageWidth();
+    const double left = format.leftMargin(), indent = format.textIndent();
+    const double width =
+        page > 0 ? std::max(1.0, page - 2 * margin - left - format.rightMargin()) : Unwrapped;
+    const double factor =
+        format.lineHeightType() == QTextBlockFormat::ProportionalHeight && format.lineHeight() > 0
+            ? format.lineHeight() / 100
+            : 1.0;
+    double y = format.topMargin();
+    layout->beginLayout();
+    for (bool first = true;; first = false) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid()) break;
+        const double shift = first ? indent : 0;
+        line.setLineWidth(std::max(1.0, width - shift));
+        line.setPosition(QPointF(margin + left + (direction == Qt::RightToLeft ? 0 : shift), y));
+        y += line.height() * factor;
+    }
+    layout->endLayout();
+    layout->setPosition(QPointF());
+    return y + format.bottomMargin();
+}
+
+void TManuscriptLayout::LayoutAt(int index) const {
+    const QTextBlock block = document()->findBlockByNumber(index);
+    if (block.isValid()) Heights.Set(index, LayoutBlock(block));
+}
+
+// Positions above a paragraph are exact once every paragraph above it is laid out.
+void TManuscriptLayout::EnsureUpTo(int index) const {
+    for (int p = Heights.FirstPending(); p >= 0 && p <= index; p = Heights.FirstPending())
+        LayoutAt(p);
+}
+
+int TManuscriptLayout::BlockAtY(double y, double& top) const {
+    for (;;) {
+        double t = 0;
+        const int i = Heights.At(y - Margin(), t);
+        if (i < 0) return -1;
+        const int pending = Heights.FirstPending();
+        if (pending >= 0 && pending <= i) {
+            EnsureUpTo(i);
+            continue;
+        }
+        top = Margin() + t;
+        return i;
+    }
+}
+
+void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    Q_UNUSED(charsRemoved);
+    // Qt reports a change twice when a change handler styled the text: the
+    // first report covered both, the second has no range left.
+    if (from < 0) return;
+    QTextDocument* doc = document();
+    const int count = doc->blockCount();
+    QTextBlock first = doc->findBlock(from), last = doc->findBlock(from + charsAdded);
+    if (!first.isValid()) first = doc->lastBlock();
+    if (!last.isValid()) last = doc->lastBlock();
+    const int b1 = first.blockNumber(), b2 = std::max(b1, last.blockNumber());
+    const int changed = b2 - b1 + 1;
+    const int gone = std::clamp(changed + Heights.Size() - count, 0, std::max(0, Heights.Size() - b1));
+    if (Heights.Size() == count && gone == changed) {
+        Heights.MarkPending(b1, b2);
+    } else {
+        Heights.Erase(b1, gone);
+        const QFontMetricsF metrics(doc->defaultFont());
+        std::vector<double> estimates;
+        estimates.reserve(size_t(changed));
+        for (QTextBlock b = first; b.isValid() && int(estimates.size()) < changed; b = b.next())
+            estimates.push_back(Estimate(b, metrics));
+        Heights.Insert(b1, estimates);
+    }
+    if (changed <= ImmediateBlocks)
+        for (int i = b1; i <= b2; ++i)
+            LayoutAt(i);
+    ReportSize(true);
+    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, Unwrapped));
+    if (Heights.PendingCount() > 0) Idle.start();
+}
+
+void TManuscriptLayout::IdleStep() {
+    QElapsedTimer clock;
+    clock.start();
+    while (Heights.PendingCount() > 0 && clock.elapsed() < IdleMilliseconds)
+        LayoutAt(Heights.FirstPending());
+    ReportSize(true);
+    emit update(QRectF(0, 0, Unwrapped, Unwrapped));
+    if (Heights.PendingCount() > 0) Idle.start();
+}
+
+void TManuscriptLayout::FinishLayout() {
+    EnsureUpTo(Heights.Size());
+    ReportSize(true);
+}
+
+void TManuscriptLayout::ReportSize(bool now) const {
+    if (Heights.Total() == ReportedHeight) return;
+    ReportedHeight = Heights.Total();
+    auto* self = const_cast<TManuscriptLayout*>(this);
+    if (now) {
+        emit self->documentSizeChanged(documentSize());
+        return;
+    }
+    // Layout done while drawing or answering a caret rectangle is reported once
+    // the event loop is back, never from inside a paint.
+    QMetaObject::invokeMethod(
+        self, [self] { emit self->documentSizeChanged(self->documentSize()); }, Qt::QueuedConnection);
+}
+
+QSizeF TManuscriptLayout::documentSize() const {
+    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin());
+}
+
+QRectF TManuscriptLayout::frameBoundingRect(QTextFrame* frame) const {
+    if (frame != document()->rootFrame()) return {};
+    return QRectF(QPointF(), documentSize());
+}
+
+QRectF TManuscriptLayout::blockBoundingRect(const QTextBlock& block) const {
+    if (!block.isValid() || block.document() != document()) return {};
+    const int n = block.blockNumber();
+    if (n >= Heights.Size()) return {};
+    EnsureUpTo(n);
+    if (Heights.Pending(n)) LayoutAt(n);
+    ReportSize(false);
+    return QRectF(0, Margin() + Heights.Before(n), PageWidth(), Heights.Height(n));
+}
+
+int TManuscriptLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
+    double top = 0;
+    const int i = BlockAtY(point.y(), top);
+    if (i < 0) return -1;
+    const QTextBlock block = document()->findBlockByNumber(i);
+    if (Heights.Pending(i)) LayoutAt(i);
+    const QTextLayout* layout = block.layout();
+    if (layout->lineCount() == 0) return block.position();
+    const double local = point.y() - top;
+    QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    for (int k = 0; k < layout->lineCount(); ++k) {
+        if (local < layout->lineAt(k).y() + layout->lineAt(k).height()) {
+            line = layout->lineAt(k);
+            break;
+        }
+    }
+    if (accuracy == Qt::ExactHit) {
+        const QRectF text = line.naturalTextRect();
+        if (local < line.y() || local >= line.y() + line.height() || point.x() < text.left() ||
+            point.x() > text.right())
+            return -1;
+    }
+    return block.position() + line.xToCursor(point.x());
+}
+
+void TManuscriptLayout::draw(QPainter* painter, const PaintContext& context) {
+    QTextDocument* doc = document();
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(), documentSize());
+    double y = 0;
+    int i = BlockAtY(clip.top(), y);
+    if (i < 0) return;
+    const QVariant width = property("cursorWidth");
+    const int cursorWidth = width.isValid() ? width.toInt() : 1;
+    for (QTextBlock block = doc->findBlockByNumber(i); block.isValid() && y <= clip.bottom();
+         block = block.next(), ++i) {
+        if (Heights.Pending(i)) LayoutAt(i);
+        QTextLayout* layout = block.layout();
+        const int start = block.position(), length = block.length();
+        QList<QTextLayout::FormatRange> selections;
+        for (const Selection& s : context.selections) {
+            const int from = s.cursor.selectionStart() - start, to = s.cursor.selectionEnd() - start;
+            if (to <= from || to <= 0 || from >= length) continue;
+            QTextLayout::FormatRange range;
+            range.start = std::max(from, 0);
+            range.length = std::min(to, length) - range.start;
+            range.format = s.format;
+            selections.append(range);
+        }
+        const QPointF offset(0, y);
+        painter->setPen(context.palette.color(QPalette::Text));
+        layout->draw(painter, offset, selections, clip);
+        const bool here = context.cursorPosition >= start && context.cursorPosition < start + length;
+        if (here || (context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty())) {
+            const int at = context.cursorPosition < -1
+                               ? layout->preeditAreaPosition() - (context.cursorPosition + 2)
+                               : context.cursorPosition - start;
+            painter->setPen(context.palette.color(QPalette::Text));
+            layout->drawCursor(painter, offset, at, cursorWidth);
+        }
+        y += Heights.Height(i);
+    }
+    ReportSize(false);
+}

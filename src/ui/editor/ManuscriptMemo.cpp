@@ -1,0 +1,696 @@
+#include "ManuscriptMemo.h"
+
+#include "ManuscriptLayout.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int StyleDelay = 400;       // ms of quiet before the delayed restyle
+constexpr int CaretDelay = 150;       // ms between looks at the caret's paragraph
+constexpr qint64 TypingPause = 2000;  // ms without typing that ends an undo run
+constexpr double MinimumBaseSize = 4; // points; smaller fonts get no inline styling
+
+QString Paragraphs(QString text) {
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+bool IsUndoKey(const QKeyEvent* e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier, shift = e->modifiers() & Qt::ShiftModifier;
+    return e->matches(QKeySequence::Undo) || (ctrl && !shift && e->key() == Qt::Key_Z);
+}
+
+bool IsRedoKey(const QKeyEvent* e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier, shift = e->modifiers() & Qt::ShiftModifier;
+    return e->matches(QKeySequence::Redo) || (ctrl && shift && e->key() == Qt::Key_Z);
+}
+
+// Keys whose edits belong to a typing run: characters, deleting and new paragraphs.
+bool IsTypingKey(const QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return !e->text().isEmpty() && e->text()[0].isPrint();
+    }
+}
+
+// Where a position of the text before a change is after it.
+int MapThroughChange(int pos, int from, int removed, int added) {
+    if (pos < from) return pos;
+    if (pos >= from + removed) return pos - removed + added;
+    return from;
+}
+
+} // namespace
+
+TManuscriptMemo::TManuscriptMemo(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    document()->setDocumentLayout(new TManuscriptLayout(document()));
+    // Styling sets block formats, which Qt's own history would record (and so
+    // wipe Redo); the writer's changes are recorded by History instead.
+    document()->setUndoRedoEnabled(false);
+    // The colours of the markup are chosen for black ink on white paper.
+    QPalette paper = palette();
+    paper.setColor(QPalette::Base, Qt::white);
+    paper.setColor(QPalette::Text, Qt::black);
+    setPalette(paper);
+    setTabStopDistance(PointsToPixels(FBlockIndent));
+
+    StyleTimer.setSingleShot(true);
+    StyleTimer.setInterval(StyleDelay);
+    connect(&StyleTimer, &QTimer::timeout, this, [this] { StyleTimerTimer(); });
+    CaretTimer.setInterval(CaretDelay);
+    connect(&CaretTimer, &QTimer::timeout, this, [this] { CaretTimerTimer(); });
+    connect(document(), &QTextDocument::contentsChange, this, &TManuscriptMemo::ContentsChange);
+    connect(this, &QTextEdit::cursorPositionChanged, this, &TManuscriptMemo::CursorMoved);
+    Clock.start();
+    CaptureBaseFont();
+}
+
+TManuscriptMemo::~TManuscriptMemo() = default;
+
+// ---- text ---------------------------------------------------------------------------
+
+QString TManuscriptMemo::RawText() const {
+    return Paragraphs(document()->toRawText());
+}
+
+std::string TManuscriptMemo::Text() const {
+    return RawText().toStdString();
+}
+
+void TManuscriptMemo::SetText(const std::string& text) {
+    FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
+    Changer = chProgram;
+    setPlainText(QString::fromStdString(text));
+    Changer = chWriter;
+    Shadow.Reset(RawText());
+    ForgetUndo();
+    StoredLayout.clear();
+    StoredText.clear();
+    CaretPara = -1;
+    Restyle();
+}
+
+void TManuscriptMemo::ReplaceText(const std::string& text) {
+    if (!Active()) {
+        SetText(text);
+        return;
+    }
+    const QString now = QString::fromStdString(text), old = RawText();
+    if (now == old) return;
+    const int shorter = int(std::min(now.size(), old.size()));
+    int p = 0;
+    while (p < shorter && now[p] == old[p])
+        ++p;
+    int q = 0;
+    while (q < shorter - p && now[now.size() - 1 - q] == old[old.size() - 1 - q])
+        ++q;
+    if (p > 0 && old[p - 1].isHighSurrogate()) --p;
+    if (q > 0 && old[old.size() - q].isLowSurrogate()) --q;
+
+    if (FoundLength16 > 0) { // its paint goes with it
+        const int start = FoundStart16, length = FoundLength16;
+        FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
+        StyleRange16(start, length);
+    }
+    const int top = GetScrollTop(this);
+    Changer = chReplace;
+    const bool replaced = ReplaceRange16(this, p, int(old.size()) - q - p, now.mid(p, now.size() - q - p));
+    Changer = chWriter;
+    if (replaced && RawText() == now) {
+        DoRestyle(false);
+        if (top >= 0 && GetScrollTop(this) != top) SetScrollTop(this, top);
+    } else {
+        SetText(text);
+    }
+}
+
+// ---- properties -----------------------------------------------------------------------
+
+void TManuscriptMemo::SetProperty(int& field, int value) {
+    if (field == value) return;
+    field = value;
+    Restyle();
+}
+
+void TManuscriptMemo::SetProperty(bool& field, bool value) {
+    if (field == value) return;
+    field = value;
+    Restyle();
+}
+
+void TManuscriptMemo::SetFirstLineIndent(int points) {
+    SetProperty(FFirstLineIndent, std::max(points, 0));
+}
+void TManuscriptMemo::SetShowMarks(bool show) {
+    SetProperty(FShowMarks, show);
+}
+void TManuscriptMemo::SetFitDividers(bool fit) {
+    SetProperty(FFitDividers, fit);
+}
+void TManuscriptMemo::SetLineSpacing(int percent) {
+    SetProperty(FLineSpacing, std::clamp(percent, 100, 300));
+}
+
+void TManuscriptMemo::SetBlockIndent(int points) {
+    points = std::max(points, 4);
+    if (points == FBlockIndent) return;
+    setTabStopDistance(PointsToPixels(points));
+    SetProperty(FBlockIndent, points);
+}
+
+void TManuscriptMemo::SetFormatted(bool formatted) {
+    if (formatted == FFormatted) return;
+    FFormatted = formatted;
+    if (formatted) {
+        Restyle();
+        return;
+    }
+    StyleTimer.stop();
+    CaretTimer.stop();
+    ClearParagraphStyles(document());
+    StoredLayout.clear();
+    StoredText.clear();
+    CaretPara = -1;
+}
+
+void TManuscriptMemo::SetRevealAtCursor(bool reveal) {
+    if (reveal == FRevealAtCursor) return;
+    FRevealAtCursor = reveal;
+    if (reveal && hasFocus() && Active())
+        CaretTimer.start();
+    else
+        CaretTimer.stop();
+    Restyle();
+}
+
+bool TManuscriptMemo::Active() const {
+    return FFormatted;
+}
+
+// ---- restyling ------------------------------------------------------------------------
+
+void TManuscriptMemo::BeginUpdateStyle() {
+    ++UpdateDepth;
+}
+
+void TManuscriptMemo::EndUpdateStyle() {
+    if (UpdateDepth > 0) --UpdateDepth;
+    if (UpdateDepth == 0 && RestylePending) {
+        RestylePending = false;
+        DoRestyle(true);
+    }
+}
+
+void TManuscriptMemo::DoRestyle(bool full) {
+    if (!Active()) return;
+    if (UpdateDepth > 0) {
+        RestylePending = true;
+        return;
+    }
+    StyleTimer.stop();
+    const QString text = RawText();
+    TParaInfos layout = ParagraphLayout(QStringView(text));
+    const int count = int(layout.size()), stored = int(StoredLayout.size());
+    const bool all = full || FullRestyle || StoredLayout.empty();
+    int first = 0, last = count - 1;
+    if (!all) {
+        const auto same = [&](int i, int s) {
+            const TParaInfo &a = layout[size_t(i)], &b = StoredLayout[size_t(s)];
+            return a.Kind == b.Kind && a.Len == b.Len &&
+                   QStringView(text).mid(a.Start, a.Len) == QStringView(StoredText).mid(b.Start, b.Len);
+        };
+        int j = 0, k = 0;
+        while (j < count && j < stored && same(j, j))
+            ++j;
+        while (k < count - j && k < stored - j && same(count - 1 - k, stored - 1 - k))
+            ++k;
+        first = j;
+        last = count - k - 1;
+    }
+    FullRestyle = false;
+    StoredLayout = std::move(layout);
+    StoredText = text;
+    HasDividers = std::any_of(StoredLayout.begin(), StoredLayout.end(),
+                              [](const TParaInfo& p) { return p.Kind == plDivider; });
+
+    CaretPara = CaretParagraph();
+    TDisplayOptions options = Options(CaretPara);
+    if (HasDividers) options.DividerKern = DividerKern();
+    const QFont* base = BaseFont ? &*BaseFont : nullptr;
+    int styled = 0;
+    if (first <= last) styled += StyleParagraphs(document(), StoredLayout, first, last, options, base);
+    if (CaretPara >= 0 && (CaretPara < first || CaretPara > last))
+        styled += StyleParagraphs(document(), StoredLayout, CaretPara, CaretPara, options, base);
+    // A new width (or font) moves the fitted dividers; only they are restyled for it.
+    if (!all && HasDividers && options.DividerKern != LastKern) {
+        for (int i = 0; i < int(StoredLayout.size()); ++i)
+            if (StoredLayout[size_t(i)].Kind == plDivider && (i < first || i > last))
+                styled += StyleParagraphs(document(), StoredLayout, i, i, options, base);
+    }
+    LastKern = options.DividerKern;
+    if (all)
+        ++Counts.FullRestyles;
+    else
+        Counts.Delayed += styled;
+}
+
+void TManuscriptMemo::StyleTimerTimer() {
+    StyleTimer.stop();
+    DoRestyle(FullRestyle);
+}
+
+// The kind a block was last styled with; a block Qt has just made (by a new
+// paragraph) has none yet and is judged with its neighbour above until the
+// delayed restyle sees the whole text.
+TParaKind TManuscriptMemo::KindOfBlock(const QTextBlock& block) const {
+    const int state = block.userState();
+    if (state >= plNormal && state <= plDivider) return TParaKind(state);
+    const QTextBlock above = block.previous();
+    const QString lines = above.isValid() ? above.text() + u'\n' + block.text() : block.text();
+    return ParagraphLayout(QStringView(lines)).back().Kind;
+}
+
+int TManuscriptMemo::StyleBlocks(int firstBlock, int lastBlock) {
+    if (!Active() || firstBlock < 0 || lastBlock < firstBlock) return 0;
+    QTextDocument* doc = document();
+    TParaInfos layout;
+    layout.reserve(size_t(lastBlock - firstBlock + 1));
+    const int caretBlock = CaretParagraph();
+    int caretIndex = -1;
+    bool divider = false;
+    QTextBlock block = doc->findBlockByNumber(firstBlock);
+    for (int n = firstBlock; n <= lastBlock && block.isValid(); ++n, block = block.next()) {
+        const TParaKind kind = KindOfBlock(block);
+        const int length = int(block.text().size()) + (block.next().isValid() ? 1 : 0);
+        layout.push_back({block.position(), length, kind});
+        if (n == caretBlock) caretIndex = int(layout.size()) - 1;
+        divider = divider || kind == plDivider;
+    }
+    TDisplayOptions options = Options(caretIndex);
+    if (divider) options.DividerKern = DividerKern();
+    return StyleParagraphs(doc, layout, 0, int(layout.size()) - 1, options, BaseFont ? &*BaseFont : nullptr);
+}
+
+void TManuscriptMemo::StyleRange16(int start, int length) {
+    QTextDocument* doc = document();
+    const int first = doc->findBlock(start).blockNumber();
+    const int last = doc->findBlock(start + std::max(length, 1) - 1).blockNumber();
+    if (first < 0) return;
+    Counts.Immediate += StyleBlocks(first, std::max(first, last));
+}
+
+void TManuscriptMemo::StyleSome(int first, int last) {
+    Counts.Immediate += StyleBlocks(first, last);
+}
+
+int TManuscriptMemo::ParagraphAt(int offset16) const {
+    if (StoredLayout.empty()) return -1;
+    const auto after = std::upper_bound(StoredLayout.begin(), StoredLayout.end(), offset16,
+                                        [](int offset, const TParaInfo& p) { return offset < p.Start; });
+    return int(after - StoredLayout.begin()) - 1;
+}
+
+// Qt keeps block numbers for us; they are the stored paragraph indexes
+// whenever the stored layout is current, and right when it is not.
+int TManuscriptMemo::CaretParagraph() const {
+    if (!hasFocus() || !FRevealAtCursor) return -1;
+    return textCursor().block().blockNumber();
+}
+
+TDisplayOptions TManuscriptMemo::Options(int caretPara) {
+    if (!HangMeasured) MeasureHang();
+    TDisplayOptions o;
+    o.FirstIndent = FFirstLineIndent;
+    o.ShowMarks = FShowMarks;
+    o.CaretPara = caretPara;
+    o.LineHeight = FLineSpacing / 100.0;
+    o.BlockIndent = FBlockIndent;
+    o.FoundStart = FoundStart16;
+    o.FoundLen = FoundLength16;
+    for (int n = 1; n <= 3; ++n)
+        o.Hang[n] = Hang[n];
+    return o;
+}
+
+void TManuscriptMemo::MeasureHang() {
+    const QFontMetricsF metrics(font());
+    const double zero = metrics.horizontalAdvance(QStringLiteral("0"));
+    for (int n = 1; n <= 3; ++n)
+        Hang[n] = metrics.horizontalAdvance(QString(n, u'0') + QStringLiteral(". 0")) - zero;
+    HangMeasured = true;
+}
+
+double TManuscriptMemo::DividerKern() const {
+    if (!FFitDividers) return 0;
+    const double width = QFontMetricsF(font()).horizontalAdvance(QString::fromStdString(DividerLine()));
+    const double room = std::nearbyint((viewport()->width() - 10) * 0.96); // halves to even
+    if (width <= 0 || room <= 0) return 0;
+    return (room - width) / 30;
+}
+
+void TManuscriptMemo::CaptureBaseFont() {
+    if (QFontInfo(font()).pointSizeF() >= MinimumBaseSize)
+        BaseFont = font();
+    else
+        BaseFont.reset();
+}
+
+// ---- the writer's changes -------------------------------------------------------------
+
+void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
+    if (Changer == chProgram) return; // SetText starts everything afresh
+    const int oldLength = Shadow.Length(), newLength = document()->characterCount() - 1;
+    // Qt counts its final paragraph separator in some changes; the text never holds it.
+    removed = std::min(removed, oldLength - from);
+    added = std::min(added, newLength - from);
+    if (from < 0 || removed < 0 || added < 0 || oldLength - removed + added != newLength) {
+        // A change that cannot be followed: start again from the text as it is.
+        Shadow.Reset(RawText());
+        ForgetUndo();
+        FullRestyle = true;
+        if (Active()) StyleTimer.start();
+        return;
+    }
+    QString inserted;
+    if (added > 0) {
+        QTextCursor span(document());
+        span.setPosition(from);
+        span.setPosition(from + added, QTextCursor::KeepAnchor);
+        inserted = Paragraphs(span.selectedText());
+    }
+    const QString gone = Shadow.Replace(from, removed, inserted);
+    // Qt reports format changes, and sometimes a wider range than was typed:
+    // keep only the units that really changed.
+    const int shorter = int(std::min(gone.size(), inserted.size()));
+    int head = 0, tail = 0;
+    while (head < shorter && gone[head] == inserted[head])
+        ++head;
+    while (tail < shorter - head && gone[gone.size() - 1 - tail] == inserted[inserted.size() - 1 - tail])
+        ++tail;
+    if (gone.size() == inserted.size() && head == shorter) return;
+    const int pos = from + head;
+    const int goneLength = int(gone.size()) - head - tail, newLength16 = int(inserted.size()) - head - tail;
+
+    if (Changer == chWriter) {
+        const bool join = TypingKey && RunOpen && Clock.elapsed() - RunTime < TypingPause;
+        History.Record(pos, gone.mid(head, goneLength), inserted.mid(head, newLength16), join);
+        RunOpen = TypingKey;
+        RunCaret = pos + newLength16;
+        RunTime = Clock.elapsed();
+    }
+
+    // A found hit ends at the first change; its paragraphs lose the paint at once.
+    int hitFirst = -1, hitLast = -1;
+    if (FoundLength16 > 0) {
+        const int start = MapThroughChange(FoundStart16, pos, goneLength, newLength16);
+        const int end = MapThroughChange(FoundStart16 + FoundLength16, pos, goneLength, newLength16);
+        FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
+        hitFirst = document()->findBlock(start).blockNumber();
+        hitLast = document()->findBlock(std::max(start, end - 1)).blockNumber();
+    }
+    if (!Active()) return;
+    if (UpdateDepth > 0) {
+        RestylePending = true;
+        return;
+    }
+    if (Changer == chReplace) return; // ReplaceText styles what changed itself
+
+    // Every paragraph the change touched, at once and before Qt lays it out,
+    // so the writer never sees raw marks; kinds catch up after the delay.
+    const int first = document()->findBlock(pos).blockNumber();
+    const int last = std::max(first, document()->findBlock(pos + newLength16).blockNumber());
+    Counts.Immediate += StyleBlocks(first, last);
+    if (hitFirst >= 0) {
+        if (hitFirst < first) Counts.Immediate += StyleBlocks(hitFirst, std::min(hitLast, first - 1));
+        if (hitLast > last) Counts.Immediate += StyleBlocks(std::max(hitFirst, last + 1), hitLast);
+    }
+    StyleTimer.start();
+}
+
+void TManuscriptMemo::CursorMoved() {
+    const QTextCursor c = textCursor();
+    if (RunOpen && (c.hasSelection() || c.position() != RunCaret)) RunOpen = false;
+}
+
+void TManuscriptMemo::ForgetUndo() {
+    History.Forget();
+    RunOpen = false;
+}
+
+void TManuscriptMemo::ApplyStep(int pos, int length, const QString& text, bool selectText) {
+    Changer = chHistory;
+    const bool applied = ReplaceRange16(this, pos, length, text);
+    Changer = chWriter;
+    RunOpen = false;
+    if (!applied) return;
+    QTextCursor c = textCursor();
+    c.setPosition(selectText ? pos : pos + int(text.size()));
+    if (selectText) c.setPosition(pos + int(text.size()), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void TManuscriptMemo::Undo() {
+    if (!History.CanUndo() || isReadOnly()) return;
+    const TUndoStep step = History.NextUndo();
+    // A history that no longer fits the text (a replacement nobody forgot) is
+    // dropped rather than applied to the wrong characters.
+    if (Shadow.Mid(step.Pos, int(step.Inserted.size())) != step.Inserted) {
+        ForgetUndo();
+        return;
+    }
+    History.Undone();
+    ApplyStep(step.Pos, int(step.Inserted.size()), step.Removed, !step.Removed.isEmpty());
+}
+
+void TManuscriptMemo::Redo() {
+    if (!History.CanRedo() || isReadOnly()) return;
+    const TUndoStep step = History.NextRedo();
+    if (Shadow.Mid(step.Pos, int(step.Removed.size())) != step.Removed) {
+        ForgetUndo();
+        return;
+    }
+    History.Redone();
+    ApplyStep(step.Pos, int(step.Removed.size()), step.Inserted, false);
+}
+
+// ---- the found hit --------------------------------------------------------------------
+
+void TManuscriptMemo::ShowFound(int start, int length) {
+    ClearFound(false);
+    if (length > 0 && Active()) {
+        const QString text = RawText();
+        FoundStart = start;
+        FoundLength = length;
+        FoundStart16 = CharToUTF16(text, start) - 1;
+        FoundLength16 = CharToUTF16(text, start + length) - 1 - FoundStart16;
+        QTextCursor c = textCursor();
+        c.setPosition(FoundStart16);
+        setTextCursor(c);
+        StyleRange16(FoundStart16, FoundLength16);
+        RevealRange(this, FoundStart16, FoundLength16);
+    } else {
+        SetSelection(start, length);
+    }
+}
+
+bool TManuscriptMemo::FoundAtCaret() const {
+    const QTextCursor c = textCursor();
+    return FoundLength16 > 0 && !c.hasSelection() && c.position() == FoundStart16;
+}
+
+void TManuscriptMemo::ClearFound(bool restoreSelection) {
+    if (FoundLength16 <= 0) return;
+    const bool atCaret = FoundAtCaret();
+    const int start = FoundStart16, length = FoundLength16;
+    FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
+    StyleRange16(start, length);
+    if (restoreSelection && atCaret) {
+        QTextCursor c = textCursor();
+        c.setPosition(start);
+        c.setPosition(start + length, QTextCursor::KeepAnchor);
+        setTextCursor(c);
+    }
+}
+
+// ---- caret and selection in code points -----------------------------------------------
+
+int TManuscriptMemo::SelStart() const {
+    return UTF16ToChar(RawText(), textCursor().selectionStart() + 1);
+}
+
+int TManuscriptMemo::SelLength() const {
+    const QTextCursor c = textCursor();
+    const QString text = RawText();
+    return UTF16ToChar(text, c.selectionEnd() + 1) - UTF16ToChar(text, c.selectionStart() + 1);
+}
+
+void TManuscriptMemo::SetSelection(int start, int length) {
+    const QString text = RawText();
+    start = std::max(start, 0);
+    QTextCursor c = textCursor();
+    c.setPosition(CharToUTF16(text, start) - 1);
+    c.setPosition(CharToUTF16(text, start + std::max(length, 0)) - 1, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+// ---- inspection -----------------------------------------------------------------------
+
+QTextCharFormat TManuscriptMemo::FormatAt(int position16) const {
+    return EffectiveFormatAt(document(), position16);
+}
+
+QTextBlockFormat TManuscriptMemo::ParagraphFormat(int paragraph) const {
+    return document()->findBlockByNumber(paragraph).blockFormat();
+}
+
+// ---- events ---------------------------------------------------------------------------
+
+void TManuscriptMemo::keyPressEvent(QKeyEvent* event) {
+    if (IsUndoKey(event)) {
+        Undo();
+        event->accept();
+        return;
+    }
+    if (IsRedoKey(event)) {
+        Redo();
+        event->accept();
+        return;
+    }
+    TypingKey = IsTypingKey(event);
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & Qt::ShiftModifier)) {
+        // A new paragraph, never a line break inside one: a paragraph is one line.
+        QKeyEvent paragraph(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                            event->text(), event->isAutoRepeat(), event->count());
+        QTextEdit::keyPressEvent(&paragraph);
+        event->setAccepted(paragraph.isAccepted());
+    } else {
+        QTextEdit::keyPressEvent(event);
+    }
+    TypingKey = false;
+}
+
+void TManuscriptMemo::inputMethodEvent(QInputMethodEvent* event) {
+    TypingKey = !event->commitString().isEmpty();
+    QTextEdit::inputMethodEvent(event);
+    TypingKey = false;
+}
+
+bool TManuscriptMemo::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsUndoKey(key) || IsRedoKey(key)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTextEdit::event(event);
+}
+
+void TManuscriptMemo::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        HangMeasured = false;
+        CaptureBaseFont();
+        Restyle();
+    }
+}
+
+void TManuscriptMemo::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    if (FFitDividers && Active() && HasDividers) StyleTimer.start();
+}
+
+void TManuscriptMemo::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (Active() && FRevealAtCursor) CaretTimer.start();
+}
+
+void TManuscriptMemo::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    CaretTimer.stop();
+    if (Active() && CaretPara >= 0) {
+        const int old = CaretPara;
+        CaretPara = -1;
+        if (!FShowMarks) StyleSome(old, old);
+    }
+}
+
+void TManuscriptMemo::CaretTimerTimer() {
+    if (!Active() || FShowMarks || StyleTimer.isActive()) return;
+    const int now = CaretParagraph();
+    if (now == CaretPara) return;
+    const int old = CaretPara;
+    CaretPara = now;
+    const bool current = !StoredLayout.empty() && StoredLayout.back().Start + StoredLayout.back().Len ==
+                                                      document()->characterCount() - 1;
+    if (!current) {
+        Restyle();
+        return;
+    }
+    if (old >= 0) StyleSome(old, old);
+    if (now >= 0) StyleSome(now, now);
+}
+
+void TManuscriptMemo::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    for (QAction* action : menu->actions()) {
+        const bool undo = action->objectName() == QLatin1String("edit-undo");
+        if (!undo && action->objectName() != QLatin1String("edit-redo")) continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        action->setEnabled(undo ? CanUndo() : CanRedo());
+        connect(action, &QAction::triggered, this, [this, undo] { undo ? Undo() : Redo(); });
+    }
+    menu->exec(event->globalPos());
+}
+
+// ---- the clipboard: plain text in and out -----------------------------------------------
+
+bool TManuscriptMemo::canInsertFromMimeData(const QMimeData* source) const {
+    return source && source->hasText();
+}
+
+void TManuscriptMemo::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasText() || isReadOnly()) return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    if (text.isEmpty())
+        c.removeSelectedText();
+    else
+        c.insertText(text);
+    c.endEditBlock();
+    setTextCursor(c);
+    ensureCursorVisible();
+}
+
+QMimeData* TManuscriptMemo::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(Paragraphs(textCursor().selectedText()));
+    return data;
+}

@@ -1,0 +1,158 @@
+// TManuscriptMemo: the editor in which the writer types scene text and notes.
+// Its text is the stored markup itself; the control keeps re-applying display
+// formats to it as it changes (italic and bold, colours and highlights, marks
+// dimmed or hidden, centred and flush lines, block indents, dividers, the found
+// hit). Restyling is two-staged so that a key costs the same in a long chapter:
+// the changed paragraphs at once, and 400 ms after typing stops every
+// paragraph whose text or kind differs from what was styled last.
+//
+// Positions in the public interface are 0-based code points; Qt's positions
+// are UTF-16 units and are converted at this edge.
+#pragma once
+
+#include "MemoUndo.h"
+#include "StyledDisplay.h"
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QTextEdit>
+#include <QTimer>
+#include <optional>
+#include <string>
+
+class TManuscriptMemo : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TManuscriptMemo(QWidget* parent = nullptr);
+    ~TManuscriptMemo() override;
+
+    // The stored markup (UTF-8, LF between paragraphs).
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+    // Properties; a changed value restyles everything.
+    int FirstLineIndent() const { return FFirstLineIndent; }
+    void SetFirstLineIndent(int points); // below 0 becomes 0
+    bool ShowMarks() const { return FShowMarks; }
+    void SetShowMarks(bool show);
+    bool Formatted() const { return FFormatted; }
+    void SetFormatted(bool formatted); // off: a plain memo, no styling at all
+    bool FitDividers() const { return FFitDividers; }
+    void SetFitDividers(bool fit);
+    int LineSpacing() const { return FLineSpacing; }
+    void SetLineSpacing(int percent); // clamped to 100..300
+    int BlockIndent() const { return FBlockIndent; }
+    void SetBlockIndent(int points); // below 4 becomes 4
+    bool RevealAtCursor() const { return FRevealAtCursor; }
+    void SetRevealAtCursor(bool reveal);
+
+    bool Active() const;
+    void BeginUpdateStyle();
+    void EndUpdateStyle();
+    void Restyle() { DoRestyle(true); }
+    void DoRestyle(bool full);
+    // Rewrites the text through its changed middle only: the view stays where
+    // it is and only the changed paragraphs are styled. Not recorded for undo.
+    void ReplaceText(const std::string& text);
+
+    // A search hit, painted in the found colours with the caret at its start.
+    void ShowFound(int start, int length);
+    bool FoundAtCaret() const;
+    void ClearFound(bool restoreSelection);
+
+    void StyleRange16(int start, int length);
+    void StyleSome(int first, int last);
+    int ParagraphAt(int offset16) const;
+    int CaretParagraph() const;
+    TDisplayOptions Options(int caretPara);
+    double DividerKern() const;
+    void MeasureHang();
+
+    // Caret and selection in code points.
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelection(int start, int length);
+
+    // The editor's own undo history (the Edit menu and Ctrl+Z, Ctrl+Shift+Z).
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return History.CanUndo(); }
+    bool CanRedo() const { return History.CanRedo(); }
+    void ForgetUndo();
+
+    // What the timers do when they fire.
+    void StyleTimerTimer();
+    void CaretTimerTimer();
+
+    // Read-only inspection: the format the layout draws at a UTF-16 position,
+    // a paragraph's block format, and how much styling has been done.
+    struct TRestyleCounts {
+        int Immediate = 0;    // paragraphs styled at once as the text changed
+        int Delayed = 0;      // paragraphs styled by partial restyles
+        int FullRestyles = 0; // restyles of every paragraph
+    };
+    QTextCharFormat FormatAt(int position16) const;
+    QTextBlockFormat ParagraphFormat(int paragraph) const;
+    const TRestyleCounts& RestyleCounts() const { return Counts; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void ContentsChange(int from, int removed, int added);
+    void CursorMoved();
+    void ApplyStep(int pos, int length, const QString& text, bool selectText);
+    int StyleBlocks(int firstBlock, int lastBlock);
+    TParaKind KindOfBlock(const QTextBlock& block) const;
+    void CaptureBaseFont();
+    void SetProperty(int& field, int value);
+    void SetProperty(bool& field, bool value);
+    void ClearStyles();
+    QString RawText() const;
+
+    int FFirstLineIndent = 28;
+    bool FShowMarks = false;
+    bool FFormatted = true;
+    bool FFitDividers = true;
+    int FLineSpacing = 100;
+    int FBlockIndent = 36;
+    bool FRevealAtCursor = false;
+
+    QTimer StyleTimer;       // 400 ms after the last change: the delayed restyle
+    QTimer CaretTimer;       // 150 ms: the caret's paragraph, for RevealAtCursor
+    TParaInfos StoredLayout; // at the last restyle
+    QString StoredText;
+    bool HasDividers = false;
+    bool FullRestyle = false;
+    double LastKern = 0;
+    int CaretPara = -1;
+    std::optional<QFont> BaseFont;
+    int UpdateDepth = 0;
+    bool RestylePending = false;
+    int FoundStart = 0, FoundLength = 0;     // code points
+    int FoundStart16 = 0, FoundLength16 = 0; // UTF-16 units
+    double Hang[4] = {0, 0, 0, 0};
+    bool HangMeasured = false;
+
+    // Who is changing the text, so the change report knows what to do with it.
+    enum TChanger { chWriter, chProgram, chReplace, chHistory };
+    TChanger Changer = chWriter;
+    bool TypingKey = false; // a key that types, deletes or starts a paragraph
+    TGapText Shadow;
+    TMemoUndo History;
+    bool RunOpen = false; // the last recorded step may be continued by typing
+    int RunCaret = -1;
+    qint64 RunTime = 0;
+    QElapsedTimer Clock;
+    TRestyleCounts Counts;
+};

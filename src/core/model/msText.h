@@ -32,5 +32,8 @@ std::string NewNodeId();
 // 1 to 64 bytes of A-Z, a-z, 0-9, "-" and "_".
 bool IsValidNodeId(const std::string& id);
 
+// Code points in UTF-8 text (bytes that do not continue a sequence).
+int32_t CodePointCount(const std::string& text);
+
 // ASCII lower case of a byte string (ids and extensions).
 std::string LowerAscii(const std::string& text);

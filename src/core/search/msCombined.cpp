@@ -17,13 +17,6 @@ void CollectItems(TMsNode* node, std::vector<TMsNode*>& items) {
     }
 }
 
-int CodePoints(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 } // namespace
 
 void TCombinedView::Clear() {
@@ -124,10 +117,10 @@ bool TCombinedView::Locate(const std::string& text, int caret, int& index, int& 
     offset = 0;
     TStringArray parts;
     if (!Split(text, parts)) return false;
-    const int d = CodePoints(DividerLine());
+    const int d = CodePointCount(DividerLine());
     int start = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
-        const int f = CodePoints(parts[i]);
+        const int f = CodePointCount(parts[i]);
         if (start + f >= caret) {
             if (caret < start || Items[i]->Kind() == nkPicture) return false;
             index = static_cast<int>(i);

@@ -2,6 +2,7 @@
 
 #include "AboutUnit.h"
 #include "IdleClose.h"
+#include "OutlineTree.h"
 #include "StartUnit.h"
 #include "UiHelpers.h"
 #include "WindowPlace.h"
@@ -36,14 +37,16 @@ namespace {
 
 constexpr int MinimumWidth = 740;
 constexpr int SplitterMinimum = 120;
+constexpr int WritingMinimum = 320;
 const char* const NeedBookMessage = "Please create or open a book first (File menu).";
 const char* const GuideName = "Read Me First.pdf";
 
-QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent) {
+QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent, QLabel** labelOut) {
     auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* label = new QLabel(caption, panel);
+    *labelOut = label;
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -99,10 +102,8 @@ TMainForm::~TMainForm() {
 void TMainForm::SetBuild(const QString& date, const QString& time) { About->SetBuild(date, time); }
 
 void TMainForm::BuildPanes() {
-    Tree = new QTreeWidget(this);
+    Tree = new TOutlineTree(this);
     Tree->setObjectName("Tree");
-    Tree->setHeaderHidden(true);
-    Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SceneMemo = new TManuscriptMemo(this);
     SceneMemo->setObjectName("SceneMemo");
     NotesMemo = new TManuscriptMemo(this);
@@ -110,19 +111,38 @@ void TMainForm::BuildPanes() {
     NotesMemo->SetFirstLineIndent(0);
     for (TManuscriptMemo* memo : {SceneMemo, NotesMemo}) {
         memo->SetShowMarks(AppSettings->ShowMarks);
-        connect(memo, &QTextEdit::textChanged, this, [this, memo] { EditorChanged(memo); });
+        connect(memo, &QTextEdit::textChanged, this, [this, memo] {
+            Guarded(this, "Could not keep your change:", [&] {
+                if (memo == SceneMemo)
+                    SceneMemoChange();
+                else
+                    NotesMemoChange();
+            });
+        });
     }
 
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName("Splitter");
     Splitter->setHandleWidth(5);
-    TreePanel = Pane("Overview", Tree, Splitter);
+    QLabel* overviewLabel = nullptr;
+    TreePanel = Pane("Overview", Tree, Splitter, &overviewLabel);
     TreePanel->setObjectName("TreePanel");
-    ScenePanel = Pane("Scene", SceneMemo, Splitter);
+    ScenePanel = Pane("Scene", SceneMemo, Splitter, &SceneLabel);
     ScenePanel->setObjectName("ScenePanel");
-    NotesPanel = Pane("Notes", NotesMemo, Splitter);
+    SceneLabel->setObjectName("SceneLabel");
+    PictureImage = new QLabel(ScenePanel);
+    PictureImage->setObjectName("PictureImage");
+    PictureImage->setAlignment(Qt::AlignCenter);
+    PictureImage->setContentsMargins(6, 6, 6, 6);
+    PictureImage->setMinimumSize(1, 1);
+    PictureImage->hide();
+    ScenePanel->layout()->addWidget(PictureImage);
+    NotesPanel = Pane("Notes", NotesMemo, Splitter, &NotesLabel);
     NotesPanel->setObjectName("NotesPanel");
+    NotesLabel->setObjectName("NotesLabel");
     for (QWidget* panel : {TreePanel, NotesPanel}) panel->setMinimumWidth(SplitterMinimum);
+    // The writing pane keeps room for a line of text; the side panes give way first.
+    ScenePanel->setMinimumWidth(WritingMinimum);
     Splitter->addWidget(TreePanel);
     Splitter->addWidget(ScenePanel);
     Splitter->addWidget(NotesPanel);
@@ -135,10 +155,7 @@ void TMainForm::BuildPanes() {
     setCentralWidget(Splitter);
     NotesPanel->setVisible(AppSettings->ShowNotes);
 
-    connect(Tree, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (Loading) return;
-        ShowNode(SelectedNode());
-    });
+    connect(Tree, &TOutlineTree::NodeSelectionChanged, this, [this] { TreeSelectionChanged(); });
 
     for (int i = 0; i < 2; ++i) {
         StatusPanels[i] = new QLabel(this);
@@ -153,6 +170,7 @@ void TMainForm::ConnectCommands() {
     const auto on = [this](const char* name, auto handler) {
         QAction* action = Actions.value(name);
         action->setEnabled(true);
+        BuiltCommands.insert(name);
         connect(action, &QAction::triggered, this, [this, handler] {
             // Dialogs run their own event loops: no command starts inside another.
             if (Busy) return;
@@ -165,6 +183,8 @@ void TMainForm::ConnectCommands() {
     on("OpenItem", &TMainForm::OpenItemClick);
     on("SaveItem", &TMainForm::SaveItemClick);
     on("BackupNowItem", &TMainForm::BackupNowItemClick);
+    on("ExpandAllItem", &TMainForm::ExpandAllClick);
+    on("CollapseAllItem", &TMainForm::CollapseAllClick);
     on("HelpItem", &TMainForm::HelpItemClick);
     on("AboutItem", &TMainForm::AboutItemClick);
     Actions.value("QuitItem")->setEnabled(true);
@@ -206,26 +226,11 @@ void TMainForm::SetStatus(int panel, const QString& text) { StatusPanels[panel]-
 
 // ---- routines other windows call ------------------------------------------------
 
-TMsNode* TMainForm::SelectedNode() const {
-    const QList<QTreeWidgetItem*> selected = Tree->selectedItems();
-    if (selected.isEmpty()) return nullptr;
-    return Book->FindById(U(selected.first()->data(0, Qt::UserRole).toString()));
-}
+TMsNode* TMainForm::SelectedNode() const { return Tree->SelectedNode(); }
 
-QString TMainForm::NodeCaption(const TMsNode* node) {
-    if (!node) return {};
-    if (node->Kind() == nkRoot) return "Story";
-    const std::string title = Trim(node->Title());
-    return title.empty() ? QStringLiteral("(untitled)") : Q(node->Title());
-}
+QString TMainForm::NodeCaption(const TMsNode* node) { return ::NodeCaption(node); }
 
-QString TMainForm::PathCaption(const TMsNode* node) {
-    if (!node) return {};
-    QString caption = NodeCaption(node);
-    for (const TMsNode* up = node->Parent(); up && up->Kind() != nkRoot; up = up->Parent())
-        caption = NodeCaption(up) + "  /  " + caption;
-    return caption;
-}
+QString TMainForm::PathCaption(const TMsNode* node) { return ::PathCaption(node); }
 
 bool TMainForm::NeedBook() {
     if (BookIsOpen()) return true;
@@ -326,9 +331,7 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
         }
     }
     ShownNode = nullptr;
-    Loading = true;
-    Tree->clear();
-    Loading = false;
+    Tree->ClearItems();
     try {
         Book->LoadFromFolder(folder);
     } catch (const std::exception& e) {
@@ -423,52 +426,6 @@ void TMainForm::SaveSettings() {
     } catch (const std::exception& e) {
         SetStatus(1, "Settings not saved: " + QString::fromUtf8(e.what()));
     }
-}
-
-// ---- the outline and the panes (the plain forms until the outline is built) ------
-
-void TMainForm::RebuildTree(const TMsNode* select) {
-    Loading = true;
-    Tree->clear();
-    if (BookIsOpen()) {
-        std::function<void(QTreeWidgetItem*, const TMsNode*)> add = [&](QTreeWidgetItem* item, const TMsNode* node) {
-            item->setText(0, NodeCaption(node));
-            item->setData(0, Qt::UserRole, Q(node->Id()));
-            if (node == select) item->setSelected(true);
-            for (int i = 0; i < node->GetChildCount(); ++i) add(new QTreeWidgetItem(item), node->GetChild(i));
-        };
-        for (const TMsNode* root : {Book->Root(), Book->Research(), Book->Unused()})
-            add(new QTreeWidgetItem(Tree), root);
-        Tree->expandAll();
-    }
-    Loading = false;
-    ShowNode(select ? Book->FindById(select->Id()) : nullptr);
-}
-
-void TMainForm::ShowNode(TMsNode* node) {
-    Loading = true;
-    ShownNode = node;
-    const bool editable = node && node->Kind() != nkRoot;
-    // Both editors are filled before either is styled, and each is styled once.
-    SceneMemo->BeginUpdateStyle();
-    NotesMemo->BeginUpdateStyle();
-    SceneMemo->SetText(editable ? node->Text() : std::string());
-    NotesMemo->SetText(editable ? node->Notes() : std::string());
-    SceneMemo->EndUpdateStyle();
-    NotesMemo->EndUpdateStyle();
-    SetBoxEnabled(SceneMemo, editable);
-    SetBoxEnabled(NotesMemo, editable);
-    Loading = false;
-}
-
-void TMainForm::EditorChanged(TManuscriptMemo* editor) {
-    if (Loading || !ShownNode) return;
-    Guarded(this, "Could not keep your change:", [&] {
-        if (editor == SceneMemo)
-            ShownNode->SetText(editor->Text());
-        else
-            ShownNode->SetNotes(editor->Text());
-    });
 }
 
 // ---- the window's place ------------------------------------------------------------

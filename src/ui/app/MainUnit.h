@@ -4,12 +4,15 @@
 
 #include "MainMenus.h"
 #include "model/msProject.h"
+#include "search/msCombined.h"
 #include "settings/msSettings.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QSplitter;
@@ -17,6 +20,7 @@ class QTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAboutForm;
+class TOutlineTree;
 class TManuscriptMemo;
 class TIdleClose;
 
@@ -55,6 +59,17 @@ public:
     void UpdateCaption();
     bool BookIsOpen() const { return !Book->Folder().empty(); }
 
+    // The outline and the panes.
+    void RebuildTree(const TMsNode* select);
+    void ShowNode(TMsNode* node);
+    void ShowCombined(TMsNode* node);
+    TMsNode* Shown() const { return ShownNode; }
+    bool CombinedIsShown() const { return CombinedShown; }
+    void UpdateBookCommands();
+    void ExpandAllClick();
+    void CollapseAllClick();
+    std::vector<TMsNode*> GetSelectedNodes() const;
+
     // The window's place on screen.
     void RestoreWindow();
     void SaveWindow();
@@ -80,9 +95,12 @@ private:
     void SetStatus(int panel, const QString& text);
     void RememberBook(const std::string& folder);
     void SaveSettings();
-    void RebuildTree(const TMsNode* select);
-    void ShowNode(TMsNode* node);
-    void EditorChanged(TManuscriptMemo* editor);
+    void TreeSelectionChanged();
+    void SceneMemoChange();
+    void NotesMemoChange();
+    void CombinedChanged();
+    void ShowPicture(TMsNode* node);
+    void SetPane(TManuscriptMemo* memo, QLabel* label, const QString& caption, const std::string* text);
 
     std::unique_ptr<TAppSettings> AppSettings;
     std::unique_ptr<TMsProject> Book;
@@ -90,7 +108,14 @@ private:
     TAboutForm* About = nullptr;
     TIdleClose* Idle = nullptr;
 
-    QTreeWidget* Tree = nullptr;
+    TOutlineTree* Tree = nullptr;
+    QLabel* SceneLabel = nullptr;
+    QLabel* NotesLabel = nullptr;
+    QLabel* PictureImage = nullptr;
+    TCombinedView Combined;
+    bool CombinedShown = false;
+    std::string CombinedText; // the last combined text that split correctly
+    QSet<QString> BuiltCommands; // commands whose handlers exist
     TManuscriptMemo* SceneMemo = nullptr;
     TManuscriptMemo* NotesMemo = nullptr;
     QWidget* TreePanel = nullptr;

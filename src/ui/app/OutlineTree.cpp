@@ -169,6 +169,14 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
     Selecting = false;
 }
 
+void TOutlineTree::ClearItems() {
+    Selecting = true;
+    DownNode = nullptr;
+    ItemOfNode.clear();
+    clear();
+    Selecting = false;
+}
+
 TMsNode* TOutlineTree::NodeOf(const QTreeWidgetItem* item) const {
     if (!item) return nullptr;
     return reinterpret_cast<TMsNode*>(item->data(0, NodeRole).value<quintptr>());

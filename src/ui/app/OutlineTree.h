@@ -34,6 +34,8 @@ public:
     // Rebuilds every item from the book (nothing for a book without a folder),
     // keeping collapsed what the writer collapsed, and selects keep.
     void Rebuild(const TMsProject& project, const TMsNode* keep);
+    // Removes every item (the book is about to change under them).
+    void ClearItems();
     TMsNode* NodeOf(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* TreeNodeOf(const TMsNode* node) const;
     // The node of the current selected item, or nullptr.

@@ -20,18 +20,15 @@ namespace {
 constexpr int NodeRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
 
-QIcon StandInIcon(int index) {
-    // Stand-ins until the outline's own painted icons exist.
-    QStyle* style = QApplication::style();
-    switch (index) {
-    case 0:
-    case 2:
-    case 4:
-    case 5:
-    case 6: return style->standardIcon(QStyle::SP_DirIcon);
-    case 8: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
-    }
+// Stand-ins until the outline's own painted icons exist; made once, shared by every item.
+const QIcon& StandInIcon(int index) {
+    static const std::vector<QIcon> icons = [] {
+        QStyle* style = QApplication::style();
+        const QIcon folder = style->standardIcon(QStyle::SP_DirIcon), file = style->standardIcon(QStyle::SP_FileIcon),
+                    picture = style->standardIcon(QStyle::SP_FileDialogContentsView);
+        return std::vector<QIcon>{folder, file, folder, file, folder, folder, folder, file, picture};
+    }();
+    return icons[size_t(std::clamp(index, 0, 8))];
 }
 
 bool IsBoldKind(const TMsNode* node) {
@@ -133,9 +130,11 @@ std::vector<QTreeWidgetItem*> TOutlineTree::ItemsInTreeOrder() const {
     return items;
 }
 
-QTreeWidgetItem* TOutlineTree::AddTreeNode(QTreeWidgetItem* parent, const TMsNode* node, const TMsNode* keep,
-                                           const QSet<QString>& collapsed, QTreeWidgetItem*& kept) {
-    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+// Items are built detached and inserted whole: inserting into a live tree one
+// item at a time costs a model update each.
+QTreeWidgetItem* TOutlineTree::AddTreeNode(const TMsNode* node, const TMsNode* keep, const QSet<QString>& collapsed,
+                                           QTreeWidgetItem*& kept) {
+    auto* item = new QTreeWidgetItem();
     item->setText(0, NodeCaption(node));
     item->setData(0, NodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
     const QString id = Q(node->Id());
@@ -143,8 +142,12 @@ QTreeWidgetItem* TOutlineTree::AddTreeNode(QTreeWidgetItem* parent, const TMsNod
     item->setIcon(0, StandInIcon(IconFor(node)));
     ItemOfNode.insert(node, item);
     if (node == keep) kept = item;
-    for (int i = 0; i < node->GetChildCount(); ++i) AddTreeNode(item, node->GetChild(i), keep, collapsed, kept);
-    if (node->GetChildCount() > 0 && !collapsed.contains(id)) item->setExpanded(true);
+    QList<QTreeWidgetItem*> children;
+    children.reserve(node->GetChildCount());
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        children << AddTreeNode(node->GetChild(i), keep, collapsed, kept);
+    item->addChildren(children);
+    if (node->GetChildCount() > 0 && !collapsed.contains(id)) ToExpand.push_back(item);
     return item;
 }
 
@@ -158,9 +161,15 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
     ItemOfNode.clear();
     clear();
     QTreeWidgetItem* kept = nullptr;
-    if (!project.Folder().empty())
+    ToExpand.clear();
+    if (!project.Folder().empty()) {
+        QList<QTreeWidgetItem*> roots;
         for (const TMsNode* root : {project.Root(), project.Research(), project.Unused()})
-            AddTreeNode(nullptr, root, keep, collapsed, kept);
+            roots << AddTreeNode(root, keep, collapsed, kept);
+        addTopLevelItems(roots);
+    }
+    for (QTreeWidgetItem* item : ToExpand) item->setExpanded(true);
+    ToExpand.clear();
     setUpdatesEnabled(true);
     if (kept) {
         setCurrentItem(kept);

@@ -62,11 +62,12 @@ protected:
 
 private:
     void SelectionChangedByWriter();
-    QTreeWidgetItem* AddTreeNode(QTreeWidgetItem* parent, const TMsNode* node, const TMsNode* keep,
-                                 const QSet<QString>& collapsed, QTreeWidgetItem*& kept);
+    QTreeWidgetItem* AddTreeNode(const TMsNode* node, const TMsNode* keep, const QSet<QString>& collapsed,
+                                 QTreeWidgetItem*& kept);
     std::vector<QTreeWidgetItem*> ItemsInTreeOrder() const;
 
     QHash<const TMsNode*, QTreeWidgetItem*> ItemOfNode;
+    std::vector<QTreeWidgetItem*> ToExpand; // during a rebuild
 };
 
 // Bold rows for the roots, chapters and parts, and a rule above Research Notes.

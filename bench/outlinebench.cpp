@@ -144,6 +144,28 @@ int main(int argc, char** argv) {
             rebuilds.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
         Print("outline", "rebuild_2000_items_ms", Median(rebuilds), "<= 16");
+
+        // Word counts on a keystroke must cost the edited item, not the book: the
+        // same scene typed into alone and among 1,999 other items of its size.
+        const std::string sceneText = chapter->GetChild(25)->Text();
+        const auto wordCountBook = [&](const char* name, int chapters, int scenes) {
+            TMsProject book;
+            for (int c = 0; c < chapters; ++c) {
+                TMsNode* ch = book.AddChapter("Chapter " + std::to_string(c + 1), -1);
+                for (int s = 0; s < scenes; ++s) ch->AddScene("Scene " + std::to_string(s + 1), -1)->SetText(sceneText);
+            }
+            const std::string folder = (home.path() + "/" + name).toStdString();
+            book.SaveAs(folder);
+            if (!form.OpenBook(QString::fromStdString(folder))) throw std::runtime_error("cannot open " + folder);
+            form.ShowNode(form.Project().GetChapter(chapters / 2)->GetChild(scenes / 2));
+            KeystrokeSeconds(*memo); // warms fonts and caches
+            return KeystrokeSeconds(*memo);
+        };
+        const double oneScene = wordCountBook("One.aqproj", 1, 1);
+        const double manyItems = wordCountBook("Many.aqproj", 100, 19);
+        std::printf("# keystroke with word counts: %.1f us in a one-scene book, %.1f us among 2,000 items\n",
+                    oneScene * 1e6, manyItems * 1e6);
+        Print("wordcount", "keystroke_ratio_2000_items_to_one_scene", manyItems / oneScene, "<= 2");
     } catch (const std::exception& e) {
         std::cerr << "outlinebench: " << e.what() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 // The main window, the start window, the About box and the idle close, run
 // offscreen with a scratch home and settings folder.
+#include "ModalAnswerer.h"
 #include "app/AboutUnit.h"
 #include "app/IdleClose.h"
 #include "app/MainUnit.h"
@@ -9,6 +10,7 @@
 #include "model/msBookPaths.h"
 #include "model/msSafeFile.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -23,35 +25,6 @@
 #include <QTimer>
 #include <functional>
 #include <map>
-
-namespace {
-
-// Answers every modal window that opens while it lives, writing down what it said.
-class TModalAnswerer : public QObject {
-public:
-    explicit TModalAnswerer(std::function<void(QWidget*)> answer = {}) : Answer(std::move(answer)) {
-        connect(&Poll, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == Last) return;
-            Last = modal;
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) Seen << box->text();
-            if (auto* start = qobject_cast<TStartForm*>(modal)) Seen << "start: " + start->Message();
-            if (Answer)
-                Answer(modal);
-            else if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-        });
-        Poll.start(20);
-    }
-    QStringList Seen;
-
-private:
-    std::function<void(QWidget*)> Answer;
-    QPointer<QWidget> Last;
-    QTimer Poll;
-};
-
-} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -89,7 +62,7 @@ private slots:
         TMainForm form(U(Home.path() + "/settings-menus"), false);
         for (const char* name : {"NewItem", "OpenItem", "SaveItem", "AboutItem", "HelpItem", "QuitItem"})
             QVERIFY2(form.Action(name) && form.Action(name)->isEnabled(), name);
-        for (const char* name : {"MenuExport", "BoldItem", "AddChapterItem", "TidyItem", "NoColourItem"})
+        for (const char* name : {"MenuExport", "BoldItem", "MenuFind", "TidyItem", "NoColourItem"})
             QVERIFY2(form.Action(name) && !form.Action(name)->isEnabled(), name);
     }
 
@@ -377,6 +350,65 @@ private slots:
         QCOMPARE(answerer.Seen[0], "The book has been backed up.\n\nBackup file:\n" + made[0] + "\n\nIn the folder:\n" + backups);
         QVERIFY(form.StatusText(1).startsWith("Backed up at "));
         QVERIFY(form.StatusText(1).endsWith(" to " + backups));
+    }
+
+    void aBookOpenInAnotherCopyIsRefused() {
+        const std::string path = U(Home.path() + "/Shared.aqproj");
+        {
+            TMsProject p;
+            MakeNewBook(p, "Shared");
+            p.SaveAs(path);
+        }
+        TModalAnswerer answerer;
+        TMainForm first(U(Home.path() + "/settings-first"), false);
+        TMainForm second(U(Home.path() + "/settings-second"), false);
+        QVERIFY(first.OpenBook(Q(path)));
+        QVERIFY(!second.OpenBook(Q(path)));
+        QVERIFY(!second.BookIsOpen());
+        QCOMPARE(answerer.Seen.value(0),
+                 QString("\"Shared\" is open in another copy of Alderquill.\nClose it there, or open another book."));
+        // A failed open leaves the first window with no book, and so without the lock.
+        QVERIFY(!first.OpenBook(Home.path() + "/nowhere.aqproj"));
+        QVERIFY(second.OpenBook(Q(path)));
+    }
+
+    void unsavedEditsAreNotThrownAwayWhenOpeningAnother_data() {
+        QTest::addColumn<bool>("openAnyway");
+        QTest::newRow("No keeps the book and its edits") << false;
+        QTest::newRow("Yes opens the other book") << true;
+    }
+
+    void unsavedEditsAreNotThrownAwayWhenOpeningAnother() {
+        QFETCH(bool, openAnyway);
+        const QString tag = openAnyway ? "yes" : "no";
+        const std::string first = U(Home.path() + "/First-" + tag + ".aqproj");
+        const std::string other = U(Home.path() + "/Other-" + tag + ".aqproj");
+        for (const std::string& path : {first, other}) {
+            TMsProject p;
+            MakeNewBook(p, BookNameOf(path));
+            p.SaveAs(path);
+        }
+        TModalAnswerer answerer([openAnyway](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) return;
+            if (QAbstractButton* answer = box->button(openAnyway ? QMessageBox::Yes : QMessageBox::No))
+                answer->click();
+            else
+                box->accept(); // the save error itself, with its OK
+        });
+        TMainForm form(U(Home.path() + "/settings-unsaved-" + tag), false);
+        QVERIFY(form.OpenBook(Q(first)));
+        form.Project().GetChapter(0)->GetChild(0)->SetText("words not yet saved");
+        InjectFileFault(ffRename, EIO, -1); // every save fails from now on
+        const bool opened = form.OpenBook(Q(other));
+        ClearFileFaults();
+        QVERIFY(answerer.Seen.contains("Your latest changes could not be saved.\nOpen the other book anyway?"));
+        QCOMPARE(opened, openAnyway);
+        QCOMPARE(form.Project().Folder(), openAnyway ? other : first);
+        if (!openAnyway) {
+            QCOMPARE(form.Project().GetChapter(0)->GetChild(0)->Text(), std::string("words not yet saved"));
+            QVERIFY(form.SaveNow()); // and they reach the disk once saving works again
+        }
     }
 
     void captionsOfItems() {

@@ -44,6 +44,8 @@ struct TFixture {
         settings.Save();
         Form = std::make_unique<TMainForm>(U(Home.path() + "/settings"), false);
         Form->OpenBook(Q(Path));
+        // Opening starts the writing day's word count, which is a change of its own.
+        Form->SaveNow();
         TMsProject& p = Form->Project();
         One = p.GetChapter(0);
         A = One->GetChild(0);

@@ -94,6 +94,7 @@ void TMainForm::ShowNode(TMsNode* node) {
     if (node && (node->Kind() == nkScene || node->Kind() == nkNote) && Trim(node->Text()) == "<-")
         SceneMemo->moveCursor(QTextCursor::End);
     UpdateBookCommands();
+    ShowWordCounts();
 }
 
 void TMainForm::ShowPicture(TMsNode* node) {
@@ -171,6 +172,8 @@ void TMainForm::SceneMemoChange() {
         CombinedChanged();
     } else if (ShownNode->Kind() == nkScene || ShownNode->Kind() == nkNote) {
         ShownNode->SetText(SceneMemo->Text());
+        TextEdited(ShownNode);
+        DisplayWordCounts();
     }
 }
 
@@ -193,9 +196,13 @@ void TMainForm::CombinedChanged() {
             SetStatus(1, "The text changed elsewhere; it is shown afresh.");
             return;
         }
-        for (int i : Combined.ChangedParts(parts)) Combined.GetItem(i)->SetText(parts[size_t(i)]);
+        for (int i : Combined.ChangedParts(parts)) {
+            Combined.GetItem(i)->SetText(parts[size_t(i)]);
+            TextEdited(Combined.GetItem(i));
+        }
         Combined.AcceptParts(parts);
         CombinedText = text;
+        DisplayWordCounts();
         return;
     }
     // A divider or picture line was changed, or two items merged: put the last

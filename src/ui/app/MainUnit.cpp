@@ -74,6 +74,7 @@ TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidg
     setMinimumWidth(MinimumWidth);
     Actions = BuildMainMenus(menuBar(), this);
     BuildPanes();
+    BuildTodayControls();
     ConnectCommands();
 
     About = new TAboutForm(this);
@@ -187,6 +188,17 @@ void TMainForm::ConnectCommands() {
     on("CollapseAllItem", &TMainForm::CollapseAllClick);
     on("HelpItem", &TMainForm::HelpItemClick);
     on("AboutItem", &TMainForm::AboutItemClick);
+    on("AddChapterItem", &TMainForm::AddChapterClick);
+    on("AddSceneItem", &TMainForm::AddSceneClick);
+    on("AddPartItem", &TMainForm::AddPartClick);
+    on("AddNoteItem", &TMainForm::AddNoteClick);
+    on("AddFolderItem", &TMainForm::AddFolderClick);
+    on("AddPictureItem", &TMainForm::AddPictureClick);
+    on("DuplicateItem", &TMainForm::DuplicateClick);
+    on("RenameItem", &TMainForm::RenameClick);
+    on("DeleteItem", &TMainForm::DeleteClick);
+    // The tree's pop-up menu and its in-place renaming.
+    ConnectOutlineEditing();
     Actions.value("QuitItem")->setEnabled(true);
     connect(Actions.value("QuitItem"), &QAction::triggered, this, &QWidget::close);
 
@@ -299,6 +311,7 @@ void TMainForm::NewItemClick() {
         UpdateCaption();
         return;
     }
+    OpenBookLock.Acquire(Q(Book->Folder()));
     RememberBook(Book->Folder());
     const TMsNode* scene = Book->GetChapter(0)->GetChild(0);
     RebuildTree(scene);
@@ -320,7 +333,9 @@ void TMainForm::OpenItemClick() {
 }
 
 bool TMainForm::OpenBook(const QString& chosenFolder) {
-    SaveNow();
+    // Unsaved edits are never thrown away without asking.
+    if (!SaveNow() && !AskYesNo(this, "Your latest changes could not be saved.\nOpen the other book anyway?"))
+        return false;
     std::string folder = ExcludeTrailingSeparator(U(chosenFolder));
     bool renamed = false;
     if (LowerAscii(ExtractFileExt(folder)) == ".msproj") {
@@ -330,6 +345,12 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
             renamed = true;
         }
     }
+    TBookLock lock;
+    if (!OpenBookLock.Holds(Q(folder)) && !lock.Acquire(Q(folder))) {
+        ShowInfo(this, "\"" + Q(BookNameOf(folder)) +
+                           "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
+        return false;
+    }
     ShownNode = nullptr;
     Tree->ClearItems();
     try {
@@ -337,6 +358,7 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
     } catch (const std::exception& e) {
         ShowError(this, "Could not open the book:\n" + QString::fromUtf8(e.what()));
         Book->Clear();
+        OpenBookLock.Release();
         RebuildTree(nullptr);
         UpdateCaption();
         return false;
@@ -346,6 +368,7 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
         for (const std::string& w : Book->Warnings()) list += "\n" + Q(w);
         ShowInfo(this, "The book opened, but with these problems:" + list);
     }
+    if (!OpenBookLock.Holds(Q(folder))) OpenBookLock = std::move(lock);
     RememberBook(Book->Folder());
     bool backedUp = false;
     if (Book->NeedsFirstLineMarks()) {
@@ -389,6 +412,7 @@ bool TMainForm::SaveNow() {
         return false;
     }
     SetStatus(1, "Saved at " + QTime::currentTime().toString("hh:mm:ss"));
+    ShowWordCounts();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // status bar; it owns the open book and the settings for the whole run.
 #pragma once
 
+#include "BookLock.h"
 #include "MainMenus.h"
 #include "model/msProject.h"
 #include "search/msCombined.h"
@@ -10,11 +11,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
+#include <QDateTime>
 #include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QTextEdit;
 class QTreeWidget;
@@ -74,6 +80,21 @@ public:
     void RestoreWindow();
     void SaveWindow();
 
+    // ---- word counts and today's words (MainWordCounts.cpp) ----
+    // Recounts the shown item and the book from the model, then shows them.
+    void ShowWordCounts();
+    // Writes status panel 0 from the kept counts, then refreshes today's words.
+    void DisplayWordCounts();
+    void ShowToday();
+    void TodayResetClick();
+    void TodayTimerTick();
+    // The Settings dialog calls this once the start hour changed from oldHour.
+    void DayStartHourChanged(int oldHour);
+    // Where "now" comes from; tests put a clock of their own here.
+    void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
+    int64_t ItemWords() const { return ItemWordCount; }
+    int64_t BookWords() const { return BookWordCount; }
+
     void HelpItemClick();
     void AboutItemClick();
 
@@ -83,6 +104,33 @@ public:
 
     // Where the guide is looked for, in order.
     static QStringList HelpCandidates(const QString& exeFolder);
+
+    // Outline editing (the Book menu and the tree's pop-up): each command places
+    // the item by the selection, rebuilds the tree and selects the result.
+    void AddChapterClick();
+    void AddSceneClick();
+    void AddPartClick();
+    void AddNoteClick();
+    void AddFolderClick();
+    void AddPictureClick();
+    // Adds picture files (also dropped ones) where the selection says; lists the rest.
+    void AddPictures(const QStringList& paths);
+    static bool IsPictureFile(const QString& path);
+    // Where a new note goes for a selected item: the parent and the index (-1: at the end).
+    std::pair<TMsNode*, int> NotePlace(const TMsNode* selected) const;
+    void DuplicateClick();
+    void RenameClick();
+    void DeleteClick();
+    void DeleteSeveral(const std::vector<TMsNode*>& nodes);
+    // Renaming in place: started by Rename..., a double click or a new item;
+    // the tree's edited event stores the name.
+    void StartRename(TMsNode* node);
+    void TreeDblClick(QTreeWidgetItem* item);
+    void TreeEdited(QTreeWidgetItem* item);
+    void TellIfCut(const QString& typed);
+    void RefreshAfterRename();
+    void ConnectOutlineEditing();
+    QTreeWidgetItem* RenamingItem = nullptr; // the item whose editor is open
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -130,5 +178,21 @@ private:
     bool Loading = false;
     bool Busy = false; // a save, an open or a dialog of the lifecycle is running
     bool BookWasDropped = false;
+    TBookLock OpenBookLock; // held while a book is open in this copy
     QPointer<QWidget> FocusAfterStart;
+
+    // ---- word counts and today's words (MainWordCounts.cpp) ----
+    void BuildTodayControls();
+    // Adjusts the kept counts by the change in this item's own words, so a
+    // keystroke costs the size of the item, not of the book.
+    void TextEdited(const TMsNode* node);
+    std::string TodayKey() const;
+    int64_t ItemWordCount = 0;
+    int64_t BookWordCount = 0;
+    int64_t ManuscriptWordCount = 0;
+    std::unordered_map<const TMsNode*, int32_t> CountedWords; // each item's own words at the last recount
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    QTimer TodayTimer;
+    QLabel* TodayLabel = nullptr;
+    QPushButton* TodayReset = nullptr;
 };

@@ -1,0 +1,538 @@
+// The Book menu's outline commands driven through their menu actions: where
+// new items go and what they are called, what is asked before deleting, what
+// is selected afterwards, and the messages for what cannot be done.
+#include "ModalAnswerer.h"
+#include "app/MainUnit.h"
+#include "app/OutlineTree.h"
+#include "app/UiHelpers.h"
+#include "model/msProject.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Trash = "\n\nA copy is kept in the book's \"trash\" folder.";
+
+// Story: chapter One (scenes a, b, c), an empty chapter, chapter Two (scene x)
+// and Part One. Research Notes: folder Places (note Bath), note Loose, picture
+// Pic, empty folder Bare. Unused Material: scene u.
+struct TFixture {
+    QTemporaryDir Home;
+    std::string Path;
+    std::unique_ptr<TMainForm> Form;
+    TOutlineTree* Tree = nullptr;
+
+    TFixture() {
+        qputenv("HOME", Home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
+        Path = U(Home.path() + "/Book.aqproj");
+        const QString picture = Home.path() + "/pic.png";
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        image.save(picture);
+        {
+            TMsProject p;
+            TMsNode* one = p.AddChapter("One", -1);
+            for (const char* title : {"a", "b", "c"})
+                one->AddScene(title, -1);
+            p.AddChapter("Empty", -1);
+            p.AddChapter("Two", -1)->AddScene("x", -1);
+            p.AddPart("Part One", -1);
+            p.AddNote("Bath", -1, p.AddNoteFolder("Places", -1, nullptr));
+            p.AddNote("Loose", -1, nullptr);
+            p.Unused()->AddScene("u", -1);
+            p.SaveAs(Path);
+            p.AddPicture("Pic", U(picture), -1, p.Research());
+            p.AddNoteFolder("Bare", -1, nullptr);
+            p.Save();
+        }
+        TAppSettings settings(U(Home.path() + "/settings"));
+        settings.BackupOnOpen = false;
+        settings.Save();
+        Form = std::make_unique<TMainForm>(U(Home.path() + "/settings"), false);
+        Form->OpenBook(Q(Path));
+        Tree = Form->findChild<TOutlineTree*>("Tree");
+        // Editors for renaming in place open only in a window that is shown.
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    }
+
+    TMsProject& Book() { return Form->Project(); }
+
+    // The item titled so, anywhere in the book; the roots by their captions.
+    TMsNode* N(const QString& title) {
+        if (title == "Story") return Book().Root();
+        if (title == "Research Notes") return Book().Research();
+        if (title == "Unused Material") return Book().Unused();
+        TMsNode* found = nullptr;
+        for (TMsNode* root : {Book().Root(), Book().Research(), Book().Unused()})
+            ForEachNode(root, [&](TMsNode* n) {
+                if (!found && n != root && Q(n->Title()) == title) found = n;
+            });
+        return found;
+    }
+
+    // Selects the items titled so, the first one current; none clears the selection.
+    void Select(const QStringList& titles) {
+        Tree->clearSelection();
+        if (titles.isEmpty()) return;
+        Tree->setCurrentItem(Tree->TreeNodeOf(N(titles.front())));
+        for (const QString& title : titles.mid(1))
+            Tree->TreeNodeOf(N(title))->setSelected(true);
+    }
+
+    // Runs a Book menu command, answering its message boxes with the button given.
+    QStringList Run(const char* action, QMessageBox::StandardButton answer = QMessageBox::Ok) {
+        TModalAnswerer answerer(TModalAnswerer::Press(answer));
+        Form->Action(action)->trigger();
+        return answerer.Seen;
+    }
+
+    // The open in-place editor, or nullptr.
+    QLineEdit* Editor() {
+        for (QLineEdit* edit : Tree->findChildren<QLineEdit*>())
+            if (edit->isVisible()) return edit;
+        return nullptr;
+    }
+
+    // Types a name into the open editor and commits it with Return.
+    void Type(const QString& name) {
+        QLineEdit* edit = Editor();
+        QVERIFY(edit);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        // The commit, the edited event and the refresh after it are each queued.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QStringList Titles(const TMsNode* parent) {
+        QStringList titles;
+        for (int i = 0; i < parent->GetChildCount(); ++i)
+            titles << Q(parent->GetChild(i)->Title());
+        return titles;
+    }
+
+    // The whole outline as text, to show a refused command changed nothing.
+    QString Outline() {
+        QString text;
+        for (TMsNode* root : {Book().Root(), Book().Research(), Book().Unused()})
+            ForEachNode(root, [&](TMsNode* n) { text += Q(n->Title()) + "|"; });
+        return text;
+    }
+};
+
+} // namespace
+
+class TestOutlineCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addSceneGoesWhereTheSelectionSays() {
+        struct TCase {
+            const char* Name;
+            QStringList Selected;
+            QString Message; // empty when the scene is added
+            const char* Parent;
+            QStringList After; // the parent's titles afterwards
+            const char* Title;
+        };
+        const QString chapterFirst = "Select a chapter first, then add the scene.";
+        const QString notes =
+            "Research Notes holds notes rather than scenes.\nUse Book > Add Research Note instead.";
+        const TCase cases[] = {
+            {"nothing", {}, chapterFirst, nullptr, {}, nullptr},
+            {"story", {"Story"}, chapterFirst, nullptr, {}, nullptr},
+            {"research notes", {"Research Notes"}, notes, nullptr, {}, nullptr},
+            {"note", {"Loose"}, notes, nullptr, {}, nullptr},
+            {"folder", {"Places"}, notes, nullptr, {}, nullptr},
+            {"part",
+             {"Part One"},
+             "A part holds no scenes: its chapters do.\nSelect a chapter first, then add the scene.",
+             nullptr,
+             {},
+             nullptr},
+            {"picture", {"Pic"}, "Scenes can only be added to a chapter", nullptr, {}, nullptr},
+            {"chapter", {"One"}, {}, "One", {"a", "b", "c", "Scene 4"}, "Scene 4"},
+            {"first scene", {"a"}, {}, "One", {"a", "Scene 4", "b", "c"}, "Scene 4"},
+            {"empty chapter", {"Empty"}, {}, "Empty", {"Scene 1"}, "Scene 1"},
+            {"unused material", {"Unused Material"}, {}, "Unused Material", {"u", "Scene 2"}, "Scene 2"},
+            {"scene in unused material", {"u"}, {}, "Unused Material", {"u", "Scene 2"}, "Scene 2"},
+        };
+        for (const TCase& c : cases) {
+            TFixture f;
+            f.Select(c.Selected);
+            const QString before = f.Outline();
+            const QStringList seen = f.Run("AddSceneItem");
+            if (!c.Message.isEmpty()) {
+                QVERIFY2(seen == QStringList{c.Message}, c.Name);
+                QVERIFY2(f.Outline() == before, c.Name);
+                continue;
+            }
+            QVERIFY2(seen.isEmpty(), c.Name);
+            QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
+            TMsNode* added = f.Form->SelectedNode();
+            QVERIFY2(added && added->Kind() == nkScene && Q(added->Title()) == c.Title, c.Name);
+            QVERIFY2(f.Form->Shown() == added && added->Text() == "<- ", c.Name);
+        }
+    }
+
+    void addPartIsNumberedInWordsAndPlacedBeforeTheSelectedChapter() {
+        struct TCase {
+            const char* Name;
+            QStringList Selected;
+            int MoreParts; // added to the book's one part first
+            int Index;     // -1: the last item of the story
+            QString Title;
+        };
+        const TCase cases[] = {
+            {"nothing", {}, 0, -1, "Part Two"},
+            {"chapter", {"Two"}, 0, 2, "Part Two"},
+            {"scene of that chapter", {"x"}, 0, 2, "Part Two"},
+            {"part", {"Part One"}, 0, 3, "Part Two"},
+            {"note", {"Loose"}, 0, -1, "Part Two"},
+            {"eleven parts", {}, 10, -1, "Part Twelve"},
+            {"twelve parts", {}, 11, -1, "Part 13"},
+        };
+        for (const TCase& c : cases) {
+            TFixture f;
+            for (int i = 0; i < c.MoreParts; ++i)
+                f.Book().AddPart("Extra", -1);
+            f.Form->RebuildTree(nullptr);
+            f.Select(c.Selected);
+            QVERIFY2(f.Run("AddPartItem").isEmpty(), c.Name);
+            TMsNode* part = f.Form->SelectedNode();
+            QVERIFY2(part && part->Kind() == nkPart, c.Name);
+            QCOMPARE(Q(part->Title()), c.Title);
+            QCOMPARE(part->IndexInParent(), c.Index < 0 ? f.Book().GetChapterCount() - 1 : c.Index);
+            // The writer names it straight away.
+            QVERIFY2(f.Editor() && f.Editor()->text() == c.Title, c.Name);
+        }
+    }
+
+    void notesAndFoldersGoWhereTheSelectionSays() {
+        struct TCase {
+            const char* Name;
+            const char* Action;
+            QStringList Selected;
+            const char* Parent;
+            QStringList After; // the parent's titles afterwards
+            const char* Title;
+        };
+        const TCase cases[] = {
+            {"note, nothing",
+             "AddNoteItem",
+             {},
+             "Research Notes",
+             {"Places", "Loose", "Pic", "Bare", "Note 5"},
+             "Note 5"},
+            {"note, research notes",
+             "AddNoteItem",
+             {"Research Notes"},
+             "Research Notes",
+             {"Places", "Loose", "Pic", "Bare", "Note 5"},
+             "Note 5"},
+            {"note, folder", "AddNoteItem", {"Places"}, "Places", {"Bath", "Note 2"}, "Note 2"},
+            {"note, note",
+             "AddNoteItem",
+             {"Loose"},
+             "Research Notes",
+             {"Places", "Loose", "Note 5", "Pic", "Bare"},
+             "Note 5"},
+            {"note, picture",
+             "AddNoteItem",
+             {"Pic"},
+             "Research Notes",
+             {"Places", "Loose", "Pic", "Note 5", "Bare"},
+             "Note 5"},
+            {"note, chapter",
+             "AddNoteItem",
+             {"One"},
+             "Research Notes",
+             {"Places", "Loose", "Pic", "Bare", "Note 5"},
+             "Note 5"},
+            {"folder, folder",
+             "AddFolderItem",
+             {"Places"},
+             "Research Notes",
+             {"Places", "New Folder", "Loose", "Pic", "Bare"},
+             "New Folder"},
+            {"folder, nothing",
+             "AddFolderItem",
+             {},
+             "Research Notes",
+             {"Places", "Loose", "Pic", "Bare", "New Folder"},
+             "New Folder"},
+            {"folder, note in folder",
+             "AddFolderItem",
+             {"Bath"},
+             "Places",
+             {"Bath", "New Folder"},
+             "New Folder"},
+        };
+        for (const TCase& c : cases) {
+            TFixture f;
+            f.Select(c.Selected);
+            QVERIFY2(f.Run(c.Action).isEmpty(), c.Name);
+            QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
+            QVERIFY2(f.Form->SelectedNode() && Q(f.Form->SelectedNode()->Title()) == c.Title, c.Name);
+        }
+    }
+
+    void addChapterAppendsOneWithAFirstSceneAndRenamesIt() {
+        TFixture f;
+        f.Select({"a"});
+        QVERIFY(f.Run("AddChapterItem").isEmpty());
+        TMsNode* chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
+        QCOMPARE(Q(chapter->Title()), QString("New Chapter"));
+        QCOMPARE(f.Titles(chapter), QStringList{"Scene 1"});
+        QCOMPARE(f.Form->SelectedNode(), chapter);
+        QVERIFY(f.Tree->TreeNodeOf(chapter)->isExpanded());
+        QCOMPARE(f.Editor()->text(), QString("New Chapter"));
+        f.Type("Arrival");
+        QCOMPARE(Q(chapter->Title()), QString("Arrival"));
+    }
+
+    void aRebuildWhileRenamingRenamesOnlyTheNewItem() {
+        TFixture f;
+        QVERIFY(f.Run("AddChapterItem").isEmpty());
+        QVERIFY(f.Editor());
+        // The second chapter's rebuild throws away the first one's open editor.
+        QVERIFY(f.Run("AddChapterItem").isEmpty());
+        f.Type("Second");
+        const int count = f.Book().GetChapterCount();
+        QCOMPARE(Q(f.Book().GetChapter(count - 2)->Title()), QString("New Chapter"));
+        QCOMPARE(Q(f.Book().GetChapter(count - 1)->Title()), QString("Second"));
+        QVERIFY(!f.Editor());
+    }
+
+    void renamingInPlaceStoresWhatWasTyped() {
+        const QString seventy(70, QChar('w'));
+        const QString cutNote = "A name can be up to 60 characters; the rest was left off.";
+        struct TCase {
+            const char* Name;
+            QString Typed;
+            QString Stored;
+            bool Cut;
+        };
+        const TCase cases[] = {
+            {"plain", "Arrival", "Arrival", false},
+            {"padded", "  Arrival  ", "Arrival", false},
+            {"spaces only", "   ", "b", false},
+            {"too long", seventy, seventy.left(60), true},
+        };
+        for (const TCase& c : cases) {
+            TFixture f;
+            f.Select({"b"});
+            TMsNode* b = f.N("b");
+            QVERIFY2(f.Run("RenameItem").isEmpty(), c.Name);
+            QVERIFY2(f.Editor() && f.Editor()->text() == "b", c.Name);
+            f.Type(c.Typed);
+            QCOMPARE(Q(b->Title()), c.Stored);
+            QCOMPARE(f.Tree->TreeNodeOf(b)->text(0), c.Stored);
+            QVERIFY2((f.Form->StatusText(1) == cutNote) == c.Cut, c.Name);
+            // The panes' caption shows the path with the name as stored.
+            QCOMPARE(f.Form->findChild<QLabel*>("SceneLabel")->text(), "One  /  " + c.Stored);
+        }
+    }
+
+    void aDoubleClickRenamesTheItem() {
+        TFixture f;
+        f.Select({"c"});
+        QTreeWidgetItem* item = f.Tree->TreeNodeOf(f.N("c"));
+        // A double click arrives after the press of its first click, as from a real mouse.
+        const QPoint at = f.Tree->visualItemRect(item).center();
+        QTest::mousePress(f.Tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(f.Tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(f.Tree->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(f.Editor());
+        f.Type("Departure");
+        QCOMPARE(f.Titles(f.N("One")), (QStringList{"a", "b", "Departure"}));
+    }
+
+    void theRootsKeepTheirNames() {
+        for (const char* root : {"Story", "Research Notes", "Unused Material"}) {
+            TFixture f;
+            f.Select({root});
+            TModalAnswerer answerer;
+            f.Form->RenameClick();
+            QCOMPARE(answerer.Seen,
+                     QStringList{"Story, Research Notes and Unused Material always keep their names."});
+            QVERIFY(!f.Editor());
+        }
+    }
+
+    void duplicateCopiesChaptersScenesAndNotes() {
+        struct TCase {
+            const char* Name;
+            QStringList Selected;
+            QString Message;
+            const char* Parent;
+            QStringList After;
+            QStringList SelectedAfter;
+            QString Status;
+        };
+        const TCase cases[] = {
+            {"part",
+             {"Part One"},
+             "Select a chapter, a scene or a research note to duplicate.",
+             nullptr,
+             {},
+             {},
+             {}},
+            {"picture",
+             {"Pic"},
+             "Select a chapter, a scene or a research note to duplicate.",
+             nullptr,
+             {},
+             {},
+             {}},
+            {"scene", {"b"}, {}, "One", {"a", "b", "b copy", "c"}, {"b copy"}, {}},
+            {"two scenes",
+             {"a", "c"},
+             {},
+             "One",
+             {"a", "a copy", "b", "c", "c copy"},
+             {"a copy", "c copy"},
+             "Duplicated 2 scenes"},
+            {"note", {"Bath"}, {}, "Places", {"Bath", "Bath copy"}, {"Bath copy"}, {}},
+            {"chapter",
+             {"Two"},
+             {},
+             "Story",
+             {"One", "Empty", "Two", "Two copy", "Part One"},
+             {"Two copy"},
+             {}},
+        };
+        for (const TCase& c : cases) {
+            TFixture f;
+            f.Select(c.Selected);
+            const QString before = f.Outline();
+            // Called directly: the menu item itself is disabled for a part or a picture.
+            TModalAnswerer answerer;
+            f.Form->DuplicateClick();
+            const QStringList seen = answerer.Seen;
+            if (!c.Message.isEmpty()) {
+                QVERIFY2(seen == QStringList{c.Message}, c.Name);
+                QVERIFY2(f.Outline() == before, c.Name);
+                continue;
+            }
+            QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
+            QStringList selected;
+            for (const TMsNode* n : f.Form->GetSelectedNodes())
+                selected << Q(n->Title());
+            QVERIFY2(selected == c.SelectedAfter, c.Name);
+            if (!c.Status.isEmpty()) QCOMPARE(f.Form->StatusText(1), c.Status);
+        }
+    }
+
+    void deleteAsksByKindAndSelectsTheNeighbour() {
+        struct TCase {
+            const char* Name;
+            QStringList Selected;
+            QMessageBox::StandardButton Answer;
+            QString Question;
+            QString SelectedAfter;
+            QString Status = {};
+        };
+        const TCase cases[] = {
+            {"chapter", {"One"}, QMessageBox::Yes, "Delete the chapter \"One\" and its 3 scene(s)?", "Empty"},
+            {"only scene", {"x"}, QMessageBox::Yes, "Delete the scene \"x\"?", "Two"},
+            {"last scene", {"c"}, QMessageBox::Yes, "Delete the scene \"c\"?", "b"},
+            {"middle scene", {"b"}, QMessageBox::Yes, "Delete the scene \"b\"?", "c"},
+            {"answered no", {"b"}, QMessageBox::No, "Delete the scene \"b\"?", "b"},
+            {"part",
+             {"Part One"},
+             QMessageBox::Yes,
+             "Delete the part \"Part One\"? Its chapters stay where they are.",
+             "Two"},
+            {"note", {"Bath"}, QMessageBox::Yes, "Delete the note \"Bath\"?", "Places"},
+            {"picture", {"Pic"}, QMessageBox::Yes, "Delete the picture \"Pic\"?", "Bare"},
+            {"folder with items",
+             {"Places"},
+             QMessageBox::Yes,
+             "Delete the folder \"Places\" and everything in it (1 item(s))?",
+             "Loose"},
+            {"empty folder", {"Bare"}, QMessageBox::Yes, "Delete the folder \"Bare\"?", "Pic"},
+            {"two chapters",
+             {"One", "Two"},
+             QMessageBox::Yes,
+             "Delete these 2 chapters?\nThe 4 scene(s) in them will go too.",
+             "Part One",
+             "Deleted 2 chapters"},
+            {"two scenes", {"a", "b"}, QMessageBox::Yes, "Delete these 2 scenes?", "c", "Deleted 2 scenes"},
+            {"two notes",
+             {"Bath", "Loose"},
+             QMessageBox::Yes,
+             "Delete these 2 notes?",
+             "Pic",
+             "Deleted 2 notes"},
+        };
+        for (const TCase& c : cases) {
+            TFixture f;
+            f.Select(c.Selected);
+            QVERIFY2(f.Run("DeleteItem", c.Answer) == QStringList{c.Question + Trash}, c.Name);
+            for (const QString& title : c.Selected)
+                QVERIFY2((f.N(title) != nullptr) == (c.Answer == QMessageBox::No), c.Name);
+            QVERIFY2(f.Form->SelectedNode() == f.N(c.SelectedAfter), c.Name);
+            QVERIFY2(f.Form->Shown() == f.N(c.SelectedAfter), c.Name);
+            if (!c.Status.isEmpty()) QCOMPARE(f.Form->StatusText(1), c.Status);
+        }
+    }
+
+    void theRootsCannotBeDeleted() {
+        TFixture f;
+        f.Select({"Unused Material"});
+        TModalAnswerer answerer;
+        f.Form->DeleteClick();
+        QCOMPARE(answerer.Seen,
+                 QStringList{"Story, Research Notes and Unused Material cannot be deleted.\nYou can "
+                             "delete the items inside them."});
+        QCOMPARE(f.Titles(f.Book().Unused()), QStringList{"u"});
+    }
+
+    void picturesAreAddedByExtensionAndKeepTheirOrder() {
+        TFixture f;
+        QStringList files;
+        for (const char* name : {"one.JPG", "two.png", "three.gif", "four.heic"}) {
+            const QString path = f.Home.path() + "/" + name;
+            QImage image(2, 2, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QVERIFY(image.save(path, "PNG"));
+            files << path;
+        }
+        files << f.Home.path() + "/missing.png";
+        f.Select({"a"});
+        TModalAnswerer answerer;
+        f.Form->AddPictures(files);
+        QCOMPARE(answerer.Seen,
+                 QStringList{"These could not be added as pictures (Alderquill takes PNG, JPEG, GIF, "
+                             "BMP and TIFF):\n\nfour.heic\nmissing.png"});
+        QCOMPARE(f.Titles(f.N("One")), (QStringList{"a", "one", "two", "three", "b", "c"}));
+        QCOMPARE(Q(f.Form->SelectedNode()->Title()), QString("three"));
+        QVERIFY(!f.Book().IsModified());
+        QVERIFY(TMainForm::IsPictureFile("x/y.TIFF") && !TMainForm::IsPictureFile("x/png"));
+    }
+
+    void thePopUpMenuOffersTheBookCommands() {
+        TFixture f;
+        QCOMPARE(f.Tree->contextMenuPolicy(), Qt::CustomContextMenu);
+        auto* popup = f.Tree->findChild<QMenu*>("TreePopup");
+        QVERIFY(popup);
+        QStringList names;
+        for (QAction* action : popup->actions())
+            if (!action->isSeparator()) names << action->objectName();
+        QCOMPARE(names, (QStringList{"AddChapterItem", "AddSceneItem", "AddPartItem", "AddNoteItem",
+                                     "AddFolderItem", "AddPictureItem", "DuplicateItem", "RenameItem",
+                                     "DeleteItem", "ExpandAllItem", "CollapseAllItem"}));
+    }
+};
+
+QTEST_MAIN(TestOutlineCommands)
+#include "TestOutlineCommands.moc"

@@ -162,15 +162,18 @@ double MedianSeconds(const std::function<void()>& job, int repeat) {
     std::vector<double> times;
     for (int r = 0; r < Rounds; ++r)
         times.push_back(Seconds([&] {
-            for (int i = 0; i < repeat; ++i) job();
-        }) / repeat);
+                            for (int i = 0; i < repeat; ++i)
+                                job();
+                        }) /
+                        repeat);
     return Median(times);
 }
 
 void CaseMarkup(const std::string& corpusPath) {
     const std::string corpus = ReadFileUTF8(corpusPath);
     std::string worst;
-    for (int i = 0; i < 100000 / 3; ++i) worst += "*a ";
+    for (int i = 0; i < 100000 / 3; ++i)
+        worst += "*a ";
     volatile size_t sink = 0;
     const double words = MedianSeconds([&] { sink = sink + size_t(CountWords(corpus)); }, 20);
     const double ours = MedianSeconds([&] { sink = sink + ParseAndLayout(corpus); }, 5);

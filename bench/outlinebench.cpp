@@ -56,7 +56,8 @@ double KeystrokeSeconds(TManuscriptMemo& memo) {
         if ((c & 0xC0) != 0x80) ++count;
     middle = count / 2;
     // Inside a word of the middle scene, well away from the dividers.
-    while (middle < count && memo.toPlainText().at(middle).isSpace()) ++middle;
+    while (middle < count && memo.toPlainText().at(middle).isSpace())
+        ++middle;
     memo.setFocus();
     memo.SetSelection(middle, 0);
     std::vector<double> times;
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
                     scene << para;
                     words += int(para.count(u' ')) + 1;
                 }
-                chapter->AddScene("Scene " + std::to_string(s + 1), -1)->SetText(scene.join(u'\n').toStdString());
+                chapter->AddScene("Scene " + std::to_string(s + 1), -1)
+                    ->SetText(scene.join(u'\n').toStdString());
             }
             book.SaveAs(path);
         }
@@ -121,15 +123,16 @@ int main(int argc, char** argv) {
         const double single = KeystrokeSeconds(*memo);
         form.ShowNode(chapter);
         const double combined = KeystrokeSeconds(*memo);
-        std::printf("# keystroke median: %.1f us in one scene, %.1f us in the 50-scene chapter\n", single * 1e6,
-                    combined * 1e6);
+        std::printf("# keystroke median: %.1f us in one scene, %.1f us in the 50-scene chapter\n",
+                    single * 1e6, combined * 1e6);
         Print("combined", "keystroke_ratio_combined_to_scene", combined / single, "<= 3");
 
         // 2,000 items: 100 chapters of 19 scenes.
         TMsProject big;
         for (int c = 0; c < 100; ++c) {
             TMsNode* ch = big.AddChapter("Chapter " + std::to_string(c + 1), -1);
-            for (int s = 0; s < 19; ++s) ch->AddScene("Scene " + std::to_string(s + 1), -1);
+            for (int s = 0; s < 19; ++s)
+                ch->AddScene("Scene " + std::to_string(s + 1), -1);
         }
         big.SaveAs((home.path() + "/Big.aqproj").toStdString());
         TOutlineTree tree;
@@ -152,11 +155,13 @@ int main(int argc, char** argv) {
             TMsProject book;
             for (int c = 0; c < chapters; ++c) {
                 TMsNode* ch = book.AddChapter("Chapter " + std::to_string(c + 1), -1);
-                for (int s = 0; s < scenes; ++s) ch->AddScene("Scene " + std::to_string(s + 1), -1)->SetText(sceneText);
+                for (int s = 0; s < scenes; ++s)
+                    ch->AddScene("Scene " + std::to_string(s + 1), -1)->SetText(sceneText);
             }
             const std::string folder = (home.path() + "/" + name).toStdString();
             book.SaveAs(folder);
-            if (!form.OpenBook(QString::fromStdString(folder))) throw std::runtime_error("cannot open " + folder);
+            if (!form.OpenBook(QString::fromStdString(folder)))
+                throw std::runtime_error("cannot open " + folder);
             form.ShowNode(form.Project().GetChapter(chapters / 2)->GetChild(scenes / 2));
             KeystrokeSeconds(*memo); // warms fonts and caches
             return KeystrokeSeconds(*memo);

@@ -25,7 +25,9 @@ std::string RunsJson(const std::string& line) {
     return json + "]";
 }
 
-std::string PlainText(const std::string& markup) { return PlainTextOf(markup, 0, INT_MAX); }
+std::string PlainText(const std::string& markup) {
+    return PlainTextOf(markup, 0, INT_MAX);
+}
 
 void PrintPlain(const TMsNode* node, bool& first) {
     auto paragraph = [&](const std::string& text) {
@@ -39,10 +41,14 @@ void PrintPlain(const TMsNode* node, bool& first) {
         paragraph(node->Title());
         paragraph(PlainText(node->Text()));
         break;
-    case nkScene: paragraph(PlainText(node->Text())); break;
-    default: return;
+    case nkScene:
+        paragraph(PlainText(node->Text()));
+        break;
+    default:
+        return;
     }
-    for (int i = 0; i < node->GetChildCount(); ++i) PrintPlain(node->GetChild(i), first);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        PrintPlain(node->GetChild(i), first);
 }
 
 } // namespace
@@ -71,6 +77,7 @@ int CmdPlain(const TWords& words) {
     TMsProject project;
     project.LoadFromFolder(args.Positional[0]);
     bool first = true;
-    for (int i = 0; i < project.GetChapterCount(); ++i) PrintPlain(project.GetChapter(i), first);
+    for (int i = 0; i < project.GetChapterCount(); ++i)
+        PrintPlain(project.GetChapter(i), first);
     return 0;
 }

@@ -23,12 +23,13 @@ const TCommand Commands[] = {
     {"info", "info PATH [--json]", "title, author, items by kind, word counts and load warnings", CmdInfo},
     {"import-text", "import-text PATH TEXTFILE [--title T] [--author A]",
      "a new book from a plain-text draft", CmdImportText},
-    {"runs", "runs [FILE]", "each line of markup (standard input without FILE) as a JSON array of its formatted runs",
-     CmdRuns},
+    {"runs", "runs [FILE]",
+     "each line of markup (standard input without FILE) as a JSON array of its formatted runs", CmdRuns},
     {"plain", "plain PATH", "the manuscript's text without markup, chapter by chapter", CmdPlain},
     {"backup", "backup PATH [--folder DIR] [--keep N]",
      "a checked zip snapshot of the book, then older snapshots pruned; prints its path", CmdBackup},
-    {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs", CmdVerify},
+    {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
+     CmdVerify},
 };
 
 void PrintHelp(std::ostream& out) {

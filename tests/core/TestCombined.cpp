@@ -72,8 +72,10 @@ TEST(CombinedView, EditsThatWouldMoveTextBetweenItemsAreRefused) {
         {"two items merged", "alpha beta\n" + Sep + "delta" + Double + "gamma"},
         {"text typed on a divider line", "alpha\n" + D + "x\nbeta\n" + Sep + "delta" + Double + "gamma"},
         // Three dividers read as two plus one would empty one scene and shift the rest.
-        {"a third divider in a row", "alpha" + Sep + "beta\n" + Sep + "delta\n" + D + "\n" + D + "\n" + D + "\ngamma"},
-        {"a divider typed inside a scene", "alpha\n" + D + " x" + Sep + "beta\n" + Sep + "delta" + Double + "gamma"},
+        {"a third divider in a row",
+         "alpha" + Sep + "beta\n" + Sep + "delta\n" + D + "\n" + D + "\n" + D + "\ngamma"},
+        {"a divider typed inside a scene",
+         "alpha\n" + D + " x" + Sep + "beta\n" + Sep + "delta" + Double + "gamma"},
         {"an extra separator at the end", joined + Sep + "epsilon"},
     };
     for (const auto& r : refused) {
@@ -129,7 +131,8 @@ TEST(CombinedView, PictureLinesMustStayAsTheyWere) {
 
 TEST(CombinedView, LocateCountsCodePoints) {
     TBook book;
-    book.A->SetText("a\xF0\x9F\x98\x80" "b"); // a, an emoji, b: three code points
+    book.A->SetText("a\xF0\x9F\x98\x80"
+                    "b"); // a, an emoji, b: three code points
     TCombinedView view;
     view.Build(book.Chapter1);
     const std::string text = view.Text();
@@ -139,9 +142,9 @@ TEST(CombinedView, LocateCountsCodePoints) {
         bool Found;
         int Index, Offset;
     } cases[] = {
-        {0, true, 0, 0},          // start of the first item
-        {3, true, 0, 3},          // end of the first item belongs to it
-        {4, false, -1, 0},        // on the divider line
+        {0, true, 0, 0},           // start of the first item
+        {3, true, 0, 3},           // end of the first item belongs to it
+        {4, false, -1, 0},         // on the divider line
         {3 + 1 + d, false, -1, 0}, // end of the divider line
         {3 + d + 2, true, 1, 0},   // start of the second item
         {3 + d + 2 + 4, true, 1, 4},

@@ -43,7 +43,8 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 std::vector<std::string> ListDir(const std::string& path) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(path, ec))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -16,12 +16,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QPointer>
-#include <QTextEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -45,8 +45,8 @@ private slots:
         for (QAction* action : form.findChildren<QAction*>()) {
             for (const QKeySequence& keys : action->shortcuts()) {
                 const QString text = keys.toString(QKeySequence::PortableText);
-                QVERIFY2(!owner.count(text), qPrintable(text + " is used by " + owner[text] + " and " +
-                                                        action->objectName()));
+                QVERIFY2(!owner.count(text),
+                         qPrintable(text + " is used by " + owner[text] + " and " + action->objectName()));
                 owner[text] = action->objectName();
                 ++withKeys;
             }
@@ -202,12 +202,14 @@ private slots:
 
     void startWindowNamesTheMissingBook() {
         TStartForm form("/somewhere/Novel.aqproj/", {});
-        QVERIFY(form.Message().startsWith("Alderquill couldn't find your last book, \"Novel\". It may have been "
-                                          "moved, renamed or deleted.\n\nOpen it from where it is now, or start "
-                                          "another."));
+        QVERIFY(
+            form.Message().startsWith("Alderquill couldn't find your last book, \"Novel\". It may have been "
+                                      "moved, renamed or deleted.\n\nOpen it from where it is now, or start "
+                                      "another."));
         QVERIFY(form.Button(scOpenBook)->isDefault());
         TStartForm plain({}, {});
-        QCOMPARE(plain.Message(), QString("Start a new book, open one you already have, or bring in a Word document."));
+        QCOMPARE(plain.Message(),
+                 QString("Start a new book, open one you already have, or bring in a Word document."));
     }
 
     void aLastBookThatFailsToLoadLeadsToTheStartWindow() {
@@ -347,7 +349,8 @@ private slots:
         const QStringList made = QDir(backups).entryList({"Kept *.zip"}, QDir::Files);
         QCOMPARE(made.size(), 1);
         QCOMPARE(answerer.Seen.size(), 1);
-        QCOMPARE(answerer.Seen[0], "The book has been backed up.\n\nBackup file:\n" + made[0] + "\n\nIn the folder:\n" + backups);
+        QCOMPARE(answerer.Seen[0], "The book has been backed up.\n\nBackup file:\n" + made[0] +
+                                       "\n\nIn the folder:\n" + backups);
         QVERIFY(form.StatusText(1).startsWith("Backed up at "));
         QVERIFY(form.StatusText(1).endsWith(" to " + backups));
     }
@@ -365,8 +368,10 @@ private slots:
         QVERIFY(first.OpenBook(Q(path)));
         QVERIFY(!second.OpenBook(Q(path)));
         QVERIFY(!second.BookIsOpen());
-        QCOMPARE(answerer.Seen.value(0),
-                 QString("\"Shared\" is open in another copy of Alderquill.\nClose it there, or open another book."));
+        QCOMPARE(
+            answerer.Seen.value(0),
+            QString(
+                "\"Shared\" is open in another copy of Alderquill.\nClose it there, or open another book."));
         // A failed open leaves the first window with no book, and so without the lock.
         QVERIFY(!first.OpenBook(Home.path() + "/nowhere.aqproj"));
         QVERIFY(second.OpenBook(Q(path)));
@@ -402,7 +407,8 @@ private slots:
         InjectFileFault(ffRename, EIO, -1); // every save fails from now on
         const bool opened = form.OpenBook(Q(other));
         ClearFileFaults();
-        QVERIFY(answerer.Seen.contains("Your latest changes could not be saved.\nOpen the other book anyway?"));
+        QVERIFY(
+            answerer.Seen.contains("Your latest changes could not be saved.\nOpen the other book anyway?"));
         QCOMPARE(opened, openAnyway);
         QCOMPARE(form.Project().Folder(), openAnyway ? other : first);
         if (!openAnyway) {
@@ -424,11 +430,16 @@ private slots:
     void aboutBoxDates_data() {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ordinary") << "2026/02/03" << "3 February 2026";
-        QTest::newRow("december") << "2026/12/07" << "7 December 2026";
-        QTest::newRow("month 13 unchanged") << "2026/13/01" << "2026/13/01";
-        QTest::newRow("not a date unchanged") << "yesterday" << "yesterday";
-        QTest::newRow("letters unchanged") << "2026/ab/01" << "2026/ab/01";
+        QTest::newRow("ordinary") << "2026/02/03"
+                                  << "3 February 2026";
+        QTest::newRow("december") << "2026/12/07"
+                                  << "7 December 2026";
+        QTest::newRow("month 13 unchanged") << "2026/13/01"
+                                            << "2026/13/01";
+        QTest::newRow("not a date unchanged") << "yesterday"
+                                              << "yesterday";
+        QTest::newRow("letters unchanged") << "2026/ab/01"
+                                           << "2026/ab/01";
     }
 
     void aboutBoxDates() {

@@ -127,7 +127,8 @@ private slots:
         TManuscriptMemo* scene = f.Scene();
         // Into the middle scene, after "beta".
         const std::string joined = scene->Text();
-        const int at = CodePointCount(joined.substr(0, joined.find("beta") + 4)); // the dividers are multi-byte
+        const int at =
+            CodePointCount(joined.substr(0, joined.find("beta") + 4)); // the dividers are multi-byte
         scene->setFocus();
         scene->SetSelection(at, 0);
         QTest::keyClicks(scene, "!");
@@ -149,7 +150,8 @@ private slots:
         QTest::keyClick(scene, Qt::Key_Delete);
         QCOMPARE(scene->Text(), before);
         QVERIFY(!f.Form->Project().IsModified());
-        QCOMPARE(f.Form->StatusText(1), QString("The divider and picture lines between scenes can't be changed"));
+        QCOMPARE(f.Form->StatusText(1),
+                 QString("The divider and picture lines between scenes can't be changed"));
     }
 
     void aSceneChangedElsewhereIsNotOverwritten() {
@@ -168,7 +170,8 @@ private slots:
         TFixture f;
         f.B->SetText("before\n" + DividerLine() + "\nafter");
         f.Form->ShowNode(f.Form->Project().Root());
-        QCOMPARE(f.SceneCaption(), QString("Story  (can't be shown together: \"b\" contains a divider line)"));
+        QCOMPARE(f.SceneCaption(),
+                 QString("Story  (can't be shown together: \"b\" contains a divider line)"));
         QVERIFY(!f.Scene()->isEnabled());
         QVERIFY(!f.Form->CombinedIsShown());
     }

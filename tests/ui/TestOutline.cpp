@@ -133,7 +133,8 @@ private slots:
         TOutlineTree tree;
         tree.Rebuild(book.Project, book.A1);
         tree.CollapseAllItems();
-        for (int i = 0; i < tree.topLevelItemCount(); ++i) QVERIFY(tree.topLevelItem(i)->isExpanded());
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            QVERIFY(tree.topLevelItem(i)->isExpanded());
         QVERIFY(!tree.TreeNodeOf(book.One)->isExpanded());
         QVERIFY(!tree.TreeNodeOf(book.Folder)->isExpanded());
         tree.ExpandAllItems();
@@ -155,7 +156,8 @@ private slots:
             {{book.Folder}, "folders"},
             {{book.A1, book.Note}, "items"},
         };
-        for (const auto& w : words) QCOMPARE(QString::fromStdString(KindsName(w.Nodes)), QString(w.Word));
+        for (const auto& w : words)
+            QCOMPARE(QString::fromStdString(KindsName(w.Nodes)), QString(w.Word));
 
         QVERIFY(IsFixed(book.Project, book.Project.Root()));
         QVERIFY(IsFixed(book.Project, book.Project.Research()));

@@ -11,21 +11,29 @@ const char* const HighlightWordNames[ColourCount + 1] = {"", "yellow", "green", 
 
 namespace {
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
-char16_t LowerAscii(char16_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c - 'A' + 'a') : c; }
+char16_t LowerAscii(char16_t c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c - 'A' + 'a') : c;
+}
 
 // 1-based access; everything outside the text counts as a space.
 struct TText {
     const char16_t* Data;
     int Length;
-    explicit TText(const QString& s) : Data(reinterpret_cast<const char16_t*>(s.utf16())), Length(int(s.size())) {}
+    explicit TText(const QString& s)
+        : Data(reinterpret_cast<const char16_t*>(s.utf16())), Length(int(s.size())) {}
     char16_t At(int i) const { return (i >= 1 && i <= Length) ? Data[i - 1] : u' '; }
     bool SpaceAt(int i) const { return IsSpaceW(At(i)); }
     int RunLength(int i, char16_t c) const {
         int n = 0;
-        while (i + n <= Length && Data[i + n - 1] == c) ++n;
+        while (i + n <= Length && Data[i + n - 1] == c)
+            ++n;
         return n;
     }
 };
@@ -95,7 +103,8 @@ private:
     }
     void BuildTags() {
         TagsBuilt = true;
-        for (auto& row : LastCloser) row.fill(0);
+        for (auto& row : LastCloser)
+            row.fill(0);
         QString copy = QString::fromRawData(reinterpret_cast<const QChar*>(S.Data), S.Length);
         for (int i = 1; i <= S.Length; ++i) {
             TTag tag;
@@ -112,7 +121,9 @@ private:
 
 } // namespace
 
-bool IsSpaceW(char16_t c) { return c < 33 || c == 0xA0; }
+bool IsSpaceW(char16_t c) {
+    return c < 33 || c == 0xA0;
+}
 
 QString TagName(bool highlight, int index) {
     if (index < 1 || index > ColourCount) return {};
@@ -120,9 +131,13 @@ QString TagName(bool highlight, int index) {
                      : QString::fromLatin1(TextColourNames[index]);
 }
 
-QString OpenTag(bool highlight, int index) { return "{" + TagName(highlight, index) + "}"; }
+QString OpenTag(bool highlight, int index) {
+    return "{" + TagName(highlight, index) + "}";
+}
 
-QString CloseTag(bool highlight, int index) { return "{/" + TagName(highlight, index) + "}"; }
+QString CloseTag(bool highlight, int index) {
+    return "{/" + TagName(highlight, index) + "}";
+}
 
 bool ReadTag(const QString& s, int p, TTag& tag) {
     const TText t(s);
@@ -135,7 +150,8 @@ bool ReadTag(const QString& s, int p, TTag& tag) {
         if (t.At(i) == u'}') break;
     }
     std::u16string word;
-    for (int k = p + 1; k < i; ++k) word += LowerAscii(t.At(k));
+    for (int k = p + 1; k < i; ++k)
+        word += LowerAscii(t.At(k));
     if (!word.empty() && word[0] == u'/') {
         tag.Closing = true;
         word.erase(0, 1);
@@ -246,7 +262,8 @@ TParsed Parse(const QString& markup) {
             } else if (len == 2 && after && !(f & fmtUnderline) && closers.Underline(i + len)) {
                 f |= fmtUnderline;
             } else {
-                for (int k = 0; k < len; ++k) append(u'_', i + k);
+                for (int k = 0; k < len; ++k)
+                    append(u'_', i + k);
             }
             i += len;
             continue;
@@ -260,7 +277,8 @@ TParsed Parse(const QString& markup) {
             } else if (len <= 3 && after && !(f & bits) && closers.Asterisk(i + len, len)) {
                 f |= bits;
             } else {
-                for (int k = 0; k < len; ++k) append(u'*', i + k);
+                for (int k = 0; k < len; ++k)
+                    append(u'*', i + k);
             }
             i += len;
             continue;
@@ -277,8 +295,10 @@ TFmtRuns ParseRuns(const std::string& markup) {
     const int n = int(parsed.Text.size());
     for (int start = 1; start <= n;) {
         int end = start;
-        while (end + 1 <= n && parsed.Fmt[size_t(end) + 1] == parsed.Fmt[size_t(start)]) ++end;
-        runs.push_back({parsed.Text.mid(start - 1, end - start + 1).toStdString(), parsed.Fmt[size_t(start)]});
+        while (end + 1 <= n && parsed.Fmt[size_t(end) + 1] == parsed.Fmt[size_t(start)])
+            ++end;
+        runs.push_back(
+            {parsed.Text.mid(start - 1, end - start + 1).toStdString(), parsed.Fmt[size_t(start)]});
         start = end + 1;
     }
     return runs;
@@ -293,13 +313,15 @@ QString CloseMarkers(TFmt oldFmt, TFmt newFmt) {
     QString m = Asterisks(oldFmt & ~newFmt);
     if ((oldFmt & fmtUnderline) && !(newFmt & fmtUnderline)) m += "__";
     if (ColourOf(oldFmt) && ColourOf(newFmt) != ColourOf(oldFmt)) m += CloseTag(false, ColourOf(oldFmt));
-    if (HighlightOf(oldFmt) && HighlightOf(newFmt) != HighlightOf(oldFmt)) m += CloseTag(true, HighlightOf(oldFmt));
+    if (HighlightOf(oldFmt) && HighlightOf(newFmt) != HighlightOf(oldFmt))
+        m += CloseTag(true, HighlightOf(oldFmt));
     return m;
 }
 
 QString OpenMarkers(TFmt oldFmt, TFmt newFmt) {
     QString m;
-    if (HighlightOf(newFmt) && HighlightOf(newFmt) != HighlightOf(oldFmt)) m += OpenTag(true, HighlightOf(newFmt));
+    if (HighlightOf(newFmt) && HighlightOf(newFmt) != HighlightOf(oldFmt))
+        m += OpenTag(true, HighlightOf(newFmt));
     if (ColourOf(newFmt) && ColourOf(newFmt) != ColourOf(oldFmt)) m += OpenTag(false, ColourOf(newFmt));
     if ((newFmt & fmtUnderline) && !(oldFmt & fmtUnderline)) m += "__";
     m += Asterisks(newFmt & ~oldFmt);
@@ -322,11 +344,13 @@ void TidySpaces(const QString& text, TByteArray& fmt) {
             continue;
         }
         int end = i;
-        while (end + 1 <= t.Length && IsSpaceW(t.At(end + 1))) ++end;
+        while (end + 1 <= t.Length && IsSpaceW(t.At(end + 1)))
+            ++end;
         const TFmt left = i > 1 ? fmt[size_t(i) - 1] : 0;
         const TFmt right = end < t.Length ? fmt[size_t(end) + 1] : 0;
         const TFmt shared = Shared(left, right);
-        for (int k = i; k <= end; ++k) fmt[size_t(k)] = shared;
+        for (int k = i; k <= end; ++k)
+            fmt[size_t(k)] = shared;
         i = end + 1;
     }
 }

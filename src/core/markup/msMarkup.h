@@ -33,8 +33,12 @@ extern const char* const HighlightNames[ColourCount + 1];
 extern const uint32_t HighlightRGB[ColourCount + 1];
 extern const char* const HighlightWordNames[ColourCount + 1];
 
-inline int ColourOf(TFmt f) { return (f >> 4) & 15; }
-inline int HighlightOf(TFmt f) { return (f >> 8) & 15; }
+inline int ColourOf(TFmt f) {
+    return (f >> 4) & 15;
+}
+inline int HighlightOf(TFmt f) {
+    return (f >> 8) & 15;
+}
 
 // Code units below 33 and U+00A0.
 bool IsSpaceW(char16_t c);

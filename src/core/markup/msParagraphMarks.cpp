@@ -12,7 +12,9 @@ namespace {
 // whole code point compared as a unit sequence, so both give the same answers.
 template <class C> using TView = std::basic_string_view<C>;
 
-template <class C> unsigned Code(C c) { return static_cast<std::make_unsigned_t<C>>(c); }
+template <class C> unsigned Code(C c) {
+    return static_cast<std::make_unsigned_t<C>>(c);
+}
 
 template <class C> struct TLiterals;
 template <> struct TLiterals<char> {
@@ -27,12 +29,16 @@ template <> struct TLiterals<char16_t> {
 };
 
 template <class C> TView<C> TrimView(TView<C> s) {
-    while (!s.empty() && Code(s.front()) <= 32) s.remove_prefix(1);
-    while (!s.empty() && Code(s.back()) <= 32) s.remove_suffix(1);
+    while (!s.empty() && Code(s.front()) <= 32)
+        s.remove_prefix(1);
+    while (!s.empty() && Code(s.back()) <= 32)
+        s.remove_suffix(1);
     return s;
 }
 
-template <class C> bool StartsWith(TView<C> s, TView<C> p) { return s.substr(0, p.size()) == p; }
+template <class C> bool StartsWith(TView<C> s, TView<C> p) {
+    return s.substr(0, p.size()) == p;
+}
 template <class C> bool EndsWith(TView<C> s, TView<C> p) {
     return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
@@ -46,7 +52,9 @@ template <class C> bool DividerTest(TView<C> line) {
     return true;
 }
 
-template <class C> bool PictureTest(TView<C> line) { return StartsWith(line, TLiterals<C>::Picture); }
+template <class C> bool PictureTest(TView<C> line) {
+    return StartsWith(line, TLiterals<C>::Picture);
+}
 
 template <class C> bool BreakTest(TView<C> line) {
     bool symbol = false;
@@ -69,15 +77,20 @@ template <class C> bool FlushTest(TView<C> line) {
     return t.size() >= 2 && StartsWith(t, TLiterals<C>::BackArrow) && !CentredTest(line);
 }
 
-std::string_view View(const std::string& s) { return s; }
+std::string_view View(const std::string& s) {
+    return s;
+}
 
-bool IsSpanSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; }
+bool IsSpanSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r';
+}
 
 } // namespace
 
 std::string DividerLine() {
     std::string line;
-    for (int i = 0; i < 30; ++i) line += TLiterals<char>::Box;
+    for (int i = 0; i < 30; ++i)
+        line += TLiterals<char>::Box;
     return line;
 }
 
@@ -85,15 +98,26 @@ std::string PictureLine(const std::string& name) {
     return std::string(TLiterals<char>::Picture) + std::string(TrimView(View(name)));
 }
 
-bool IsDividerLine(const std::string& line) { return DividerTest(View(line)); }
-bool IsPictureLine(const std::string& line) { return PictureTest(View(line)); }
-bool IsBreakLine(const std::string& line) { return BreakTest(View(line)); }
-bool IsCentredLine(const std::string& line) { return CentredTest(View(line)); }
-bool IsFlushLine(const std::string& line) { return FlushTest(View(line)); }
+bool IsDividerLine(const std::string& line) {
+    return DividerTest(View(line));
+}
+bool IsPictureLine(const std::string& line) {
+    return PictureTest(View(line));
+}
+bool IsBreakLine(const std::string& line) {
+    return BreakTest(View(line));
+}
+bool IsCentredLine(const std::string& line) {
+    return CentredTest(View(line));
+}
+bool IsFlushLine(const std::string& line) {
+    return FlushTest(View(line));
+}
 
 std::string LeadingTabs(const std::string& line) {
     size_t n = 0;
-    while (n < line.size() && line[n] == '\t') ++n;
+    while (n < line.size() && line[n] == '\t')
+        ++n;
     return line.substr(0, n);
 }
 
@@ -117,9 +141,12 @@ TParaMark MarkOf(const std::string& line) {
 
 std::string UnmarkedText(const std::string& line) {
     switch (MarkOf(line)) {
-    case pmCentred: return CentredInner(line);
-    case pmFlush: return FlushInner(line);
-    default: return std::string(TrimView(View(line)));
+    case pmCentred:
+        return CentredInner(line);
+    case pmFlush:
+        return FlushInner(line);
+    default:
+        return std::string(TrimView(View(line)));
     }
 }
 
@@ -175,23 +202,29 @@ bool MayHaveMarks(const QString& paragraph) {
 }
 
 TMarkSpans ParagraphSpans(const QString& paragraph) {
-    const std::u16string_view line(reinterpret_cast<const char16_t*>(paragraph.utf16()), size_t(paragraph.size()));
+    const std::u16string_view line(reinterpret_cast<const char16_t*>(paragraph.utf16()),
+                                   size_t(paragraph.size()));
     TMarkSpans spans;
     if (TrimView(line).empty() || BreakTest(line) || DividerTest(line)) return spans;
     const int n = int(line.size());
     auto at = [&](int p) { return line[size_t(p) - 1]; }; // 1-based
     int j = 1, z = n;
-    while (j <= n && IsSpanSpace(at(j))) ++j;
-    while (z >= 1 && IsSpanSpace(at(z))) --z;
+    while (j <= n && IsSpanSpace(at(j)))
+        ++j;
+    while (z >= 1 && IsSpanSpace(at(z)))
+        --z;
     int k = 1, e = n;
     if (CentredTest(line)) {
         k = j + 2;
-        while (k <= z - 2 && IsSpanSpace(at(k))) ++k;
+        while (k <= z - 2 && IsSpanSpace(at(k)))
+            ++k;
         e = z - 2;
-        while (e >= k && IsSpanSpace(at(e))) --e;
+        while (e >= k && IsSpanSpace(at(e)))
+            --e;
     } else if (FlushTest(line)) {
         k = j + 2;
-        while (k <= z && IsSpanSpace(at(k))) ++k;
+        while (k <= z && IsSpanSpace(at(k)))
+            ++k;
         e = n;
     }
     // Every unit starts as a mark; the units that became plain characters are text.
@@ -229,7 +262,8 @@ std::string PlainTextOf(const std::string& text, int start, int length) {
     for (int p = 1; p <= n + 1;) {
         if (p >= b) break;
         int q = p; // the line is p .. q-1; q is its line feed or n + 1
-        while (q <= n && s[q - 1] != u'\n') ++q;
+        while (q <= n && s[q - 1] != u'\n')
+            ++q;
         const bool hasFeed = q <= n;
         if (hasFeed && q < a) {
             p = q + 1;
@@ -240,7 +274,8 @@ std::string PlainTextOf(const std::string& text, int start, int length) {
         std::vector<char> mark(size_t(line.size()), 0);
         for (const TMarkSpan& span : ParagraphSpans(line))
             if (span.IsMark)
-                for (int u = span.Start; u < span.Start + span.Len; ++u) mark[size_t(u)] = 1;
+                for (int u = span.Start; u < span.Start + span.Len; ++u)
+                    mark[size_t(u)] = 1;
         for (int u = 0; u < int(line.size()); ++u) {
             const int pos = p + u;
             if (pos >= a && pos < b && !mark[size_t(u)]) out += line[u];
@@ -262,7 +297,8 @@ std::string AddFirstLineMark(const std::string& text) {
             if (IsBreakLine(line) || IsDividerLine(line) || IsFlushLine(line)) return text;
             const std::string tabs = LeadingTabs(line);
             size_t rest = tabs.size();
-            while (rest < line.size() && static_cast<unsigned char>(line[rest]) <= 0x20) ++rest;
+            while (rest < line.size() && static_cast<unsigned char>(line[rest]) <= 0x20)
+                ++rest;
             return text.substr(0, start) + tabs + "<- " + line.substr(rest) + text.substr(end);
         }
         start = end + 1;

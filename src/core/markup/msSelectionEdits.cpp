@@ -9,7 +9,9 @@ const char* const TangledFormattingMessage =
 
 namespace {
 
-QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString FromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 // A paragraph of the text with its 1-based UTF-16 start and the position of
 // its line feed (or Length + 1 for the last one).
@@ -57,7 +59,8 @@ TSelectionEdit Finish(const std::string& oldText, const QString& newText, int st
 }
 
 bool Eligible(const std::string& line) {
-    const bool blank = std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+    const bool blank =
+        std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
     return !blank && !IsBreakLine(line) && !IsDividerLine(line);
 }
 
@@ -84,15 +87,19 @@ void SplitParagraphMarks(const QString& line, QString& prefix, QString& inner, Q
     const int n = int(line.size());
     auto at = [&](int p) { return (p >= 1 && p <= n) ? line[p - 1].unicode() : u'\0'; };
     int s = 1;
-    while (s <= n && (at(s) == u' ' || at(s) == u'\t')) ++s;
+    while (s <= n && (at(s) == u' ' || at(s) == u'\t'))
+        ++s;
     s += 2;
-    while (s <= n && at(s) == u' ') ++s;
+    while (s <= n && at(s) == u' ')
+        ++s;
     s = std::min(s, n + 1);
     int z = n;
     if (centred) {
-        while (z >= 1 && (at(z) == u' ' || at(z) == u'\t')) --z;
+        while (z >= 1 && (at(z) == u' ' || at(z) == u'\t'))
+            --z;
         z -= 2;
-        while (z >= s && at(z) == u' ') --z;
+        while (z >= s && at(z) == u' ')
+            --z;
     }
     if (z < s - 1) z = s - 1;
     prefix = line.left(s - 1);
@@ -222,7 +229,8 @@ TSelectionEdit ApplyParagraphMark(const std::string& text, int selStart, int sel
         lines[i].End = lines[i].Start + int(lines[i].Text.size());
     }
     const int startPos = lines[affected.front()].Start;
-    const int endPos = empty ? startPos : lines[affected.back()].Start + int(lines[affected.back()].Text.size());
+    const int endPos =
+        empty ? startPos : lines[affected.back()].Start + int(lines[affected.back()].Text.size());
     return Finish(text, JoinLines(lines), startPos, endPos);
 }
 

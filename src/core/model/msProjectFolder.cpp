@@ -20,7 +20,9 @@ namespace {
 
 const char* const StructureFile = "project.xml";
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 // A whole decimal number that fits 32 bits, or the fallback.
 int32_t WholeNumber(const std::string* value, int32_t fallback) {
@@ -34,9 +36,13 @@ int32_t WholeNumber(const std::string* value, int32_t fallback) {
     return result;
 }
 
-bool IsOne(const std::string* value) { return value && *value == "1"; }
+bool IsOne(const std::string* value) {
+    return value && *value == "1";
+}
 
-std::string ValueOr(const std::string* value) { return value ? *value : std::string(); }
+std::string ValueOr(const std::string* value) {
+    return value ? *value : std::string();
+}
 
 // Moves a file into the trash without ever replacing a file already there.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -48,7 +54,9 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
-std::string TrashStamp() { return QDateTime::currentDateTime().toString("-yyyyMMdd-hhmmsszzz").toStdString(); }
+std::string TrashStamp() {
+    return QDateTime::currentDateTime().toString("-yyyyMMdd-hhmmsszzz").toStdString();
+}
 
 } // namespace
 
@@ -79,7 +87,8 @@ void TMsProject::WriteBook(bool all) {
     EnsureDir(BookFolder + "/content");
     EnsureDir(BookFolder + "/notes");
     TAtomicWriteBatch batch;
-    for (TMsNode* root : {Root(), Research(), Unused()}) AddNodeWrites(root, all, batch);
+    for (TMsNode* root : {Root(), Research(), Unused()})
+        AddNodeWrites(root, all, batch);
     batch.Add(BookFolder + "/" + StructureFile, StructureXml());
     batch.Commit();
     for (TMsNode* root : {Root(), Research(), Unused()})
@@ -109,7 +118,8 @@ void TMsProject::AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch
             if (!node->NodeNotes.empty() || PathExists(path)) batch.Add(path, node->NodeNotes);
         }
     }
-    for (const auto& child : node->Children) AddNodeWrites(child.get(), all, batch);
+    for (const auto& child : node->Children)
+        AddNodeWrites(child.get(), all, batch);
 }
 
 namespace {
@@ -121,7 +131,8 @@ TXmlElement NodeElement(const TMsNode* node) {
     e.SetAttribute("title", node->Title());
     e.SetAttribute("export", node->IncludeInExport() ? "1" : "0");
     if (!node->ImageName().empty()) e.SetAttribute("image", node->ImageName());
-    for (int i = 0; i < node->GetChildCount(); ++i) e.Children.push_back(NodeElement(node->GetChild(i)));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        e.Children.push_back(NodeElement(node->GetChild(i)));
     return e;
 }
 } // namespace
@@ -144,23 +155,28 @@ std::string TMsProject::StructureXml() const {
     doc.SetAttribute("linespacing", std::to_string(Spacing));
     doc.SetAttribute("scenebreak", Break.empty() ? "blank" : Break);
     doc.SetAttribute("firstlines", "marked");
-    for (int i = 0; i < Root()->GetChildCount(); ++i) doc.Children.push_back(NodeElement(Root()->GetChild(i)));
+    for (int i = 0; i < Root()->GetChildCount(); ++i)
+        doc.Children.push_back(NodeElement(Root()->GetChild(i)));
     for (const TMsNode* root : {Research(), Unused()}) {
         TXmlElement holder;
         holder.Name = root == Research() ? "research" : "unused";
-        for (int i = 0; i < root->GetChildCount(); ++i) holder.Children.push_back(NodeElement(root->GetChild(i)));
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            holder.Children.push_back(NodeElement(root->GetChild(i)));
         doc.Children.push_back(std::move(holder));
     }
     return SerializeXml(doc);
 }
 
-void TMsProject::WriteStructure() { AtomicWriteString(BookFolder + "/" + StructureFile, StructureXml()); }
+void TMsProject::WriteStructure() {
+    AtomicWriteString(BookFolder + "/" + StructureFile, StructureXml());
+}
 
 // ---- the trash -------------------------------------------------------------------
 
 std::vector<std::string> TMsProject::AllIds() const {
     std::vector<std::string> ids;
-    for (TMsNode* root : {Root(), Research(), Unused()}) ForEachNode(root, [&](TMsNode* n) { ids.push_back(n->Id()); });
+    for (TMsNode* root : {Root(), Research(), Unused()})
+        ForEachNode(root, [&](TMsNode* n) { ids.push_back(n->Id()); });
     return ids;
 }
 
@@ -201,7 +217,8 @@ void TMsProject::SweepFolder(const std::string& subfolder, const std::vector<std
         const std::string stem = name.substr(0, name.size() - ext.size()) + TrashStamp();
         if (RenameNoReplace(from, trash + "/" + stem + ext) || errno != EEXIST) continue;
         for (int n = 2; n < 1000; ++n)
-            if (RenameNoReplace(from, trash + "/" + stem + "-" + std::to_string(n) + ext) || errno != EEXIST) break;
+            if (RenameNoReplace(from, trash + "/" + stem + "-" + std::to_string(n) + ext) || errno != EEXIST)
+                break;
     }
 }
 
@@ -214,7 +231,8 @@ void TMsProject::LoadFromFolder(const std::string& folder) {
     TMsProject fresh;
     fresh.BookFolder = path;
     fresh.ReadStructure();
-    for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()}) fresh.ReadTexts(root);
+    for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()})
+        fresh.ReadTexts(root);
     MoveContentFrom(fresh);
     StructureModified = false;
 }
@@ -252,12 +270,15 @@ void TMsProject::MoveContentFrom(TMsProject& other) {
     LoadWarnings = other.LoadWarnings;
 }
 
-void TMsProject::ReadStructure() { ReadStructureXml(ReadFileToMemory(BookFolder + "/" + StructureFile).Bytes()); }
+void TMsProject::ReadStructure() {
+    ReadStructureXml(ReadFileToMemory(BookFolder + "/" + StructureFile).Bytes());
+}
 
 void TMsProject::ReadStructureXml(const std::string& bytes) {
     TXmlElement doc = ParseXml(bytes, StructureFile);
     if (doc.Name != "manuscript") throw EMsProject("This is not a manuscript project");
-    if (WholeNumber(doc.Attribute("version"), 0) > 1) throw EMsProject("This project was saved by a newer version");
+    if (WholeNumber(doc.Attribute("version"), 0) > 1)
+        throw EMsProject("This project was saved by a newer version");
 
     BookTitle = CleanValue(ValueOr(doc.Attribute("title")));
     BookAuthor = CleanValue(ValueOr(doc.Attribute("author")));
@@ -283,7 +304,8 @@ void TMsProject::ReadStructureXml(const std::string& bytes) {
 
     // "root" is taken like the other two roots' ids: an item may never share one.
     std::unordered_set<std::string> seen;
-    for (const char* taken : {"root", "research", "unused"}) seen.insert(taken);
+    for (const char* taken : {"root", "research", "unused"})
+        seen.insert(taken);
     ReadNodeElements(doc, Root(), seen);
     bool research = false, unused = false;
     for (const TXmlElement& child : doc.Children) {
@@ -315,7 +337,7 @@ void TMsProject::ReadNodeElements(const TXmlElement& element, TMsNode* parent,
         }
         if (!known || !MayHold(parent->Kind(), kind)) {
             LoadWarnings.push_back("Skipped " + Quoted(CleanValue(ValueOr(child.Attribute("title")))) +
-                               ": it is in the wrong place");
+                                   ": it is in the wrong place");
             continue;
         }
         seen.insert(LowerAscii(id));

@@ -1,11 +1,11 @@
 #include "msSafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -57,13 +57,17 @@ int SysOpen(const std::string& path, int flags) {
     }
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
 
-std::string ErrorText(int err) { return std::strerror(err); }
+std::string ErrorText(int err) {
+    return std::strerror(err);
+}
 
 // Refuses a descriptor that is not a regular file; closes it on refusal.
 void RequireRegular(int fd, const std::string& path, bool creating) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return;
     ::close(fd);
     std::string msg = (creating ? "Unable to create file " : "Unable to open file ") + Quoted(path) +
@@ -109,7 +113,8 @@ void FsyncFolderOf(const std::string& path) {
     }
     int err = errno;
     ::close(fd);
-    if (rc != 0 && err != EINVAL && err != EROFS && err != ENOTSUP) throw EInOutError("Could not flush file to disk");
+    if (rc != 0 && err != EINVAL && err != EROFS && err != ENOTSUP)
+        throw EInOutError("Could not flush file to disk");
 }
 
 } // namespace
@@ -118,7 +123,9 @@ void InjectFileFault(TFileFaultOp op, int err, int times, int after, const std::
     Faults().push_back({op, err, times, after, pathPart});
 }
 
-void ClearFileFaults() { Faults().clear(); }
+void ClearFileFaults() {
+    Faults().clear();
+}
 
 // ---- TMemoryStream ----------------------------------------------------------
 
@@ -225,12 +232,15 @@ int64_t TPlainFileStream::Seek(int64_t position) {
 }
 
 int64_t TPlainFileStream::Size() {
-    struct stat st{};
-    if (::fstat(Fd, &st) != 0) throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
+    struct stat st {};
+    if (::fstat(Fd, &st) != 0)
+        throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
     return st.st_size;
 }
 
-void TPlainFileStream::Flush() { FsyncDescriptor(Fd, FilePath); }
+void TPlainFileStream::Flush() {
+    FsyncDescriptor(Fd, FilePath);
+}
 
 void TPlainFileStream::Close() {
     if (Fd == -1) return;
@@ -261,8 +271,9 @@ template <typename WriteContent> void AtomicWrite(const std::string& path, Write
     {
         TPlainFileStream out = TPlainFileStream::CreateNew(temp);
         writeContent(out);
-        struct stat old{};
-        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
+        struct stat old {};
+        if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::fchmod(out.Handle(), old.st_mode & 07777);
         out.Flush();
         out.Close();
     }
@@ -280,7 +291,7 @@ TMemoryStream ReadFileToMemory(const std::string& path) {
 }
 
 std::string ReadFileUTF8(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
     TPlainFileStream in = TPlainFileStream::OpenToRead(path);
     std::string bytes;
@@ -353,23 +364,24 @@ void EnsureDir(const std::string& path) {
 // ---- path helpers ------------------------------------------------------------
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PathExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 
 std::string ExcludeTrailingSeparator(const std::string& path) {
     std::string p = path;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
     return p;
 }
 
@@ -407,7 +419,7 @@ void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
     const std::string& temp = Entries.back().Temp;
     TPlainFileStream out = TPlainFileStream::CreateNew(temp);
     out.WriteString(bytes);
-    struct stat old{};
+    struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
     out.Close();
 }
@@ -419,13 +431,17 @@ void TAtomicWriteBatch::Commit() {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
     if (Entries.size() <= FlushOneByOneLimit) {
-        for (const auto& e : Entries) FlushFile(e.Temp);
+        for (const auto& e : Entries)
+            FlushFile(e.Temp);
     } else {
-        for (const auto& folder : folders) SyncFileSystemOf(folder);
+        for (const auto& folder : folders)
+            SyncFileSystemOf(folder);
     }
-    for (const auto& e : Entries) RenameOver(e.Temp, e.Target);
+    for (const auto& e : Entries)
+        RenameOver(e.Temp, e.Target);
     Committed = true;
-    for (const auto& folder : folders) FsyncFolderOf(folder + "/");
+    for (const auto& folder : folders)
+        FsyncFolderOf(folder + "/");
 }
 
 void SyncFileSystemOf(const std::string& folder) {

@@ -157,5 +157,6 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // error number, after letting `after` calls through, `times` times, for paths
 // containing pathPart. ffShortWrite instead limits every write to one byte.
 enum TFileFaultOp { ffOpen, ffWrite, ffShortWrite, ffFsync, ffRename, ffMkdir };
-void InjectFileFault(TFileFaultOp op, int err, int times = 1, int after = 0, const std::string& pathPart = {});
+void InjectFileFault(TFileFaultOp op, int err, int times = 1, int after = 0,
+                     const std::string& pathPart = {});
 void ClearFileFaults();

@@ -29,12 +29,16 @@ bool TCombinedView::Build(TMsNode* root) {
     Clear();
     if (root) CollectItems(root, Items);
     ParentChanges.assign(Items.size(), false);
-    for (size_t i = 0; i + 1 < Items.size(); ++i) ParentChanges[i] = Items[i]->Parent() != Items[i + 1]->Parent();
-    for (const TMsNode* item : Items) Shown.push_back(ItemText(item));
+    for (size_t i = 0; i + 1 < Items.size(); ++i)
+        ParentChanges[i] = Items[i]->Parent() != Items[i + 1]->Parent();
+    for (const TMsNode* item : Items)
+        Shown.push_back(ItemText(item));
     return !Items.empty();
 }
 
-bool TCombinedView::IsPicture(int index) const { return GetItem(index)->Kind() == nkPicture; }
+bool TCombinedView::IsPicture(int index) const {
+    return GetItem(index)->Kind() == nkPicture;
+}
 
 TMsNode* TCombinedView::ItemWithDivider() const {
     const std::string divider = DividerLine();
@@ -63,7 +67,8 @@ std::string TCombinedView::Join(const TStringArray& parts) const {
 
 std::string TCombinedView::Text() const {
     TStringArray texts;
-    for (const TMsNode* item : Items) texts.push_back(ItemText(item));
+    for (const TMsNode* item : Items)
+        texts.push_back(ItemText(item));
     return Join(texts);
 }
 
@@ -76,13 +81,15 @@ bool TCombinedView::Split(const std::string& edited, TStringArray& parts) const 
     const size_t last = Items.size() - 1;
     // A separator is the LF and divider followed by another LF.
     auto separatorAt = [&](size_t pos) {
-        return text.compare(pos, sepLen, separator) == 0 && pos + sepLen < text.size() && text[pos + sepLen] == '\n';
+        return text.compare(pos, sepLen, separator) == 0 && pos + sepLen < text.size() &&
+               text[pos + sepLen] == '\n';
     };
     TStringArray found(Items.size());
     size_t i = 0, c = 0, p = 0;
     for (;;) {
         size_t e = text.find(separator, p);
-        while (e != std::string::npos && !separatorAt(e)) e = text.find(separator, e + 1);
+        while (e != std::string::npos && !separatorAt(e))
+            e = text.find(separator, e + 1);
         if (e == std::string::npos) {
             if (i != last) return false;
             found[i] = text.substr(c);

@@ -90,7 +90,8 @@ public:
             Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(insertAfter + 1), std::move(line));
         } else {
             if (!Lines.empty() && !Trim(Lines.back().Text).empty()) Lines.push_back(Parse("", sectionName));
-            std::string header = "["; // appended, not concatenated: g++ 12 warns wrongly (-Wrestrict) on the latter
+            std::string header =
+                "["; // appended, not concatenated: g++ 12 warns wrongly (-Wrestrict) on the latter
             header += section;
             header += ']';
             Lines.push_back(Parse(header, sectionName));

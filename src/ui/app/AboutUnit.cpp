@@ -11,8 +11,9 @@
 #include <QVBoxLayout>
 
 QString FormatBuildDate(const QString& date) {
-    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+    static const char* const months[] = {"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
     const QStringList parts = date.split('/');
     if (date.size() != 10 || parts.size() != 3) return date;
     bool okYear, okMonth, okDay;
@@ -56,22 +57,24 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(maker);
     const QString makerUrl = AQ_MAKER_URL;
     if (!makerUrl.isEmpty()) {
-        auto* link = new QLabel("<a href=\"" + makerUrl.toHtmlEscaped() + "\">" + makerUrl.toHtmlEscaped() + "</a>",
-                                this);
+        auto* link = new QLabel(
+            "<a href=\"" + makerUrl.toHtmlEscaped() + "\">" + makerUrl.toHtmlEscaped() + "</a>", this);
         link->setOpenExternalLinks(true);
         link->setAlignment(Qt::AlignCenter);
         layout->addWidget(link);
     }
-    auto* description = new QLabel("A writing app for novelists: chapters and scenes, research notes, and a finished "
-                                   "manuscript as a Word (DOCX) file.",
-                                   this);
+    auto* description =
+        new QLabel("A writing app for novelists: chapters and scenes, research notes, and a finished "
+                   "manuscript as a Word (DOCX) file.",
+                   this);
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     layout->addWidget(description);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     if (!makerUrl.isEmpty()) {
         QPushButton* donate = buttons->addButton("Donate...", QDialogButtonBox::ActionRole);
-        connect(donate, &QPushButton::clicked, this, [makerUrl] { QDesktopServices::openUrl(QUrl(makerUrl)); });
+        connect(donate, &QPushButton::clicked, this,
+                [makerUrl] { QDesktopServices::openUrl(QUrl(makerUrl)); });
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -79,8 +82,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setFixedWidth(420);
 }
 
-void TAboutForm::SetBuild(const QString& date, const QString& time) { BuildLabel->setText(BuildLine(date, time)); }
+void TAboutForm::SetBuild(const QString& date, const QString& time) {
+    BuildLabel->setText(BuildLine(date, time));
+}
 
-QString TAboutForm::BuildText() const { return BuildLabel->text(); }
+QString TAboutForm::BuildText() const {
+    return BuildLabel->text();
+}
 
-QString TAboutForm::VersionText() const { return VersionLabel->text(); }
+QString TAboutForm::VersionText() const {
+    return VersionLabel->text();
+}

@@ -17,7 +17,9 @@ QString RuntimeFolder() {
     return folder;
 }
 
-QString ServerName() { return "alderquill-" + QString::number(::getuid()); }
+QString ServerName() {
+    return "alderquill-" + QString::number(::getuid());
+}
 
 } // namespace
 
@@ -45,7 +47,9 @@ void TBookLock::Release() {
     Folder.clear();
 }
 
-bool TBookLock::Holds(const QString& bookFolder) const { return Lock && Folder == LockPath(bookFolder); }
+bool TBookLock::Holds(const QString& bookFolder) const {
+    return Lock && Folder == LockPath(bookFolder);
+}
 
 bool ForwardToRunningCopy() {
     QLocalSocket socket;

@@ -22,8 +22,11 @@ bool TIdleClose::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::InputMethod: Touch(); break;
-    default: break;
+    case QEvent::InputMethod:
+        Touch();
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -20,8 +20,8 @@ bool TMainForm::DoBackup(bool showMessage) {
     }
     SetStatus(1, "Backed up at " + QTime::currentTime().toString("hh:mm") + " to " + Q(backups));
     if (showMessage)
-        ShowInfo(this, "The book has been backed up.\n\nBackup file:\n" + Q(ExtractFileName(outcome.Snapshot)) +
-                           "\n\nIn the folder:\n" + Q(backups));
+        ShowInfo(this, "The book has been backed up.\n\nBackup file:\n" +
+                           Q(ExtractFileName(outcome.Snapshot)) + "\n\nIn the folder:\n" + Q(backups));
     // The snapshot is good; a problem with clearing out old ones is a separate matter.
     if (!outcome.PruneProblem.empty())
         ShowInfo(this, "The backup was made, but older backups could not all be cleared away:\n" +

@@ -33,9 +33,12 @@ void TMainForm::TreeSelectionChanged() {
         ShowNode(selected);
 }
 
-std::vector<TMsNode*> TMainForm::GetSelectedNodes() const { return Tree->GetSelectedNodes(); }
+std::vector<TMsNode*> TMainForm::GetSelectedNodes() const {
+    return Tree->GetSelectedNodes();
+}
 
-void TMainForm::SetPane(TManuscriptMemo* memo, QLabel* label, const QString& caption, const std::string* text) {
+void TMainForm::SetPane(TManuscriptMemo* memo, QLabel* label, const QString& caption,
+                        const std::string* text) {
     label->setText(caption);
     memo->SetText(text ? *text : std::string());
     SetBoxEnabled(memo, text != nullptr);
@@ -114,7 +117,8 @@ void TMainForm::ShowPicture(TMsNode* node) {
         const QSize room = ScenePanel->size() - QSize(12, 40);
         QPixmap pixmap = QPixmap::fromImage(image);
         if (pixmap.width() > room.width() || pixmap.height() > room.height())
-            pixmap = pixmap.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            pixmap =
+                pixmap.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         PictureImage->setPixmap(pixmap);
     }
     PictureImage->show();
@@ -161,7 +165,8 @@ void TMainForm::ShowCombined(TMsNode* node) {
     if (node->Kind() == nkRoot)
         SetPane(NotesMemo, NotesLabel, "Notes", nullptr);
     else
-        SetPane(NotesMemo, NotesLabel, node->Kind() == nkChapter ? "Notes for this chapter" : "Notes for this folder",
+        SetPane(NotesMemo, NotesLabel,
+                node->Kind() == nkChapter ? "Notes for this chapter" : "Notes for this folder",
                 &node->Notes());
 }
 

@@ -101,7 +101,9 @@ std::vector<TMenu> MenuTable() {
           {"CheckSingleItem", "Check Single Speech Marks"},
           {"-", ""},
           {"TidyItem", "Tidy Spaces..."}}},
-        {"HelpMenu", "&Help", {{"HelpItem", "Alderquill Help"}, {"-", ""}, {"AboutItem", "About Alderquill"}}},
+        {"HelpMenu",
+         "&Help",
+         {{"HelpItem", "Alderquill Help"}, {"-", ""}, {"AboutItem", "About Alderquill"}}},
     };
 }
 

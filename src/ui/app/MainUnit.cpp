@@ -57,7 +57,8 @@ QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent, QLabel*
 
 } // namespace
 
-TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidget* parent)
+    : QMainWindow(parent) {
     InitUiResources();
     AppSettings = settingsFolder.empty() ? std::make_unique<TAppSettings>()
                                          : std::make_unique<TAppSettings>(settingsFolder);
@@ -79,7 +80,8 @@ TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidg
 
     About = new TAboutForm(this);
     RestoreWindow();
-    Idle = new TIdleClose(this, [this] { return AppSettings->IdleCloseMinutes; }, this);
+    Idle = new TIdleClose(
+        this, [this] { return AppSettings->IdleCloseMinutes; }, this);
 
     SplitterSaveTimer.setSingleShot(true);
     SplitterSaveTimer.setInterval(600);
@@ -100,7 +102,9 @@ TMainForm::~TMainForm() {
     Book->OnChange = nullptr;
 }
 
-void TMainForm::SetBuild(const QString& date, const QString& time) { About->SetBuild(date, time); }
+void TMainForm::SetBuild(const QString& date, const QString& time) {
+    About->SetBuild(date, time);
+}
 
 void TMainForm::BuildPanes() {
     Tree = new TOutlineTree(this);
@@ -141,7 +145,8 @@ void TMainForm::BuildPanes() {
     NotesPanel = Pane("Notes", NotesMemo, Splitter, &NotesLabel);
     NotesPanel->setObjectName("NotesPanel");
     NotesLabel->setObjectName("NotesLabel");
-    for (QWidget* panel : {TreePanel, NotesPanel}) panel->setMinimumWidth(SplitterMinimum);
+    for (QWidget* panel : {TreePanel, NotesPanel})
+        panel->setMinimumWidth(SplitterMinimum);
     // The writing pane keeps room for a line of text; the side panes give way first.
     ScenePanel->setMinimumWidth(WritingMinimum);
     Splitter->addWidget(TreePanel);
@@ -232,17 +237,27 @@ void TMainForm::SaveItemClick() {
     if (NeedBook()) SaveNow();
 }
 
-QString TMainForm::StatusText(int panel) const { return StatusPanels[panel]->text(); }
+QString TMainForm::StatusText(int panel) const {
+    return StatusPanels[panel]->text();
+}
 
-void TMainForm::SetStatus(int panel, const QString& text) { StatusPanels[panel]->setText(text); }
+void TMainForm::SetStatus(int panel, const QString& text) {
+    StatusPanels[panel]->setText(text);
+}
 
 // ---- routines other windows call ------------------------------------------------
 
-TMsNode* TMainForm::SelectedNode() const { return Tree->SelectedNode(); }
+TMsNode* TMainForm::SelectedNode() const {
+    return Tree->SelectedNode();
+}
 
-QString TMainForm::NodeCaption(const TMsNode* node) { return ::NodeCaption(node); }
+QString TMainForm::NodeCaption(const TMsNode* node) {
+    return ::NodeCaption(node);
+}
 
-QString TMainForm::PathCaption(const TMsNode* node) { return ::PathCaption(node); }
+QString TMainForm::PathCaption(const TMsNode* node) {
+    return ::PathCaption(node);
+}
 
 bool TMainForm::NeedBook() {
     if (BookIsOpen()) return true;
@@ -290,12 +305,14 @@ void TMainForm::ShowStart(const QString& missingBook) {
 }
 
 void TMainForm::NewItemClick() {
-    const QString chosen = QFileDialog::getSaveFileName(this, "Name your new book", QDir::home().filePath("My Book"));
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, "Name your new book", QDir::home().filePath("My Book"));
     if (chosen.isEmpty()) return;
     const std::string path = NewBookPath(U(chosen));
     if (PathExists(path)) {
-        ShowInfo(this, "Something called \"" + Q(ExtractFileName(path)) + "\" is already there. Please choose "
-                                                                           "another name.");
+        ShowInfo(this, "Something called \"" + Q(ExtractFileName(path)) +
+                           "\" is already there. Please choose "
+                           "another name.");
         return;
     }
     if (!SaveNow()) return;
@@ -347,8 +364,9 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
     }
     TBookLock lock;
     if (!OpenBookLock.Holds(Q(folder)) && !lock.Acquire(Q(folder))) {
-        ShowInfo(this, "\"" + Q(BookNameOf(folder)) +
-                           "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
+        ShowInfo(this,
+                 "\"" + Q(BookNameOf(folder)) +
+                     "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
         return false;
     }
     ShownNode = nullptr;
@@ -365,7 +383,8 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
     }
     if (!Book->Warnings().empty()) {
         QString list;
-        for (const std::string& w : Book->Warnings()) list += "\n" + Q(w);
+        for (const std::string& w : Book->Warnings())
+            list += "\n" + Q(w);
         ShowInfo(this, "The book opened, but with these problems:" + list);
     }
     if (!OpenBookLock.Holds(Q(folder))) OpenBookLock = std::move(lock);
@@ -379,9 +398,11 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
             Book->MarkFirstLines();
             SaveNow();
         } else {
-            ShowInfo(this, "This book was written before first lines were marked, and they could not be marked now: "
-                           "no backup of it could be made first.\n" +
-                               Q(before.Failure) + "\n\nThe book is open as it was.");
+            ShowInfo(
+                this,
+                "This book was written before first lines were marked, and they could not be marked now: "
+                "no backup of it could be made first.\n" +
+                    Q(before.Failure) + "\n\nThe book is open as it was.");
         }
     }
     const TMsNode* first = Book->GetChapterCount() > 0 ? Book->GetChapter(0) : nullptr;
@@ -391,12 +412,15 @@ bool TMainForm::OpenBook(const QString& chosenFolder) {
     SetStatus(1, "Opened " + Q(Book->Folder()));
     if (AppSettings->BackupOnOpen && !backedUp) {
         const TBackupOutcome opened = SilentBackup(Book->Folder(), *AppSettings, LocalNow());
-        if (!opened.Made()) SetStatus(1, "Opened " + Q(Book->Folder()) + " (no backup: " + Q(opened.Failure) + ")");
+        if (!opened.Made())
+            SetStatus(1, "Opened " + Q(Book->Folder()) + " (no backup: " + Q(opened.Failure) + ")");
     }
     if (renamed) {
-        ShowInfo(this, "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
-                           Q(ExtractFileName(folder)) +
-                           "\n\nNothing inside it has changed, and its backups are still found as before.");
+        ShowInfo(
+            this,
+            "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
+                Q(ExtractFileName(folder)) +
+                "\n\nNothing inside it has changed, and its backups are still found as before.");
     }
     return true;
 }
@@ -517,8 +541,12 @@ void TMainForm::HelpItemClick() {
             ShowInfo(this, "The guide could not be opened:\n" + path);
         return;
     }
-    ShowInfo(this, "The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, in "
-                   "its download.");
+    ShowInfo(
+        this,
+        "The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, in "
+        "its download.");
 }
 
-void TMainForm::AboutItemClick() { About->exec(); }
+void TMainForm::AboutItemClick() {
+    About->exec();
+}

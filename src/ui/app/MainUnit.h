@@ -8,15 +8,15 @@
 #include "search/msCombined.h"
 #include "settings/msSettings.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
-#include <QDateTime>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -35,7 +35,8 @@ class TMainForm : public QMainWindow {
 public:
     // The settings come from settingsFolder (empty: the user's own). Unless told
     // otherwise the window opens the last book (or the start window) once it runs.
-    explicit TMainForm(const std::string& settingsFolder = {}, bool openLastBook = true, QWidget* parent = nullptr);
+    explicit TMainForm(const std::string& settingsFolder = {}, bool openLastBook = true,
+                       QWidget* parent = nullptr);
     ~TMainForm() override;
 
     TMsProject& Project() { return *Book; }
@@ -162,7 +163,7 @@ private:
     QLabel* PictureImage = nullptr;
     TCombinedView Combined;
     bool CombinedShown = false;
-    std::string CombinedText; // the last combined text that split correctly
+    std::string CombinedText;    // the last combined text that split correctly
     QSet<QString> BuiltCommands; // commands whose handlers exist
     TManuscriptMemo* SceneMemo = nullptr;
     TManuscriptMemo* NotesMemo = nullptr;

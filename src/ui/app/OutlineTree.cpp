@@ -24,7 +24,8 @@ constexpr int IdRole = Qt::UserRole + 1;
 const QIcon& StandInIcon(int index) {
     static const std::vector<QIcon> icons = [] {
         QStyle* style = QApplication::style();
-        const QIcon folder = style->standardIcon(QStyle::SP_DirIcon), file = style->standardIcon(QStyle::SP_FileIcon),
+        const QIcon folder = style->standardIcon(QStyle::SP_DirIcon),
+                    file = style->standardIcon(QStyle::SP_FileIcon),
                     picture = style->standardIcon(QStyle::SP_FileDialogContentsView);
         return std::vector<QIcon>{folder, file, folder, file, folder, folder, folder, file, picture};
     }();
@@ -37,8 +38,10 @@ bool IsBoldKind(const TMsNode* node) {
     case nkResearch:
     case nkUnused:
     case nkChapter:
-    case nkPart: return true;
-    default: return false;
+    case nkPart:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -46,15 +49,24 @@ bool IsBoldKind(const TMsNode* node) {
 
 int IconFor(const TMsNode* node) {
     switch (node->Kind()) {
-    case nkChapter: return 0;
-    case nkScene: return 1;
-    case nkResearch: return 2;
-    case nkNote: return 3;
-    case nkUnused: return 4;
-    case nkRoot: return 5;
-    case nkFolder: return 6;
-    case nkPart: return 7;
-    case nkPicture: return 8;
+    case nkChapter:
+        return 0;
+    case nkScene:
+        return 1;
+    case nkResearch:
+        return 2;
+    case nkNote:
+        return 3;
+    case nkUnused:
+        return 4;
+    case nkRoot:
+        return 5;
+    case nkFolder:
+        return 6;
+    case nkPart:
+        return 7;
+    case nkPicture:
+        return 8;
     }
     return 1;
 }
@@ -63,12 +75,16 @@ int SelectionGroup(const TMsNode* node) {
     if (!node) return 0;
     switch (node->Kind()) {
     case nkChapter:
-    case nkPart: return 1;
+    case nkPart:
+        return 1;
     case nkScene:
     case nkNote:
-    case nkPicture: return 2;
-    case nkFolder: return 3;
-    default: return 0;
+    case nkPicture:
+        return 2;
+    case nkFolder:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -92,17 +108,25 @@ bool IsFixed(const TMsProject& project, const TMsNode* node) {
 
 std::string KindsName(const std::vector<TMsNode*>& nodes) {
     std::set<TMsNodeKind> kinds;
-    for (const TMsNode* n : nodes) kinds.insert(n->Kind());
+    for (const TMsNode* n : nodes)
+        kinds.insert(n->Kind());
     if (kinds.empty() || kinds == std::set<TMsNodeKind>{nkChapter, nkPart}) return "chapters and parts";
     if (kinds.size() > 1) return "items";
     switch (*kinds.begin()) {
-    case nkChapter: return "chapters";
-    case nkPart: return "parts";
-    case nkScene: return "scenes";
-    case nkNote: return "notes";
-    case nkPicture: return "pictures";
-    case nkFolder: return "folders";
-    default: return "items";
+    case nkChapter:
+        return "chapters";
+    case nkPart:
+        return "parts";
+    case nkScene:
+        return "scenes";
+    case nkNote:
+        return "notes";
+    case nkPicture:
+        return "pictures";
+    case nkFolder:
+        return "folders";
+    default:
+        return "items";
     }
 }
 
@@ -126,14 +150,15 @@ void TOutlineTree::mousePressEvent(QMouseEvent* event) {
 
 std::vector<QTreeWidgetItem*> TOutlineTree::ItemsInTreeOrder() const {
     std::vector<QTreeWidgetItem*> items;
-    for (QTreeWidgetItemIterator it(const_cast<TOutlineTree*>(this)); *it; ++it) items.push_back(*it);
+    for (QTreeWidgetItemIterator it(const_cast<TOutlineTree*>(this)); *it; ++it)
+        items.push_back(*it);
     return items;
 }
 
 // Items are built detached and inserted whole: inserting into a live tree one
 // item at a time costs a model update each.
-QTreeWidgetItem* TOutlineTree::AddTreeNode(const TMsNode* node, const TMsNode* keep, const QSet<QString>& collapsed,
-                                           QTreeWidgetItem*& kept) {
+QTreeWidgetItem* TOutlineTree::AddTreeNode(const TMsNode* node, const TMsNode* keep,
+                                           const QSet<QString>& collapsed, QTreeWidgetItem*& kept) {
     auto* item = new QTreeWidgetItem();
     item->setText(0, NodeCaption(node));
     item->setData(0, NodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
@@ -168,7 +193,8 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
             roots << AddTreeNode(root, keep, collapsed, kept);
         addTopLevelItems(roots);
     }
-    for (QTreeWidgetItem* item : ToExpand) item->setExpanded(true);
+    for (QTreeWidgetItem* item : ToExpand)
+        item->setExpanded(true);
     ToExpand.clear();
     setUpdatesEnabled(true);
     if (kept) {
@@ -191,7 +217,9 @@ TMsNode* TOutlineTree::NodeOf(const QTreeWidgetItem* item) const {
     return reinterpret_cast<TMsNode*>(item->data(0, NodeRole).value<quintptr>());
 }
 
-QTreeWidgetItem* TOutlineTree::TreeNodeOf(const TMsNode* node) const { return ItemOfNode.value(node, nullptr); }
+QTreeWidgetItem* TOutlineTree::TreeNodeOf(const TMsNode* node) const {
+    return ItemOfNode.value(node, nullptr);
+}
 
 TMsNode* TOutlineTree::SelectedNode() const {
     QTreeWidgetItem* current = currentItem();
@@ -287,7 +315,8 @@ void TOutlineDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     if (node && IsBoldKind(node)) option->font.setBold(true);
 }
 
-void TOutlineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TOutlineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
     QStyledItemDelegate::paint(painter, option, index);
     const TMsNode* node = Tree->NodeOf(Tree->itemFromIndex(index));
     if (!node || node->Kind() != nkResearch) return;

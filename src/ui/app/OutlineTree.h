@@ -74,7 +74,8 @@ private:
 class TOutlineDelegate : public QStyledItemDelegate {
 public:
     explicit TOutlineDelegate(TOutlineTree* tree) : QStyledItemDelegate(tree), Tree(tree) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

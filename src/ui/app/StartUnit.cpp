@@ -12,7 +12,8 @@ namespace {
 QPointer<TStartForm> Showing;
 }
 
-TStartForm::TStartForm(const QString& missingBook, const QPixmap& picture, QWidget* parent) : QDialog(parent) {
+TStartForm::TStartForm(const QString& missingBook, const QPixmap& picture, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle("Alderquill");
     setModal(true);
     int y = 20;
@@ -36,9 +37,10 @@ TStartForm::TStartForm(const QString& missingBook, const QPixmap& picture, QWidg
     message->setAlignment(Qt::AlignCenter);
     message->setWordWrap(true);
     if (!missingBook.isEmpty()) {
-        MessageText = "Alderquill couldn't find your last book, \"" + Q(BookNameOf(U(missingBook))) +
-                      "\". It may have been moved, renamed or deleted.\n\nOpen it from where it is now, or start "
-                      "another.";
+        MessageText =
+            "Alderquill couldn't find your last book, \"" + Q(BookNameOf(U(missingBook))) +
+            "\". It may have been moved, renamed or deleted.\n\nOpen it from where it is now, or start "
+            "another.";
         message->setGeometry(24, y, 412, 76);
         y += 84;
     } else {
@@ -51,7 +53,8 @@ TStartForm::TStartForm(const QString& missingBook, const QPixmap& picture, QWidg
     const struct {
         TStartChoice Choice;
         const char* Caption;
-    } choices[] = {{scNewBook, "New Book..."}, {scOpenBook, "Open Book..."}, {scImport, "Import Word Document..."}};
+    } choices[] = {
+        {scNewBook, "New Book..."}, {scOpenBook, "Open Book..."}, {scImport, "Import Word Document..."}};
     for (const auto& c : choices) {
         auto* button = new QPushButton(c.Caption, this);
         button->setGeometry(100, y, 260, 32);
@@ -77,7 +80,9 @@ TStartForm::TStartForm(const QString& missingBook, const QPixmap& picture, QWidg
     setFixedSize(460, y + 8);
 }
 
-QPushButton* TStartForm::Button(TStartChoice choice) const { return Buttons[choice]; }
+QPushButton* TStartForm::Button(TStartChoice choice) const {
+    return Buttons[choice];
+}
 
 TStartChoice ShowStartWindow(const QString& missingBook, const QPixmap& picture, QWidget* parent) {
     TStartForm form(missingBook, picture, parent);
@@ -91,12 +96,17 @@ void CloseStartWindow() {
     if (Showing) Showing->reject();
 }
 
-TStartForm* ShowingStartWindow() { return Showing; }
+TStartForm* ShowingStartWindow() {
+    return Showing;
+}
 
-bool ChooseBookAvailable() { return false; }
+bool ChooseBookAvailable() {
+    return false;
+}
 
 bool ChooseBook(QWidget* parent, const QString& message, const QString& startFolder, QString& chosen) {
     (void)message;
-    chosen = QFileDialog::getExistingDirectory(parent, "Choose the book folder (it ends in .aqproj)", startFolder);
+    chosen =
+        QFileDialog::getExistingDirectory(parent, "Choose the book folder (it ends in .aqproj)", startFolder);
     return !chosen.isEmpty();
 }

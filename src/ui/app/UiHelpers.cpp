@@ -4,13 +4,21 @@
 #include <exception>
 
 // Q_INIT_RESOURCE must stand outside any namespace.
-static void InitAlderquillResource() { Q_INIT_RESOURCE(alderquill); }
+static void InitAlderquillResource() {
+    Q_INIT_RESOURCE(alderquill);
+}
 
-void InitUiResources() { InitAlderquillResource(); }
+void InitUiResources() {
+    InitAlderquillResource();
+}
 
-QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+QString Q(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
-std::string U(const QString& text) { return text.toStdString(); }
+std::string U(const QString& text) {
+    return text.toStdString();
+}
 
 void ShowInfo(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, QStringLiteral("Alderquill"), text);
@@ -21,8 +29,8 @@ void ShowError(QWidget* parent, const QString& text) {
 }
 
 bool AskYesNo(QWidget* parent, const QString& text) {
-    return QMessageBox::warning(parent, QStringLiteral("Alderquill"), text, QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::warning(parent, QStringLiteral("Alderquill"), text,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool Guarded(QWidget* parent, const QString& context, const std::function<void()>& work) {

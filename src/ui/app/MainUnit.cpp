@@ -18,12 +18,15 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -73,6 +76,7 @@ TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidg
     setWindowIcon(QIcon(":/alderquill.svg"));
     resize(1100, 720);
     setMinimumWidth(MinimumWidth);
+    setAcceptDrops(true);
     Actions = BuildMainMenus(menuBar(), this);
     BuildPanes();
     BuildTodayControls();
@@ -307,7 +311,10 @@ void TMainForm::ShowStart(const QString& missingBook) {
 void TMainForm::NewItemClick() {
     const QString chosen =
         QFileDialog::getSaveFileName(this, "Name your new book", QDir::home().filePath("My Book"));
-    if (chosen.isEmpty()) return;
+    if (!chosen.isEmpty()) CreateNewBook(chosen);
+}
+
+void TMainForm::CreateNewBook(const QString& chosen) {
     const std::string path = NewBookPath(U(chosen));
     if (PathExists(path)) {
         ShowInfo(this, "Something called \"" + Q(ExtractFileName(path)) +
@@ -549,4 +556,49 @@ void TMainForm::HelpItemClick() {
 
 void TMainForm::AboutItemClick() {
     About->exec();
+}
+
+// ---- dropped files -------------------------------------------------------------------
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    event->acceptProposedAction();
+    // Handled after the drop has finished, so that no dialog runs inside the drag.
+    QTimer::singleShot(0, this, [this, paths] {
+        if (Busy) return;
+        Busy = true;
+        Guarded(this, "Something went wrong:", [&] { AppDropFiles(paths); });
+        Busy = false;
+    });
+}
+
+void TMainForm::AppDropFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    raise();
+    activateWindow();
+    if (IsPictureFile(paths.first())) {
+        if (BookIsOpen())
+            AddPictures(paths);
+        else
+            ShowInfo(this, "Open a book first, then drop pictures on it.");
+        return;
+    }
+    const std::string folder = BookFolderOf(U(paths.first()));
+    if (folder.empty()) {
+        ShowInfo(this, "\"" + Q(ExtractFileName(ExcludeTrailingSeparator(U(paths.first())))) +
+                           "\" is not an Alderquill book.");
+        return;
+    }
+    BookWasDropped = true;
+    CloseStartWindow();
+    if (ExcludeTrailingSeparator(Book->Folder()) != ExcludeTrailingSeparator(folder)) {
+        OpenBook(Q(folder));
+        UpdateCaption();
+    }
 }

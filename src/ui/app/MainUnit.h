@@ -59,6 +59,10 @@ public:
     void OpenLastBook();
     void ShowStart(const QString& missingBook);
     void NewItemClick();
+    // New Book with the path already chosen (the dialog's answer).
+    void CreateNewBook(const QString& chosen);
+    // Files dropped on the window or the application.
+    void AppDropFiles(const QStringList& paths);
     void OpenItemClick();
     bool OpenBook(const QString& folder);
     bool SaveNow();
@@ -135,6 +139,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildPanes();

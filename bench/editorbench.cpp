@@ -15,6 +15,8 @@
 #include "editor/ManuscriptLayout.h"
 #include "editor/ManuscriptMemo.h"
 
+#include "KeyTiming.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,11 +32,6 @@ namespace {
 
 constexpr int Keystrokes = 301;
 constexpr int Restyles = 7;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void Print(const char* figure, double value, const char* goal) {
     std::printf("bench editor %s %.3g goal %s\n", figure, value, goal);
@@ -97,18 +94,7 @@ double KeystrokeSeconds(TManuscriptMemo& memo, const std::string& text) {
     memo.SetText(text);
     QCoreApplication::processEvents();
     CaretToMiddle(memo);
-    std::vector<double> times;
-    for (int i = 0; i < Keystrokes; ++i) {
-        const QString letter(QChar(u'a' + i % 26));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
-        QElapsedTimer clock;
-        clock.start();
-        QApplication::sendEvent(&memo, &press);
-        times.push_back(double(clock.nsecsElapsed()) / 1e9);
-        QApplication::sendEvent(&memo, &release);
-    }
-    return Median(times);
+    return MedianKeystrokeSeconds(memo, Keystrokes);
 }
 
 double FullRestyleSeconds(TManuscriptMemo& memo, const std::string& text) {
@@ -125,7 +111,7 @@ double FullRestyleSeconds(TManuscriptMemo& memo, const std::string& text) {
         layout->FinishLayout();
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
     }
-    return Median(times);
+    return MedianOf(times);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "editor/ManuscriptMemo.h"
 #include "model/msProject.h"
 
+#include "KeyTiming.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,11 +28,6 @@
 namespace {
 
 constexpr int Keystrokes = 201;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void Print(const char* name, const char* figure, double value, const char* goal) {
     std::printf("bench %s %s %.3g goal %s\n", name, figure, value, goal);
@@ -60,18 +57,7 @@ double KeystrokeSeconds(TManuscriptMemo& memo) {
         ++middle;
     memo.setFocus();
     memo.SetSelection(middle, 0);
-    std::vector<double> times;
-    for (int i = 0; i < Keystrokes; ++i) {
-        const QString letter(QChar(u'a' + i % 26));
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, letter);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, letter);
-        QElapsedTimer clock;
-        clock.start();
-        QApplication::sendEvent(&memo, &press);
-        times.push_back(double(clock.nsecsElapsed()) / 1e9);
-        QApplication::sendEvent(&memo, &release);
-    }
-    return Median(times);
+    return MedianKeystrokeSeconds(memo, Keystrokes);
 }
 
 } // namespace
@@ -146,7 +132,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             rebuilds.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
-        Print("outline", "rebuild_2000_items_ms", Median(rebuilds), "<= 16");
+        Print("outline", "rebuild_2000_items_ms", MedianOf(rebuilds), "<= 16");
 
         // Word counts on a keystroke must cost the edited item, not the book: the
         // same scene typed into alone and among 1,999 other items of its size.

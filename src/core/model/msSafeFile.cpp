@@ -76,17 +76,19 @@ void RequireRegular(int fd, const std::string& path, bool creating) {
     throw EFOpenError(msg);
 }
 
-void FsyncDescriptor(int fd, const std::string& path) {
+// fsync with EINTR retried; the fault point is named by faultPath. Returns 0 or
+// the error number.
+int SyncDescriptor(int fd, const std::string& faultPath) {
+    if (int e = InjectedError(ffFsync, faultPath)) return e;
     int rc;
-    if (int e = InjectedError(ffFsync, path)) {
-        errno = e;
-        rc = -1;
-    } else {
-        do {
-            rc = ::fsync(fd);
-        } while (rc != 0 && errno == EINTR);
-    }
-    if (rc != 0) throw EInOutError("Could not flush file to disk");
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+void FsyncDescriptor(int fd, const std::string& path) {
+    if (SyncDescriptor(fd, path) != 0) throw EInOutError("Could not flush file to disk");
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -102,18 +104,9 @@ void FsyncFolderOf(const std::string& path) {
     std::string folder = ParentFolder(path);
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    int rc;
-    if (int e = InjectedError(ffFsync, folder + "/")) {
-        errno = e;
-        rc = -1;
-    } else {
-        do {
-            rc = ::fsync(fd);
-        } while (rc != 0 && errno == EINTR);
-    }
-    int err = errno;
+    const int err = SyncDescriptor(fd, folder + "/");
     ::close(fd);
-    if (rc != 0 && err != EINVAL && err != EROFS && err != ENOTSUP)
+    if (err != 0 && err != EINVAL && err != EROFS && err != ENOTSUP)
         throw EInOutError("Could not flush file to disk");
 }
 

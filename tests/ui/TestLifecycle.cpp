@@ -135,10 +135,10 @@ private slots:
             path + "/content/" + form->Project().GetChapter(0)->GetChild(0)->Id() + ".txt";
         scene->setFocus();
         scene->moveCursor(QTextCursor::End);
-        // A key every 300 ms for two seconds: the one-second countdown keeps starting again.
+        // A key every 200 ms for well over a second: the one-second countdown keeps starting again.
         for (int i = 0; i < 7; ++i) {
             QTest::keyClick(scene, Qt::Key_A);
-            QTest::qWait(300);
+            QTest::qWait(200);
             QCOMPARE(form->StatusText(1), QString("Not saved yet..."));
         }
         QVERIFY(ReadFileUTF8(file) == "<- ");

@@ -170,7 +170,7 @@ double MedianSeconds(const std::function<void()>& job, int repeat) {
 }
 
 void CaseMarkup(const std::string& corpusPath) {
-    const std::string corpus = ReadFileUTF8(corpusPath);
+    const std::string corpus = ReadFileBytes(corpusPath);
     std::string worst;
     for (int i = 0; i < 100000 / 3; ++i)
         worst += "*a ";
@@ -285,7 +285,7 @@ void CaseBackup(const std::string& book, const std::string& work, const std::str
     for (unsigned i = 4; i < 49; ++i)
         WritePicture(copy + "/pictures/photo-" + std::to_string(i) + ".jpg", 4 << 20, i);
     {
-        const std::string corpus = ReadFileUTF8(corpusPath);
+        const std::string corpus = ReadFileBytes(corpusPath);
         std::string draft;
         while (draft.size() < (20u << 20))
             draft += corpus + "\n";

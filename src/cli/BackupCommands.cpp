@@ -29,7 +29,7 @@ int CmdBackup(const TWords& words) {
     settings.Load();
     int32_t keep = settings.Keep;
     if (args.Values.count("--keep")) keep = KeepOption(args.Value("--keep"));
-    std::string folder = settings.BackupFolderFor(book);
+    std::string folder = settings.BackupFolderInUse();
     if (args.Values.count("--folder")) {
         folder = args.Value("--folder");
         if (folder.empty()) throw EUsage("--folder needs a folder");

@@ -3,7 +3,7 @@
 // items must be refused.
 #include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
-#include "search/msCombined.h"
+#include "model/msCombined.h"
 
 #include <gtest/gtest.h>
 

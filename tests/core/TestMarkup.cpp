@@ -175,7 +175,7 @@ TEST(MarkupFromFormatted, WritesMarkupThatReadsBackTheSame) {
 TEST(MarkupSerialize, MapsEveryCharacterToWhereItIsWritten) {
     struct TCase {
         QString Text;
-        TByteArray Fmt; // 1-based
+        TFmtWords Fmt; // 1-based
         bool Escape;
         QString Markup;
         TIntArray Map;
@@ -206,7 +206,7 @@ TEST(MarkupSerialize, MapsEveryCharacterToWhereItIsWritten) {
 TEST(MarkupTidySpaces, SpacesKeepOnlyWhatBothNeighboursShare) {
     struct TCase {
         QString Text;
-        TByteArray In, Out; // 1-based
+        TFmtWords In, Out; // 1-based
     };
     const std::vector<TCase> cases = {
         {"a b", {0, 1, 0, 1}, {0, 1, 1, 1}},
@@ -222,7 +222,7 @@ TEST(MarkupTidySpaces, SpacesKeepOnlyWhatBothNeighboursShare) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(c.Text));
-        TByteArray fmt = c.In;
+        TFmtWords fmt = c.In;
         TidySpaces(c.Text, fmt);
         EXPECT_EQ(fmt, c.Out);
     }
@@ -467,7 +467,7 @@ TEST(MarkupProperty, WrittenMarkupReadsBackAndSettles) {
             bool lost = false;
             const TParsed back = Parse(U(MarkupFromFormatted(first.Text, zeroBased, lost)));
             ASSERT_EQ(Show(back.Text), Show(first.Text));
-            TByteArray tidy = first.Fmt;
+            TFmtWords tidy = first.Fmt;
             TidySpaces(first.Text, tidy);
             if (lost) std::fill(tidy.begin(), tidy.end(), 0);
             ASSERT_EQ(back.Fmt, tidy);

@@ -848,10 +848,10 @@ TEST_F(ProjectTest, InBookAndIsFolder) {
     };
     for (const auto& [title, inBook, isFolder] : cases) {
         EXPECT_EQ(P.InBook(B[title]), inBook) << title;
-        EXPECT_EQ(P.IsFolder(B[title]), isFolder) << title;
+        EXPECT_EQ(P.IsFixedRoot(B[title]), isFolder) << title;
     }
     EXPECT_FALSE(P.InBook(nullptr));
-    EXPECT_FALSE(P.IsFolder(nullptr));
+    EXPECT_FALSE(P.IsFixedRoot(nullptr));
 }
 
 } // namespace

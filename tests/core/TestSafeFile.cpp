@@ -100,7 +100,7 @@ TEST_F(SafeFileTest, InterruptedOpenIsRetried) {
     EXPECT_EQ(ReadAll(target), "new");
 
     InjectFileFault(ffOpen, EINTR, 2);
-    EXPECT_EQ(ReadFileUTF8(target), "new");
+    EXPECT_EQ(ReadFileBytes(target), "new");
 }
 
 TEST_F(SafeFileTest, ShortWritesStillWriteEverything) {
@@ -240,11 +240,11 @@ TEST_F(SafeFileTest, ReadFileUTF8ReturnsTheBytesAsTheyAre) {
                         "caf\xE9\r\n" +
                         std::string("\0end", 4);
     WriteAll(Dir / "raw.txt", bytes);
-    EXPECT_EQ(ReadFileUTF8(Dir / "raw.txt"), bytes);
+    EXPECT_EQ(ReadFileBytes(Dir / "raw.txt"), bytes);
     WriteAll(Dir / "empty.txt", "");
-    EXPECT_EQ(ReadFileUTF8(Dir / "empty.txt"), "");
-    EXPECT_EQ(ReadFileUTF8(Dir / "missing.txt"), "");
-    EXPECT_EQ(ReadFileUTF8(Dir / "no-folder/missing.txt"), "");
+    EXPECT_EQ(ReadFileBytes(Dir / "empty.txt"), "");
+    EXPECT_EQ(ReadFileBytes(Dir / "missing.txt"), "");
+    EXPECT_EQ(ReadFileBytes(Dir / "no-folder/missing.txt"), "");
 }
 
 TEST_F(SafeFileTest, ReadFileToMemoryIsRewound) {
@@ -269,7 +269,7 @@ TEST_F(SafeFileTest, ReadersRefuseWhatIsNotARegularFile) {
     EnsureDir(folder);
     for (const std::string& path : {fifo, folder}) {
         SCOPED_TRACE(path);
-        EXPECT_THROW(ReadFileUTF8(path), EFOpenError);
+        EXPECT_THROW(ReadFileBytes(path), EFOpenError);
         EXPECT_THROW(ReadFileToMemory(path), EFOpenError);
         EXPECT_THROW(TPlainFileStream::OpenToRead(path), EFOpenError);
         EXPECT_THROW(TPlainFileStream::OpenToReadWrite(path), EFOpenError);
@@ -286,7 +286,7 @@ TEST_F(SafeFileTest, ExistingFileThatCannotBeOpenedIsAnError) {
     std::string path = ExistingTarget();
     InjectFileFault(ffOpen, EACCES, 1);
     try {
-        ReadFileUTF8(path);
+        ReadFileBytes(path);
         FAIL() << "an unreadable file read as empty";
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.what(), "Unable to open file \"" + path + "\"");

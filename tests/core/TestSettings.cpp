@@ -463,7 +463,7 @@ TEST_F(SettingsTest, SaveReportsAFolderThatCannotBeMade) {
 
 // ---- backup folder ---------------------------------------------------------------
 
-TEST_F(SettingsTest, BackupFolderForUsesTheDefaultUnlessGivenAnAbsoluteFolder) {
+TEST_F(SettingsTest, BackupFolderInUseIsTheDefaultUnlessGivenAnAbsoluteFolder) {
     const std::string standard = TAppSettings::DefaultBackupFolder();
     struct TCase {
         const char* Folder;
@@ -484,8 +484,7 @@ TEST_F(SettingsTest, BackupFolderForUsesTheDefaultUnlessGivenAnAbsoluteFolder) {
         SCOPED_TRACE(c.Folder);
         TAppSettings s;
         s.BackupFolder = c.Folder;
-        EXPECT_EQ(s.BackupFolderFor("/books/Emma.aqproj"), c.Expected);
-        EXPECT_EQ(s.BackupFolderFor("/elsewhere/Persuasion.aqproj"), c.Expected);
+        EXPECT_EQ(s.BackupFolderInUse(), c.Expected);
     }
 }
 

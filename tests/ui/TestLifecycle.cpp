@@ -77,7 +77,7 @@ private slots:
 
     void openingShowsTheProblemsOfADamagedBook() {
         const std::string path = Book("Damaged.aqproj");
-        std::string xml = ReadFileUTF8(path + "/project.xml");
+        std::string xml = ReadFileBytes(path + "/project.xml");
         xml.insert(xml.find("  <research/>"),
                    "  <node export=\"1\" id=\"bad id\" kind=\"chapter\" title=\"Lost\"/>\n");
         AtomicWriteString(path + "/project.xml", xml);
@@ -141,9 +141,9 @@ private slots:
             QTest::qWait(200);
             QCOMPARE(form->StatusText(1), QString("Not saved yet..."));
         }
-        QVERIFY(ReadFileUTF8(file) == "<- ");
+        QVERIFY(ReadFileBytes(file) == "<- ");
         QTRY_VERIFY_WITH_TIMEOUT(form->StatusText(1).startsWith("Saved at "), 5000);
-        QCOMPARE(ReadFileUTF8(file), std::string("<- aaaaaaa"));
+        QCOMPARE(ReadFileBytes(file), std::string("<- aaaaaaa"));
         QVERIFY(!form->Project().IsModified());
     }
 };

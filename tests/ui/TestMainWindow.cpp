@@ -291,7 +291,7 @@ private slots:
         }
         // A book from before first-line marks: no "firstlines" and an unmarked scene.
         const std::string xml = path + "/project.xml";
-        std::string structure = ReadFileUTF8(xml);
+        std::string structure = ReadFileBytes(xml);
         structure.replace(structure.find(" firstlines=\"marked\""), 20, "");
         AtomicWriteString(xml, structure);
         TMsProject probe;
@@ -314,11 +314,11 @@ private slots:
         form.OpenLastBook();
         QVERIFY(form.BookIsOpen());
         if (backupsPossible) {
-            QCOMPARE(ReadFileUTF8(scene), std::string("<- It was a dark night."));
+            QCOMPARE(ReadFileBytes(scene), std::string("<- It was a dark night."));
             QCOMPARE(QDir(backups).entryList({"Older-ok *.zip"}, QDir::Files).size(), 1);
             QVERIFY(answerer.Seen.isEmpty());
         } else {
-            QCOMPARE(ReadFileUTF8(scene), std::string("It was a dark night."));
+            QCOMPARE(ReadFileBytes(scene), std::string("It was a dark night."));
             QVERIFY(form.Project().NeedsFirstLineMarks());
             QCOMPARE(answerer.Seen.size(), 1);
             QVERIFY(answerer.Seen[0].contains("could not be marked"));

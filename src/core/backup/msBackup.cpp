@@ -799,7 +799,7 @@ TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& back
 TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& settings,
                             TSnapshotTime now) noexcept {
     try {
-        return BackupBook(bookFolder, settings.BackupFolderFor(bookFolder), settings.Keep, now);
+        return BackupBook(bookFolder, settings.BackupFolderInUse(), settings.Keep, now);
     } catch (const std::exception& e) {
         TBackupOutcome failed;
         failed.Failure = e.what();

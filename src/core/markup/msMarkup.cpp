@@ -335,7 +335,7 @@ TFmt Shared(TFmt a, TFmt b) {
     return r;
 }
 
-void TidySpaces(const QString& text, TByteArray& fmt) {
+void TidySpaces(const QString& text, TFmtWords& fmt) {
     const TText t(text);
     if (fmt.size() < size_t(t.Length) + 1) fmt.resize(size_t(t.Length) + 1, 0);
     for (int i = 1; i <= t.Length;) {
@@ -355,7 +355,7 @@ void TidySpaces(const QString& text, TByteArray& fmt) {
     }
 }
 
-QString Serialize(const QString& text, const TByteArray& fmt, bool escape, TIntArray& map) {
+QString Serialize(const QString& text, const TFmtWords& fmt, bool escape, TIntArray& map) {
     const TText t(text);
     map.assign(size_t(t.Length) + 2, 0);
     QString out;
@@ -380,7 +380,7 @@ QString Serialize(const QString& text, const TByteArray& fmt, bool escape, TIntA
     return out;
 }
 
-bool SameParse(const QString& markup, const QString& text, const TByteArray& fmt) {
+bool SameParse(const QString& markup, const QString& text, const TFmtWords& fmt) {
     const TParsed parsed = Parse(markup);
     if (parsed.Text != text) return false;
     for (int i = 1; i <= int(text.size()); ++i) {
@@ -393,7 +393,7 @@ bool SameParse(const QString& markup, const QString& text, const TByteArray& fmt
 std::string MarkupFromFormatted(const QString& text, const std::vector<TFmt>& formats, bool& lost) {
     lost = false;
     const TText t(text);
-    TByteArray f(size_t(t.Length) + 1, 0);
+    TFmtWords f(size_t(t.Length) + 1, 0);
     for (int i = 1; i <= t.Length; ++i) {
         f[size_t(i)] = size_t(i) - 1 < formats.size() ? formats[size_t(i) - 1] : 0;
         // Both halves of a surrogate pair are one character with one format.

@@ -15,7 +15,7 @@
 // One format word per character: bit 0 italic, bit 1 bold, bit 2 underline,
 // bits 4-7 the text colour index, bits 8-11 the highlight index.
 using TFmt = uint16_t;
-using TByteArray = std::vector<TFmt>; // format words (16-bit, whatever the name says)
+using TFmtWords = std::vector<TFmt>; // the 16-bit format word of each character
 using TIntArray = std::vector<int32_t>;
 
 constexpr TFmt fmtItalic = 1;
@@ -62,7 +62,7 @@ bool HasUnderCloser(const QString& s, int p);
 
 struct TParsed {
     QString Text;   // the plain text
-    TByteArray Fmt; // Fmt[i] formats Text[i] (1-based); Fmt[0] = 0
+    TFmtWords Fmt; // Fmt[i] formats Text[i] (1-based); Fmt[0] = 0
     TIntArray Pos;  // Pos[i]: 1-based position in the markup of Text[i]'s source; Pos[0] = 0
 };
 TParsed Parse(const QString& markup);
@@ -81,15 +81,15 @@ QString OpenMarkers(TFmt oldFmt, TFmt newFmt);
 // The formatting two words have in common.
 TFmt Shared(TFmt a, TFmt b);
 // Every run of spaces takes the formatting its two neighbours share.
-void TidySpaces(const QString& text, TByteArray& fmt);
+void TidySpaces(const QString& text, TFmtWords& fmt);
 
 // Canonical markup for a plain text and its formats (fmt is 1-based like
 // TParsed::Fmt; missing entries count as 0). map gets Length + 2 entries:
 // map[i] is where character i is written (its escaping backslash, if any),
 // map[Length + 1] the position after the final closers.
-QString Serialize(const QString& text, const TByteArray& fmt, bool escape, TIntArray& map);
+QString Serialize(const QString& text, const TFmtWords& fmt, bool escape, TIntArray& map);
 // Parsing the markup gives exactly this text and these formats.
-bool SameParse(const QString& markup, const QString& text, const TByteArray& fmt);
+bool SameParse(const QString& markup, const QString& text, const TFmtWords& fmt);
 
 // Markup for a paragraph of formatted text (formats 0-based, one per UTF-16
 // unit). When the formats cannot be written so that they read back the same,

@@ -153,7 +153,7 @@ TSelectionEdit ChangeFormat(const std::string& text, int selStart, int selLength
         TLine& line = lines[t.Line];
         line.Start += shift;
         if (t.First > t.Last) continue;
-        TByteArray fmt = t.Parsed.Fmt;
+        TFmtWords fmt = t.Parsed.Fmt;
         for (int k = t.First; k <= t.Last; ++k)
             fmt[size_t(k)] = allSet ? TFmt(fmt[size_t(k)] & ~mask) : TFmt((fmt[size_t(k)] & ~mask) | bits);
         TidySpaces(t.Parsed.Text, fmt);

@@ -338,7 +338,7 @@ void TMsProject::MoveNode(TMsNode* node, TMsNode* target, int index) {
 }
 
 void TMsProject::DeleteNode(TMsNode* node) {
-    if (!node || node == Root() || IsFolder(node) || !node->Parent()) return;
+    if (!node || node == Root() || IsFixedRoot(node) || !node->Parent()) return;
     node->Parent()->TakeChild(node); // the returned owner destroys the subtree
     Changed(true);
 }
@@ -389,7 +389,7 @@ TMsNode* TMsProject::FindById(const std::string& id) const {
     return nullptr;
 }
 
-bool TMsProject::IsFolder(const TMsNode* node) const {
+bool TMsProject::IsFixedRoot(const TMsNode* node) const {
     return node == Research() || node == Unused();
 }
 

@@ -158,7 +158,7 @@ public:
     void DeleteNode(TMsNode* node);
     TMsNode* DuplicateNode(TMsNode* node);
     TMsNode* FindById(const std::string& id) const;
-    bool IsFolder(const TMsNode* node) const;
+    bool IsFixedRoot(const TMsNode* node) const; // Research Notes or Unused Material
     bool InBook(const TMsNode* node) const;
     bool IsModified() const;
     int32_t WordCount() const;

@@ -361,8 +361,8 @@ void TMsProject::ReadNodeElements(const TXmlElement& element, TMsNode* parent,
 void TMsProject::ReadTexts(TMsNode* node) {
     ForEachNode(node, [&](TMsNode* n) {
         if (n == Root()) return;
-        n->NodeText = NormaliseLineEndings(ReadFileUTF8(BookFolder + "/content/" + n->Id() + ".txt"));
-        n->NodeNotes = NormaliseLineEndings(ReadFileUTF8(BookFolder + "/notes/" + n->Id() + ".txt"));
+        n->NodeText = NormaliseLineEndings(ReadFileBytes(BookFolder + "/content/" + n->Id() + ".txt"));
+        n->NodeNotes = NormaliseLineEndings(ReadFileBytes(BookFolder + "/notes/" + n->Id() + ".txt"));
         n->TextDirty = n->NotesDirty = false;
     });
 }

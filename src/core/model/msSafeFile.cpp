@@ -283,7 +283,7 @@ TMemoryStream ReadFileToMemory(const std::string& path) {
     return memory;
 }
 
-std::string ReadFileUTF8(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
     TPlainFileStream in = TPlainFileStream::OpenToRead(path);

@@ -105,7 +105,7 @@ private:
 // Reads the whole file into memory, positioned at 0.
 TMemoryStream ReadFileToMemory(const std::string& path);
 // The file's bytes, unvalidated; an empty string when no file exists at the path.
-std::string ReadFileUTF8(const std::string& path);
+std::string ReadFileBytes(const std::string& path);
 // Writes bytes to path through path + ".tmp", fsync and rename.
 void AtomicWriteString(const std::string& path, const std::string& bytes);
 // The same with the whole content of a stream (rewound first).

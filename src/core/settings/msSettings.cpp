@@ -145,7 +145,7 @@ private:
 // file is as good as none.
 std::string ReadOrEmpty(const std::string& path) {
     try {
-        return ReadFileUTF8(path);
+        return ReadFileBytes(path);
     } catch (const EFileError&) {
         return {};
     }
@@ -352,7 +352,7 @@ std::string TAppSettings::OldSettingsFileName() const {
     return parent + "/Manuscript/Settings.ini";
 }
 
-std::string TAppSettings::BackupFolderFor(const std::string& /*bookFolder*/) const {
+std::string TAppSettings::BackupFolderInUse() const {
     if (Trim(BackupFolder).empty() || !IsAbsolute(BackupFolder)) return DefaultBackupFolder();
     return ExcludeTrailingSeparator(BackupFolder);
 }

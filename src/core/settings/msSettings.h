@@ -27,7 +27,7 @@ public:
     int32_t IdleCloseMinutes = 0; // close after this long without input; 0 = never
     // [Backups]
     bool BackupOnOpen = true;
-    std::string BackupFolder; // "Folder"; empty = DefaultBackupFolder (see BackupFolderFor)
+    std::string BackupFolder; // "Folder"; empty = DefaultBackupFolder (see BackupFolderInUse)
     int32_t Keep = 20;        // snapshots kept per book; 0 = no limit
     // [Appearance]
     int32_t Paper = 0; // 0 = "white", 1 = "cream"
@@ -82,7 +82,7 @@ public:
     // DefaultBackupFolder when BackupFolder is blank or not an absolute path (a relative one
     // would depend on the folder the application happened to start in). The book does not
     // influence the result: all books share one backup folder.
-    std::string BackupFolderFor(const std::string& bookFolder) const;
+    std::string BackupFolderInUse() const; // one folder for every book
 
     // $XDG_CONFIG_HOME/Alderquill, or ~/.config/Alderquill when that variable is empty or not an
     // absolute path; ~/Library/Application Support/Alderquill on macOS.

@@ -37,18 +37,18 @@ bool TBookLock::Acquire(const QString& bookFolder) {
     if (!lock->tryLock(0)) return false;
     Release();
     Lock = std::move(lock);
-    Folder = LockPath(bookFolder);
+    LockFile = LockPath(bookFolder);
     return true;
 }
 
 void TBookLock::Release() {
     if (Lock) Lock->unlock();
     Lock.reset();
-    Folder.clear();
+    LockFile.clear();
 }
 
 bool TBookLock::Holds(const QString& bookFolder) const {
-    return Lock && Folder == LockPath(bookFolder);
+    return Lock && LockFile == LockPath(bookFolder);
 }
 
 bool ForwardToRunningCopy() {

@@ -20,7 +20,7 @@ public:
 
 private:
     std::unique_ptr<QLockFile> Lock;
-    QString Folder;
+    QString LockFile; // the lock file's path
 };
 
 // A second copy of the application hands its start to the running one (which

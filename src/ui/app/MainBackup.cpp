@@ -10,7 +10,7 @@
 bool TMainForm::DoBackup(bool showMessage) {
     if (!BookIsOpen() || !SaveNow()) return false;
     const std::string folder = Book->Folder();
-    const std::string backups = AppSettings->BackupFolderFor(folder);
+    const std::string backups = AppSettings->BackupFolderInUse();
     TBackupOutcome outcome;
     try {
         outcome = BackupBook(folder, backups, AppSettings->Keep, LocalNow());

@@ -5,7 +5,7 @@
 #include "BookLock.h"
 #include "MainMenus.h"
 #include "model/msProject.h"
-#include "search/msCombined.h"
+#include "model/msCombined.h"
 #include "settings/msSettings.h"
 
 #include <QDateTime>

@@ -103,7 +103,7 @@ QString PathCaption(const TMsNode* node) {
 }
 
 bool IsFixed(const TMsProject& project, const TMsNode* node) {
-    return node && (node == project.Root() || project.IsFolder(node));
+    return node && (node == project.Root() || project.IsFixedRoot(node));
 }
 
 std::string KindsName(const std::vector<TMsNode*>& nodes) {

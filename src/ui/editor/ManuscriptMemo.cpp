@@ -112,7 +112,7 @@ void TManuscriptMemo::SetText(const std::string& text) {
 }
 
 void TManuscriptMemo::ReplaceText(const std::string& text) {
-    if (!Active()) {
+    if (!Formatted()) {
         SetText(text);
         return;
     }
@@ -197,15 +197,11 @@ void TManuscriptMemo::SetFormatted(bool formatted) {
 void TManuscriptMemo::SetRevealAtCursor(bool reveal) {
     if (reveal == FRevealAtCursor) return;
     FRevealAtCursor = reveal;
-    if (reveal && hasFocus() && Active())
+    if (reveal && hasFocus() && Formatted())
         CaretTimer.start();
     else
         CaretTimer.stop();
     Restyle();
-}
-
-bool TManuscriptMemo::Active() const {
-    return FFormatted;
 }
 
 // ---- restyling ------------------------------------------------------------------------
@@ -223,7 +219,7 @@ void TManuscriptMemo::EndUpdateStyle() {
 }
 
 void TManuscriptMemo::DoRestyle(bool full) {
-    if (!Active()) return;
+    if (!Formatted()) return;
     if (UpdateDepth > 0) {
         RestylePending = true;
         return;
@@ -292,7 +288,7 @@ TParaKind TManuscriptMemo::KindOfBlock(const QTextBlock& block) const {
 }
 
 int TManuscriptMemo::StyleBlocks(int firstBlock, int lastBlock) {
-    if (!Active() || firstBlock < 0 || lastBlock < firstBlock) return 0;
+    if (!Formatted() || firstBlock < 0 || lastBlock < firstBlock) return 0;
     QTextDocument* doc = document();
     TParaInfos layout;
     layout.reserve(size_t(lastBlock - firstBlock + 1));
@@ -389,7 +385,7 @@ void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
         Shadow.Reset(RawText());
         ForgetUndo();
         FullRestyle = true;
-        if (Active()) StyleTimer.start();
+        if (Formatted()) StyleTimer.start();
         return;
     }
     QString inserted;
@@ -429,7 +425,7 @@ void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
         hitFirst = document()->findBlock(start).blockNumber();
         hitLast = document()->findBlock(std::max(start, end - 1)).blockNumber();
     }
-    if (!Active()) return;
+    if (!Formatted()) return;
     if (UpdateDepth > 0) {
         RestylePending = true;
         return;
@@ -498,7 +494,7 @@ void TManuscriptMemo::Redo() {
 
 void TManuscriptMemo::ShowFound(int start, int length) {
     ClearFound(false);
-    if (length > 0 && Active()) {
+    if (length > 0 && Formatted()) {
         const QString text = RawText();
         FoundStart = start;
         FoundLength = length;
@@ -619,18 +615,18 @@ void TManuscriptMemo::changeEvent(QEvent* event) {
 
 void TManuscriptMemo::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
-    if (FFitDividers && Active() && HasDividers) StyleTimer.start();
+    if (FFitDividers && Formatted() && HasDividers) StyleTimer.start();
 }
 
 void TManuscriptMemo::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
-    if (Active() && FRevealAtCursor) CaretTimer.start();
+    if (Formatted() && FRevealAtCursor) CaretTimer.start();
 }
 
 void TManuscriptMemo::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
     CaretTimer.stop();
-    if (Active() && CaretPara >= 0) {
+    if (Formatted() && CaretPara >= 0) {
         const int old = CaretPara;
         CaretPara = -1;
         if (!FShowMarks) StyleSome(old, old);
@@ -638,7 +634,7 @@ void TManuscriptMemo::focusOutEvent(QFocusEvent* event) {
 }
 
 void TManuscriptMemo::CaretTimerTimer() {
-    if (!Active() || FShowMarks || StyleTimer.isActive()) return;
+    if (!Formatted() || FShowMarks || StyleTimer.isActive()) return;
     const int now = CaretParagraph();
     if (now == CaretPara) return;
     const int old = CaretPara;

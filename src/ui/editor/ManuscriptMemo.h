@@ -46,7 +46,6 @@ public:
     bool RevealAtCursor() const { return FRevealAtCursor; }
     void SetRevealAtCursor(bool reveal);
 
-    bool Active() const;
     void BeginUpdateStyle();
     void EndUpdateStyle();
     void Restyle() { DoRestyle(true); }

@@ -72,7 +72,7 @@ public:
         TMsNode* stray = P.AddNote("Stray Note", -1, nullptr);
         stray->SetText("Some thoughts here");
         P.MoveNode(stray, P.Unused(), -1);
-        P.OnChange = [this](TMsProject& p) { Calls.push_back(p.Modified()); };
+        P.AddObserver([this](const TMsChange&) { Calls.push_back(P.Modified()); });
     }
 
     // The item with this title; "Story" is the story root.
@@ -128,7 +128,7 @@ TEST(Project, ClearEmptiesTheRootsAndResetsEverySettingSilently) {
     p.SetSceneBreak("#");
     p.StartDay("2024-05-01", 1234);
     int calls = 0;
-    p.OnChange = [&](TMsProject&) { ++calls; };
+    p.AddObserver([&](const TMsChange&) { ++calls; });
 
     p.Clear();
 
@@ -540,7 +540,7 @@ TEST(Project, PicturesNeedASavedBook) {
     TScratchDir dir;
     WriteAll(dir / "a.png", "png");
     int calls = 0;
-    p.OnChange = [&](TMsProject&) { ++calls; };
+    p.AddObserver([&](const TMsChange&) { ++calls; });
     try {
         p.AddPicture("Map", dir / "a.png", -1, nullptr);
         FAIL() << "added a picture to an unsaved book";

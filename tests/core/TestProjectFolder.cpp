@@ -434,7 +434,7 @@ TEST_F(TProjectFolderTest, LoadingReplacesTheOpenBookAndAdoptsItsItems) {
     SaveNewBook();
     const std::string oldScene = Scene->Id();
     int changes = 0;
-    Project.OnChange = [&](TMsProject&) { ++changes; };
+    Project.AddObserver([&](const TMsChange&) { ++changes; });
     Project.LoadFromFolder(CopyFixtureBook(Scratch, "damaged.aqproj/"));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(Project.Folder(), Scratch / "damaged.aqproj");

@@ -3,7 +3,7 @@
 // and what status panel 0 says for each kind of item.
 #include "TestHelpers.h"
 #include "model/msProject.h"
-#include "model/msWordCounts.h"
+#include "lifecycle/msWordCounts.h"
 
 #include <gtest/gtest.h>
 

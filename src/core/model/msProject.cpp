@@ -55,22 +55,46 @@ bool KindFromWord(const std::string& word, TMsNodeKind& kind) {
     return false;
 }
 
+namespace {
+
+constexpr uint32_t Kinds(std::initializer_list<TMsNodeKind> kinds) {
+    uint32_t mask = 0;
+    for (TMsNodeKind k : kinds)
+        mask |= 1u << k;
+    return mask;
+}
+
+// Which kind may sit directly in which: the one placement table. Loading,
+// adding, moving and dropping all ask it.
+struct THeldBy {
+    TMsNodeKind Child;
+    uint32_t Parents;
+};
+constexpr THeldBy PlacementTable[] = {
+    {nkPart, Kinds({nkRoot})},
+    {nkChapter, Kinds({nkRoot, nkUnused})},
+    {nkScene, Kinds({nkChapter, nkUnused})},
+    {nkNote, Kinds({nkResearch, nkFolder, nkUnused})},
+    {nkFolder, Kinds({nkResearch, nkFolder, nkUnused})},
+    {nkPicture, Kinds({nkChapter, nkResearch, nkFolder, nkUnused})},
+};
+
+} // namespace
+
 bool MayHold(TMsNodeKind parent, TMsNodeKind child) {
-    switch (child) {
-    case nkChapter:
-        return parent == nkRoot || parent == nkUnused;
-    case nkScene:
-        return parent == nkChapter || parent == nkUnused;
-    case nkNote:
-    case nkFolder:
-        return parent == nkResearch || parent == nkFolder || parent == nkUnused;
-    case nkPicture:
-        return parent == nkChapter || parent == nkResearch || parent == nkFolder || parent == nkUnused;
-    case nkPart:
-        return parent == nkRoot;
-    default:
-        return false;
-    }
+    for (const THeldBy& row : PlacementTable)
+        if (row.Child == child) return (row.Parents >> parent) & 1u;
+    return false;
+}
+
+bool IsNoteShelf(TMsNodeKind kind) {
+    return kind == nkResearch || kind == nkFolder;
+}
+
+TMsNodeKind KindAfterMove(TMsNodeKind kind, TMsNodeKind target) {
+    if (kind == nkNote && target == nkChapter) return nkScene;
+    if (kind == nkScene && IsNoteShelf(target)) return nkNote;
+    return kind;
 }
 
 void ForEachNode(TMsNode* node, const std::function<void(TMsNode*)>& visit) {
@@ -106,7 +130,7 @@ void TMsNode::SetText(const std::string& text) {
     if (value == NodeText) return;
     NodeText = std::move(value);
     TextDirty = true;
-    OwnerProject->Changed(false);
+    OwnerProject->Changed(false, this);
 }
 
 void TMsNode::SetNotes(const std::string& text) {
@@ -114,7 +138,7 @@ void TMsNode::SetNotes(const std::string& text) {
     if (value == NodeNotes) return;
     NodeNotes = std::move(value);
     NotesDirty = true;
-    OwnerProject->Changed(false);
+    OwnerProject->Changed(false, this);
 }
 
 void TMsNode::SetIncludeInExport(bool flag) {
@@ -124,7 +148,7 @@ void TMsNode::SetIncludeInExport(bool flag) {
 }
 
 TMsNode* TMsNode::AddScene(const std::string& title, int index) {
-    if (NodeKind != nkChapter && NodeKind != nkUnused)
+    if (!MayHold(NodeKind, nkScene))
         throw EMsProject("Scenes can only be added to a chapter");
     return OwnerProject->AddItem(this, nkScene, title, index);
 }
@@ -179,23 +203,28 @@ void TMsProject::Clear() {
         root->TextDirty = root->NotesDirty = false;
     }
     BookFolder.clear();
-    BookTitle.clear();
-    BookAuthor.clear();
-    Captions = Colours = HasTitlePage = false;
-    DayKey.clear();
-    WordsAtDayStart = 0;
-    Font = DefaultFontName;
-    Size = DefaultFontSize;
-    Break = DefaultSceneBreak;
-    Spacing = DefaultLineSpacing;
+    Settings = TBookSettings();
     NeedsMarks = false;
     StructureModified = false;
     LoadWarnings.clear();
 }
 
-void TMsProject::Changed(bool structural) {
+void TMsProject::Changed(bool structural, const TMsNode* edited) {
     if (structural) StructureModified = true;
-    if (OnChange) OnChange(*this);
+    const TMsChange change{structural, edited};
+    // An observer may remove itself (or another) while being told.
+    const auto observers = Observers;
+    for (const auto& [id, observer] : observers)
+        observer(change);
+}
+
+int TMsProject::AddObserver(TMsObserver observer) {
+    Observers.emplace_back(++LastObserverId, std::move(observer));
+    return LastObserverId;
+}
+
+void TMsProject::RemoveObserver(int id) {
+    std::erase_if(Observers, [id](const auto& entry) { return entry.first == id; });
 }
 
 namespace {
@@ -207,49 +236,52 @@ template <typename T> bool StoreIfDifferent(T& field, const T& value) {
 } // namespace
 
 void TMsProject::SetTitle(const std::string& value) {
-    if (StoreIfDifferent(BookTitle, CleanValue(value))) Changed(true);
+    if (StoreIfDifferent(Settings.Title, CleanValue(value))) Changed(true);
 }
 
 void TMsProject::SetAuthor(const std::string& value) {
-    if (StoreIfDifferent(BookAuthor, CleanValue(value))) Changed(true);
+    if (StoreIfDifferent(Settings.Author, CleanValue(value))) Changed(true);
 }
 
 void TMsProject::SetPictureCaptions(bool value) {
-    if (StoreIfDifferent(Captions, value)) Changed(true);
+    if (StoreIfDifferent(Settings.PictureCaptions, value)) Changed(true);
 }
 
 void TMsProject::SetExportColours(bool value) {
-    if (StoreIfDifferent(Colours, value)) Changed(true);
+    if (StoreIfDifferent(Settings.ExportColours, value)) Changed(true);
 }
 
 void TMsProject::SetTitlePage(bool value) {
-    if (StoreIfDifferent(HasTitlePage, value)) Changed(true);
+    if (StoreIfDifferent(Settings.TitlePage, value)) Changed(true);
 }
 
 void TMsProject::SetFontName(const std::string& name) {
-    std::string value = Trim(CleanValue(name));
-    if (value.empty()) value = DefaultFontName;
-    if (StoreIfDifferent(Font, value)) Changed(true);
+    if (StoreIfDifferent(Settings.FontName, CleanFontName(name))) Changed(true);
 }
 
 void TMsProject::SetFontSize(int32_t points) {
-    if (StoreIfDifferent(Size, std::clamp(points, 6, 72))) Changed(true);
+    if (StoreIfDifferent(Settings.FontSize, ClampFontSize(points))) Changed(true);
 }
 
 void TMsProject::SetLineSpacing(int32_t percent) {
-    if (StoreIfDifferent(Spacing, std::clamp(percent, 100, 300))) Changed(true);
+    if (StoreIfDifferent(Settings.LineSpacing, ClampLineSpacing(percent))) Changed(true);
 }
 
 void TMsProject::SetSceneBreak(const std::string& text) {
-    if (StoreIfDifferent(Break, Trim(CleanValue(text)))) Changed(true);
+    if (StoreIfDifferent(Settings.SceneBreak, CleanSceneBreak(text))) Changed(true);
 }
 
 void TMsProject::StartDay(const std::string& day, int32_t words) {
     std::string value = CleanValue(day);
-    if (value == DayKey && words == WordsAtDayStart) return;
-    DayKey = value;
-    WordsAtDayStart = words;
+    if (value == Settings.Day && words == Settings.DayWords) return;
+    Settings.Day = value;
+    Settings.DayWords = words;
     Changed(true);
+}
+
+void TMsProject::StartDayQuietly(const std::string& day, int32_t words) {
+    Settings.Day = CleanValue(day);
+    Settings.DayWords = words;
 }
 
 TMsNode* TMsProject::AddItem(TMsNode* parent, TMsNodeKind kind, const std::string& title, int index) {
@@ -274,21 +306,19 @@ TMsNode* TMsProject::AddPart(const std::string& title, int index) {
 }
 
 TMsNode* TMsProject::AddNote(const std::string& title, int index, TMsNode* parent) {
-    if (!parent || (parent->Kind() != nkResearch && parent->Kind() != nkFolder)) parent = Research();
+    if (!parent || !IsNoteShelf(parent->Kind())) parent = Research();
     return AddItem(parent, nkNote, title, index);
 }
 
 TMsNode* TMsProject::AddNoteFolder(const std::string& title, int index, TMsNode* parent) {
-    if (!parent || (parent->Kind() != nkResearch && parent->Kind() != nkFolder)) parent = Research();
+    if (!parent || !IsNoteShelf(parent->Kind())) parent = Research();
     return AddItem(parent, nkFolder, title, index);
 }
 
 TMsNode* TMsProject::AddPicture(const std::string& title, const std::string& sourceFile, int index,
                                 TMsNode* parent) {
     if (BookFolder.empty()) throw EMsProject("Save the book before adding pictures");
-    bool usable = parent && (parent->Kind() == nkChapter || parent->Kind() == nkResearch ||
-                             parent->Kind() == nkUnused || parent->Kind() == nkFolder);
-    if (!usable) parent = Research();
+    if (!parent || !MayHold(parent->Kind(), nkPicture)) parent = Research();
     auto node = std::make_unique<TMsNode>(this, nkPicture);
     node->NodeTitle = LimitTitle(CleanValue(title));
     node->Image = ImageNameFor(node->Id(), ExtractFileName(sourceFile));
@@ -301,24 +331,10 @@ TMsNode* TMsProject::AddPicture(const std::string& title, const std::string& sou
 }
 
 bool TMsProject::CanMoveTo(const TMsNode* node, const TMsNode* target) const {
-    if (!node || !target || node == Root()) return false;
+    if (!node || !target || node == Root() || IsFixedRoot(node) || !node->Parent()) return false;
     for (const TMsNode* t = target; t; t = t->Parent())
         if (t == node) return false;
-    TMsNodeKind to = target->Kind();
-    switch (node->Kind()) {
-    case nkChapter:
-        return to == nkRoot || to == nkUnused;
-    case nkScene:
-    case nkNote:
-    case nkPicture:
-        return to == nkChapter || to == nkResearch || to == nkUnused || to == nkFolder;
-    case nkFolder:
-        return to == nkResearch || to == nkUnused || to == nkFolder;
-    case nkPart:
-        return to == nkRoot;
-    default:
-        return false;
-    }
+    return MayHold(target->Kind(), KindAfterMove(node->Kind(), target->Kind()));
 }
 
 void TMsProject::MoveNode(TMsNode* node, TMsNode* target, int index) {
@@ -326,12 +342,10 @@ void TMsProject::MoveNode(TMsNode* node, TMsNode* target, int index) {
     std::unique_ptr<TMsNode> taken = node->Parent()->TakeChild(node);
     index = std::clamp(index, 0, target->GetChildCount());
     target->InsertChild(std::move(taken), index);
-    if (node->NodeKind == nkNote && target->Kind() == nkChapter) {
-        node->NodeKind = nkScene;
-        node->Include = true;
-    } else if (node->NodeKind == nkScene && (target->Kind() == nkResearch || target->Kind() == nkFolder)) {
-        node->NodeKind = nkNote;
-        node->Include = false;
+    const TMsNodeKind kind = KindAfterMove(node->NodeKind, target->Kind());
+    if (kind != node->NodeKind) {
+        node->NodeKind = kind;
+        node->Include = kind == nkScene;
     }
     if (node->NodeKind == nkPicture) node->Include = target->Kind() == nkChapter;
     Changed(true);

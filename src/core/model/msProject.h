@@ -3,6 +3,8 @@
 // loaded from and saved to.
 #pragma once
 
+#include "msBookSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +38,11 @@ std::string KindWord(TMsNodeKind kind);
 bool KindFromWord(const std::string& word, TMsNodeKind& kind);
 // Whether an item of kind `child` may sit directly under an item of kind `parent`.
 bool MayHold(TMsNodeKind parent, TMsNodeKind child);
+// Research Notes and folders: where new notes and folders are put.
+bool IsNoteShelf(TMsNodeKind kind);
+// The kind an item takes when moved into a target of kind `target`: a note in
+// a chapter becomes a scene, a scene among the notes becomes a note.
+TMsNodeKind KindAfterMove(TMsNodeKind kind, TMsNodeKind target);
 
 class TMsProject;
 class TAtomicWriteBatch;
@@ -95,12 +102,20 @@ private:
     bool NotesDirty = false;
 };
 
+// What a change notification says: whether the shape or a book setting changed
+// (structural), and for a text or notes edit the item edited.
+struct TMsChange {
+    bool Structural = false;
+    const TMsNode* Node = nullptr;
+};
+using TMsObserver = std::function<void(const TMsChange&)>;
+
 class TMsProject {
 public:
-    static constexpr const char* DefaultFontName = "Times New Roman";
-    static constexpr int32_t DefaultFontSize = 12;
-    static constexpr int32_t DefaultLineSpacing = 115;
-    static constexpr const char* DefaultSceneBreak = "***";
+    static constexpr const char* DefaultFontName = TBookSettings::DefaultFontName;
+    static constexpr int32_t DefaultFontSize = TBookSettings::DefaultFontSize;
+    static constexpr int32_t DefaultLineSpacing = TBookSettings::DefaultLineSpacing;
+    static constexpr const char* DefaultSceneBreak = TBookSettings::DefaultSceneBreak;
 
     TMsProject();
     TMsProject(const TMsProject&) = delete;
@@ -112,27 +127,30 @@ public:
     TMsNode* Unused() const { return UnusedNode.get(); }
 
     const std::string& Folder() const { return BookFolder; }
-    const std::string& Title() const { return BookTitle; }
-    const std::string& Author() const { return BookAuthor; }
-    bool PictureCaptions() const { return Captions; }
-    bool ExportColours() const { return Colours; }
-    bool TitlePage() const { return HasTitlePage; }
-    const std::string& Day() const { return DayKey; }
-    int32_t DayWords() const { return WordsAtDayStart; }
-    const std::string& FontName() const { return Font; }
-    int32_t FontSize() const { return Size; }
-    const std::string& SceneBreak() const { return Break; }
-    int32_t LineSpacing() const { return Spacing; }
+    const TBookSettings& BookSettings() const { return Settings; }
+    const std::string& Title() const { return Settings.Title; }
+    const std::string& Author() const { return Settings.Author; }
+    bool PictureCaptions() const { return Settings.PictureCaptions; }
+    bool ExportColours() const { return Settings.ExportColours; }
+    bool TitlePage() const { return Settings.TitlePage; }
+    const std::string& Day() const { return Settings.Day; }
+    int32_t DayWords() const { return Settings.DayWords; }
+    const std::string& FontName() const { return Settings.FontName; }
+    int32_t FontSize() const { return Settings.FontSize; }
+    const std::string& SceneBreak() const { return Settings.SceneBreak; }
+    int32_t LineSpacing() const { return Settings.LineSpacing; }
     bool NeedsFirstLineMarks() const { return NeedsMarks; }
     bool Modified() const { return StructureModified; }
     const std::vector<std::string>& Warnings() const { return LoadWarnings; }
 
-    // Called after every change, text edits included.
-    std::function<void(TMsProject&)> OnChange;
+    // Every observer is told of every change, text edits included, in the order
+    // they were added. The id removes it again.
+    int AddObserver(TMsObserver observer);
+    void RemoveObserver(int id);
 
     // Empties the three roots and resets every setting; sends no notification.
     void Clear();
-    void Changed(bool structural);
+    void Changed(bool structural, const TMsNode* edited = nullptr);
 
     void SetTitle(const std::string& value);
     void SetAuthor(const std::string& value);
@@ -144,6 +162,10 @@ public:
     void SetLineSpacing(int32_t percent);
     void SetSceneBreak(const std::string& text);
     void StartDay(const std::string& day, int32_t words);
+    // A new writing day's baseline, taken without the writer doing anything: it
+    // marks nothing as changed and rides along with the next save that the
+    // writer's own changes cause, so that merely opening a book writes nothing.
+    void StartDayQuietly(const std::string& day, int32_t words);
 
     TMsNode* GetChapter(int index) const { return RootNode->GetChild(index); }
     int GetChapterCount() const { return RootNode->GetChildCount(); }
@@ -194,17 +216,9 @@ private:
     std::unique_ptr<TMsNode> UnusedNode;
 
     std::string BookFolder;
-    std::string BookTitle;
-    std::string BookAuthor;
-    bool Captions = false;
-    bool Colours = false;
-    bool HasTitlePage = false;
-    std::string DayKey;
-    int32_t WordsAtDayStart = 0;
-    std::string Font = DefaultFontName;
-    int32_t Size = DefaultFontSize;
-    std::string Break = DefaultSceneBreak;
-    int32_t Spacing = DefaultLineSpacing;
+    TBookSettings Settings;
+    std::vector<std::pair<int, TMsObserver>> Observers;
+    int LastObserverId = 0;
     bool NeedsMarks = false;
     bool StructureModified = false;
     std::vector<std::string> LoadWarnings;

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,22 +21,6 @@ const char* const StructureFile = "project.xml";
 
 std::string Quoted(const std::string& s) {
     return "\"" + s + "\"";
-}
-
-// A whole decimal number that fits 32 bits, or the fallback.
-int32_t WholeNumber(const std::string* value, int32_t fallback) {
-    if (!value || value->empty()) return fallback;
-    const char* first = value->data();
-    const char* last = first + value->size();
-    if (*first == '+') ++first;
-    int32_t result = 0;
-    auto [end, err] = std::from_chars(first, last, result);
-    if (err != std::errc() || end != last) return fallback;
-    return result;
-}
-
-bool IsOne(const std::string* value) {
-    return value && *value == "1";
 }
 
 std::string ValueOr(const std::string* value) {
@@ -141,19 +124,7 @@ std::string TMsProject::StructureXml() const {
     TXmlElement doc;
     doc.Name = "manuscript";
     doc.SetAttribute("version", "1");
-    doc.SetAttribute("title", BookTitle);
-    doc.SetAttribute("author", BookAuthor);
-    if (Captions) doc.SetAttribute("captions", "1");
-    if (Colours) doc.SetAttribute("colours", "1");
-    if (HasTitlePage) doc.SetAttribute("titlepage", "1");
-    if (!DayKey.empty()) {
-        doc.SetAttribute("day", DayKey);
-        doc.SetAttribute("daywords", std::to_string(WordsAtDayStart));
-    }
-    doc.SetAttribute("font", Font);
-    doc.SetAttribute("fontsize", std::to_string(Size));
-    doc.SetAttribute("linespacing", std::to_string(Spacing));
-    doc.SetAttribute("scenebreak", Break.empty() ? "blank" : Break);
+    WriteBookSettings(Settings, doc);
     doc.SetAttribute("firstlines", "marked");
     for (int i = 0; i < Root()->GetChildCount(); ++i)
         doc.Children.push_back(NodeElement(Root()->GetChild(i)));
@@ -254,17 +225,7 @@ void TMsProject::MoveContentFrom(TMsProject& other) {
         }
     }
     BookFolder = other.BookFolder;
-    BookTitle = other.BookTitle;
-    BookAuthor = other.BookAuthor;
-    Captions = other.Captions;
-    Colours = other.Colours;
-    HasTitlePage = other.HasTitlePage;
-    DayKey = other.DayKey;
-    WordsAtDayStart = other.WordsAtDayStart;
-    Font = other.Font;
-    Size = other.Size;
-    Break = other.Break;
-    Spacing = other.Spacing;
+    Settings = other.Settings;
     NeedsMarks = other.NeedsMarks;
     StructureModified = other.StructureModified;
     LoadWarnings = other.LoadWarnings;
@@ -277,28 +238,10 @@ void TMsProject::ReadStructure() {
 void TMsProject::ReadStructureXml(const std::string& bytes) {
     TXmlElement doc = ParseXml(bytes, StructureFile);
     if (doc.Name != "manuscript") throw EMsProject("This is not a manuscript project");
-    if (WholeNumber(doc.Attribute("version"), 0) > 1)
+    if (WholeNumberOr(doc.Attribute("version"), 0) > 1)
         throw EMsProject("This project was saved by a newer version");
 
-    BookTitle = CleanValue(ValueOr(doc.Attribute("title")));
-    BookAuthor = CleanValue(ValueOr(doc.Attribute("author")));
-    Captions = IsOne(doc.Attribute("captions"));
-    Colours = IsOne(doc.Attribute("colours"));
-    HasTitlePage = IsOne(doc.Attribute("titlepage"));
-    DayKey = CleanValue(ValueOr(doc.Attribute("day")));
-    WordsAtDayStart = WholeNumber(doc.Attribute("daywords"), 0);
-    Font = Trim(CleanValue(ValueOr(doc.Attribute("font"))));
-    if (Font.empty()) Font = DefaultFontName;
-    Size = WholeNumber(doc.Attribute("fontsize"), DefaultFontSize);
-    if (Size < 6 || Size > 72) Size = DefaultFontSize;
-    Spacing = WholeNumber(doc.Attribute("linespacing"), DefaultLineSpacing);
-    if (Spacing < 100 || Spacing > 300) Spacing = DefaultLineSpacing;
-    if (const std::string* sceneBreak = doc.Attribute("scenebreak")) {
-        Break = Trim(CleanValue(*sceneBreak));
-        if (Break == "blank") Break.clear();
-    } else {
-        Break = DefaultSceneBreak;
-    }
+    Settings = ReadBookSettings(doc);
     const std::string* firstLines = doc.Attribute("firstlines");
     NeedsMarks = !firstLines || *firstLines != "marked";
 

@@ -1,5 +1,7 @@
 #include "msText.h"
 
+#include <charconv>
+
 #include <QUuid>
 
 namespace {
@@ -149,4 +151,15 @@ int32_t CodePointCount(const std::string& text) {
     for (unsigned char c : text)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
+}
+
+int32_t WholeNumberOr(const std::string* value, int32_t fallback) {
+    if (!value || value->empty()) return fallback;
+    const char* first = value->data();
+    const char* last = first + value->size();
+    if (*first == '+') ++first;
+    int32_t result = 0;
+    auto [end, err] = std::from_chars(first, last, result);
+    if (err != std::errc() || end != last) return fallback;
+    return result;
 }

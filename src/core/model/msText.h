@@ -35,5 +35,9 @@ bool IsValidNodeId(const std::string& id);
 // Code points in UTF-8 text (bytes that do not continue a sequence).
 int32_t CodePointCount(const std::string& text);
 
+// A whole decimal number (an optional "+" allowed) that fits 32 bits, or the
+// fallback for anything else, a missing value included.
+int32_t WholeNumberOr(const std::string* value, int32_t fallback);
+
 // ASCII lower case of a byte string (ids and extensions).
 std::string LowerAscii(const std::string& text);

@@ -6,7 +6,7 @@
 #include "UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "model/msText.h"
-#include "model/msWordCounts.h"
+#include "lifecycle/msWordCounts.h"
 
 #include <QApplication>
 #include <QLabel>

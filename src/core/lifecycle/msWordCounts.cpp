@@ -1,6 +1,6 @@
 #include "msWordCounts.h"
 
-#include "msProject.h"
+#include "model/msProject.h"
 
 #include <algorithm>
 

@@ -1,0 +1,127 @@
+// The open book's lifecycle: opening (with the older ".msproj" rename, the lock
+// against a second copy, the snapshot before first-line marks and on opening),
+// new books, saving, the autosave countdown, backups, and whether the window
+// may close. It decides and reports; it shows nothing. Questions go through
+// IBookPrompter, the window's part through IBookView, and long work through
+// IJobRunner, so all of it runs headless in tests and in aqtool alike.
+#pragma once
+
+#include "msBookLock.h"
+
+#include <QDateTime>
+#include <functional>
+#include <string>
+
+class TMsProject;
+class TAppSettings;
+struct TMsChange;
+
+// Messages and questions, in the writer's words.
+class IBookPrompter {
+public:
+    virtual ~IBookPrompter() = default;
+    virtual void Inform(const std::string& text) = 0;
+    virtual void ShowError(const std::string& text) = 0;
+    // A warning with Yes and No, No the default; true for Yes.
+    virtual bool AskYesNo(const std::string& text) = 0;
+};
+
+// What the window does around the lifecycle's steps.
+class IBookView {
+public:
+    virtual ~IBookView() = default;
+    // Puts what the writer has typed but the model has not yet taken (a pane's
+    // pending text, a name being typed in the outline) into the model.
+    virtual void CommitEdits() = 0;
+    // The model is about to be emptied or replaced: nothing may point into it.
+    virtual void ForgetBook() = 0;
+    // The book (or none) is in the model: show it with `select` selected.
+    virtual void ShowBook(const class TMsNode* select) = 0;
+    // Status panel 1.
+    virtual void ShowStatus(const std::string& text) = 0;
+    // The caption may have changed.
+    virtual void UpdateCaption() = 0;
+};
+
+// The autosave countdown, so that tests can fire it themselves.
+class IAutosaveTimer {
+public:
+    virtual ~IAutosaveTimer() = default;
+    virtual void Start(int milliseconds) = 0; // from its full interval again
+    virtual void Stop() = 0;
+};
+
+// Runs long work (a snapshot, an export) and returns once it is done; an
+// exception of the work is raised again in the caller. The window runs it on a
+// worker while it stays responsive; TInlineJobs runs it in place.
+class IJobRunner {
+public:
+    virtual ~IJobRunner() = default;
+    virtual void Run(const std::string& status, const std::function<void()>& work) = 0;
+};
+
+class TInlineJobs : public IJobRunner {
+public:
+    void Run(const std::string&, const std::function<void()>& work) override { work(); }
+};
+
+class TBookLifecycle {
+public:
+    TBookLifecycle(TMsProject& book, TAppSettings& settings, IBookPrompter& prompter, IBookView& view,
+                   IAutosaveTimer& timer, IJobRunner& jobs);
+    ~TBookLifecycle();
+    TBookLifecycle(const TBookLifecycle&) = delete;
+    TBookLifecycle& operator=(const TBookLifecycle&) = delete;
+
+    // Where "now" comes from (the snapshot names, "Saved at").
+    void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
+
+    bool BookIsOpen() const;
+    // "Alderquill - " and the book's name, or "Alderquill" without a book.
+    std::string Caption() const;
+
+    // At start-up: opens the last book. False when the start window is wanted
+    // instead; missingBook then names a last book that is gone (else empty).
+    bool OpenLastBook(std::string& missingBook);
+    // Opens the book in folder (a ".msproj" folder is renamed first when it can
+    // be). False when it did not open; the writer has been told why.
+    bool OpenBook(const std::string& folder);
+    // New Book with the path the writer chose (".aqproj" added when missing).
+    bool CreateNewBook(const std::string& chosen);
+    // Saves what changed; false (and the writer told) when the save failed.
+    bool SaveNow();
+    // A change not yet in the model (typing) counts as one for the countdown.
+    void EditPending();
+    // The countdown ran out; `blocked` while a command or a dialog is running,
+    // which puts the save off until the countdown runs out again.
+    void AutosaveTimerTimer(bool blocked);
+    // A checked snapshot of the saved book; the message when showMessage.
+    bool DoBackup(bool showMessage);
+    // Saves before the window closes; on a failed save the writer decides.
+    bool MayClose();
+    // A dropped or chosen path that is the open book already (".../project.xml" too).
+    bool IsOpenBook(const std::string& folder) const;
+    // The save before this failed and nothing has been saved since.
+    bool SaveFailed() const { return LastSaveFailed; }
+
+private:
+    void ProjectChanged(const TMsChange& change);
+    void RememberBook(const std::string& folder);
+    // A snapshot through the job runner; never throws. Empty outcome on failure.
+    struct TSnapshotResult {
+        bool Made = false;
+        std::string Failure;
+    };
+    TSnapshotResult SilentSnapshot();
+
+    TMsProject& Book;
+    TAppSettings& Settings;
+    IBookPrompter& Prompter;
+    IBookView& View;
+    IAutosaveTimer& Timer;
+    IJobRunner& Jobs;
+    TBookLock Lock;
+    int Observer = 0;
+    bool LastSaveFailed = false;
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+};

@@ -3,6 +3,8 @@
 // the trash, and first-line marks for books written before they existed.
 #include "TestHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msXml.h"

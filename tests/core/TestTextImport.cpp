@@ -2,6 +2,8 @@
 // lines, the opening before the first chapter parked in Unused Material.
 #include "TestHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include "import/msTextImport.h"
 #include "model/msProject.h"
 

@@ -1,150 +1,175 @@
-// The book's lifecycle in the window: new books and their names, opening (with
-// warnings, the old .msproj extension, a path to project.xml), dropped files,
-// the caption and the autosave countdown.
-#include "ModalAnswerer.h"
-#include "app/MainUnit.h"
-#include "app/UiHelpers.h"
+// The book's lifecycle in the window: the File menu's commands, dropped files,
+// the caption, typing and the autosave countdown, and what reaches the disk
+// when the writer quits or deletes straight after typing.
+#include "WindowFixture.h"
+#include "TestHelpers.h"
+#include "app/BookController.h"
+#include "app/OutlineController.h"
+#include "app/OutlineTree.h"
+#include "app/PanesController.h"
+#include "app/QtEdge.h"
+#include "app/StatusPanels.h"
 #include "editor/ManuscriptMemo.h"
-#include "model/msBookPaths.h"
+#include "model/msProject.h"
 #include "model/msSafeFile.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
+#include <filesystem>
 
 class TestLifecycle : public QObject {
     Q_OBJECT
 
-    QTemporaryDir Home;
-    int Settings = 0;
+    TScratchHome Home;
 
-    // A window with its own settings (no backups on opening, autosave after one second).
-    std::unique_ptr<TMainForm> Window() {
-        const std::string folder = U(Home.path() + "/settings-" + QString::number(++Settings));
-        TAppSettings s(folder);
-        s.BackupOnOpen = false;
-        s.AutosaveSeconds = 1;
-        s.Save();
-        return std::make_unique<TMainForm>(folder, false);
-    }
+    static QString Status(TMainForm& form) { return form.Status().Text(1); }
 
-    std::string Book(const QString& name) {
-        const std::string path = U(Home.path() + "/" + name);
-        TMsProject p;
-        MakeNewBook(p, BookNameOf(path));
-        p.SaveAs(path);
-        return path;
+    static void Type(TManuscriptMemo& memo, const QString& keys) {
+        memo.setFocus();
+        memo.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&memo, keys);
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(Home.isValid());
-        qputenv("HOME", Home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
+    void theCaptionNamesTheApplicationOnce() {
+        // Qt adds an application display name, once set, to every window title.
+        SetUpApplication();
+        const QString name = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName("Probe");
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QString("Probe"));
+        QCoreApplication::setApplicationName(name);
     }
 
-    void newBooksAndTheirNames_data() {
-        QTest::addColumn<QString>("chosen");
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("extension added") << "Novel"
-                                         << "Novel.aqproj";
-        QTest::newRow("extension in capitals kept") << "Saga.AQPROJ"
-                                                    << "Saga.AQPROJ";
+    void newBookFromTheFileMenu() {
+        TWindowFixture f(Home);
+        TMainForm& form = f.Open();
+        QCOMPARE(form.windowTitle(), QString("Alderquill"));
+        f.Prompter.Files.push_back({Home.Path() + "/Novel"});
+        form.Actions()[TActionId::NewItem]->trigger();
+        QCOMPARE(f.Prompter.Seen, QStringList{"New: Name your new book"});
+        const QString path = Home.Path() + "/Novel.aqproj";
+        QCOMPARE(QString::fromStdString(f.Book().Folder()), path);
+        QCOMPARE(form.windowTitle(), QString("Alderquill - Novel"));
+        QCOMPARE(Status(form), "Created " + path);
+        QCOMPARE(form.Panes().ShownNode(), f.Book().GetChapter(0)->GetChild(0));
+        QCOMPARE(form.Tree().SelectedNode(), form.Panes().ShownNode());
     }
 
-    void newBooksAndTheirNames() {
-        QFETCH(QString, chosen);
-        QFETCH(QString, folder);
-        auto form = Window();
-        TModalAnswerer answerer;
-        form->CreateNewBook(Home.path() + "/" + chosen);
-        QVERIFY(answerer.Seen.isEmpty());
-        const QString path = Home.path() + "/" + folder;
-        QCOMPARE(Q(form->Project().Folder()), path);
-        QVERIFY(QFileInfo::exists(path + "/project.xml"));
-        QCOMPARE(form->windowTitle(), "Alderquill - " + QFileInfo(folder).completeBaseName());
-        QCOMPARE(form->StatusText(1), "Created " + path);
-        QCOMPARE(form->Project().GetChapter(0)->Title(), std::string("Chapter 1"));
-        QCOMPARE(form->Shown(), form->Project().GetChapter(0)->GetChild(0));
-
-        // The same name again is refused and nothing changes.
-        form->CreateNewBook(Home.path() + "/" + chosen);
-        QCOMPARE(answerer.Seen.value(0),
-                 "Something called \"" + folder + "\" is already there. Please choose another name.");
-        QCOMPARE(Q(form->Project().Folder()), path);
-    }
-
-    void openingShowsTheProblemsOfADamagedBook() {
-        const std::string path = Book("Damaged.aqproj");
-        std::string xml = ReadFileBytes(path + "/project.xml");
-        xml.insert(xml.find("  <research/>"),
-                   "  <node export=\"1\" id=\"bad id\" kind=\"chapter\" title=\"Lost\"/>\n");
-        AtomicWriteString(path + "/project.xml", xml);
-        auto form = Window();
-        TModalAnswerer answerer;
-        QVERIFY(form->OpenBook(Q(path + "/project.xml").section('/', 0, -2)));
-        QCOMPARE(
-            answerer.Seen.value(0),
-            QString(
-                "The book opened, but with these problems:\nSkipped an item with an invalid id \"bad id\""));
-        QCOMPARE(form->StatusText(1), "Opened " + Q(path));
-    }
-
-    void theOldExtensionIsRenamedUnlessTheNewNameIsTaken() {
-        const std::string old = Book("Memoir.msproj");
-        auto form = Window();
-        {
-            TModalAnswerer answerer;
-            QVERIFY(form->OpenBook(Q(old)));
-            QCOMPARE(Q(form->Project().Folder()), Home.path() + "/Memoir.aqproj");
-            QVERIFY(!QFileInfo::exists(Q(old)));
-            QVERIFY(answerer.Seen.value(0).startsWith("This book's folder now ends in .aqproj"));
-        }
-        const std::string clash = Book("Diary.msproj");
-        Book("Diary.aqproj");
-        TModalAnswerer answerer;
-        QVERIFY(form->OpenBook(Q(clash)));
-        QCOMPARE(form->Project().Folder(), clash); // opened under its old name, no message
-        QVERIFY(answerer.Seen.isEmpty());
+    void openingChoosesABookFolder() {
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Chosen.aqproj");
+        TMainForm& form = f.Open();
+        QDir().mkpath(Home.Path() + "/Plain folder");
+        f.Prompter.Files = {{Home.Path() + "/Plain folder"}, {QString::fromStdString(path + "/project.xml")}};
+        form.Actions()[TActionId::OpenItem]->trigger();
+        QCOMPARE(f.Prompter.Last(), QString("Info: That is not a book.\nChoose a book whose name ends in .aqproj."));
+        form.Actions()[TActionId::OpenItem]->trigger();
+        QCOMPARE(f.Book().Folder(), path);
+        QCOMPARE(Status(form), QString::fromStdString("Opened " + path));
     }
 
     void droppedFiles() {
-        const std::string path = Book("Dropped.aqproj");
-        auto form = Window();
-        TModalAnswerer answerer;
-        form->AppDropFiles({Home.path() + "/photo.jpg"});
-        QCOMPARE(answerer.Seen.value(0), QString("Open a book first, then drop pictures on it."));
-        QDir().mkpath(Home.path() + "/Not a book");
-        form->AppDropFiles({Home.path() + "/Not a book/"});
-        QCOMPARE(answerer.Seen.value(1), QString("\"Not a book\" is not an Alderquill book."));
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Dropped.aqproj");
+        TMainForm& form = f.Open();
+        form.Books().AppDropFiles({Home.Path() + "/photo.jpg"});
+        QCOMPARE(f.Prompter.Last(), QString("Info: Open a book first, then drop pictures on it."));
+        QDir().mkpath(Home.Path() + "/Not a book");
+        form.Books().AppDropFiles({Home.Path() + "/Not a book/"});
+        QCOMPARE(f.Prompter.Last(), QString("Info: \"Not a book\" is not an Alderquill book."));
         // The path of project.xml inside a book opens that book.
-        form->AppDropFiles({Q(path + "/project.xml")});
-        QCOMPARE(form->Project().Folder(), path);
-        QCOMPARE(form->windowTitle(), QString("Alderquill - Dropped"));
-        QCOMPARE(answerer.Seen.size(), 2);
+        form.Books().AppDropFiles({QString::fromStdString(path + "/project.xml")});
+        QCOMPARE(f.Book().Folder(), path);
+        QCOMPARE(form.windowTitle(), QString("Alderquill - Dropped"));
+        // The same book again only comes forward.
+        f.Prompter.Forget();
+        form.Books().AppDropFiles({QString::fromStdString(path)});
+        QVERIFY(f.Prompter.Seen.isEmpty());
+        QCOMPARE(f.Book().Folder(), path);
     }
 
-    void autosaveWaitsForTheWriterToPause() {
-        const std::string path = Book("Typing.aqproj");
-        auto form = Window();
-        QVERIFY(form->OpenBook(Q(path)));
-        form->show();
-        auto* scene = form->findChild<TManuscriptMemo*>("SceneMemo");
-        const std::string file =
-            path + "/content/" + form->Project().GetChapter(0)->GetChild(0)->Id() + ".txt";
-        scene->setFocus();
-        scene->moveCursor(QTextCursor::End);
-        // A key every 200 ms for well over a second: the one-second countdown keeps starting again.
-        for (int i = 0; i < 7; ++i) {
-            QTest::keyClick(scene, Qt::Key_A);
-            QTest::qWait(200);
-            QCOMPARE(form->StatusText(1), QString("Not saved yet..."));
+    void theCountdownSavesWhatWasTypedOnceTypingPauses() {
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Typing.aqproj");
+        TMainForm& form = f.Open(path);
+        form.show();
+        const std::string file = path + "/content/" + f.Book().GetChapter(0)->GetChild(0)->Id() + ".txt";
+        f.Autosave.Starts = 0;
+        for (int i = 0; i < 5; ++i) {
+            Type(form.SceneMemo(), "a");
+            // Each key starts the countdown from its full length again.
+            QCOMPARE(f.Autosave.Starts, i + 1);
+            QVERIFY(f.Autosave.Running);
+            QCOMPARE(f.Autosave.Interval, 1000);
+            QCOMPARE(Status(form), QString("Not saved yet..."));
         }
-        QVERIFY(ReadFileBytes(file) == "<- ");
-        QTRY_VERIFY_WITH_TIMEOUT(form->StatusText(1).startsWith("Saved at "), 5000);
-        QCOMPARE(ReadFileBytes(file), std::string("<- aaaaaaa"));
-        QVERIFY(!form->Project().IsModified());
+        QCOMPARE(ReadFileBytes(file), std::string("<- "));
+        // A command's dialog is open when it runs out: the save waits.
+        form.Gate().Hold([&] { form.Books().Lifecycle().AutosaveTimerTimer(form.Gate().Busy()); });
+        QVERIFY(f.Autosave.Running);
+        QCOMPARE(ReadFileBytes(file), std::string("<- "));
+        form.Books().Lifecycle().AutosaveTimerTimer(false);
+        QVERIFY(Status(form).startsWith("Saved at "));
+        QCOMPARE(ReadFileBytes(file), std::string("<- aaaaa"));
+        QVERIFY(!f.Book().IsModified());
+    }
+
+    void aNameBeingTypedIsKeptOnQuit() {
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Naming.aqproj");
+        TMainForm& form = f.Open(path);
+        form.show();
+        form.Actions()[TActionId::AddChapterItem]->trigger();
+        auto* editor = form.Tree().findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "The Ball");
+        QVERIFY(form.close());
+        TMsProject stored;
+        stored.LoadFromFolder(path);
+        QCOMPARE(stored.GetChapter(1)->Title(), std::string("The Ball"));
+    }
+
+    void aDeletedSceneGoesToTheTrashWithWhatWasJustTyped() {
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Trash.aqproj", [](TMsProject& p) {
+            p.GetChapter(0)->AddScene("Scene 2", -1);
+        });
+        TMainForm& form = f.Open(path);
+        form.show();
+        TMsNode* scene = f.Book().GetChapter(0)->GetChild(0);
+        const std::string id = scene->Id();
+        form.Tree().setCurrentItem(form.Tree().TreeNodeOf(scene));
+        Type(form.SceneMemo(), "last words");
+        f.Prompter.Answers = {true};
+        form.Actions()[TActionId::DeleteItem]->trigger();
+        QCOMPARE(f.Prompter.Last(),
+                 QString("YesNo: Delete the scene \"Scene 1\"?\n\nA copy is kept in the book's \"trash\" folder."));
+        QVERIFY(form.Books().Lifecycle().SaveNow());
+        QCOMPARE(ReadFileBytes(path + "/trash/content/" + id + ".txt"), std::string("<- last words"));
+        QVERIFY(!PathExists(path + "/content/" + id + ".txt"));
+    }
+
+    void openingLookingAndClosingWritesNothing() {
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Untouched.aqproj");
+        const QDateTime written = QFileInfo(QString::fromStdString(path + "/project.xml")).lastModified();
+        const std::string bytes = ReadFileBytes(path + "/project.xml");
+        {
+            TMainForm& form = f.Open(path);
+            form.show();
+            form.WordCounts().TodayTimerTick(); // today's words are shown and counted
+            form.Tree().setCurrentItem(form.Tree().TreeNodeOf(f.Book().Root()));
+            Settle();
+            QVERIFY(!f.Autosave.Running);
+            QVERIFY(form.close());
+        }
+        QCOMPARE(ReadFileBytes(path + "/project.xml"), bytes);
+        QCOMPARE(QFileInfo(QString::fromStdString(path + "/project.xml")).lastModified(), written);
     }
 };
 

@@ -124,12 +124,12 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     }
     View.ShowBook(FirstItem(Book));
     View.UpdateCaption();
-    View.ShowStatus("Opened " + Book.Folder());
     if (Settings.BackupOnOpen && !backedUp) {
         const TSnapshotResult opened = SilentSnapshot();
         // Days of work without a backup must never go unnoticed.
         if (!opened.Made) Prompter.ShowError("The backup could not be made:\n" + opened.Failure);
     }
+    View.ShowStatus("Opened " + Book.Folder());
     if (renamed) {
         Prompter.Inform(
             "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
@@ -192,6 +192,7 @@ bool TBookLifecycle::SaveNow() {
     }
     LastSaveFailed = false;
     View.ShowStatus("Saved at " + Clock().toString("hh:mm:ss").toStdString());
+    View.BookSaved();
     return true;
 }
 

@@ -41,6 +41,8 @@ public:
     virtual void ShowStatus(const std::string& text) = 0;
     // The caption may have changed.
     virtual void UpdateCaption() = 0;
+    // The book was just saved (the counts are settled then).
+    virtual void BookSaved() {}
 };
 
 // The autosave countdown, so that tests can fire it themselves.

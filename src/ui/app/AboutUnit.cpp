@@ -1,5 +1,7 @@
 #include "AboutUnit.h"
 
+#include "QtEdge.h"
+
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -73,8 +75,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     if (!makerUrl.isEmpty()) {
         QPushButton* donate = buttons->addButton("Donate...", QDialogButtonBox::ActionRole);
-        connect(donate, &QPushButton::clicked, this,
-                [makerUrl] { QDesktopServices::openUrl(QUrl(makerUrl)); });
+        GuardedConnect(donate, &QPushButton::clicked, this, "Could not open the page:",
+                       [makerUrl] { QDesktopServices::openUrl(QUrl(makerUrl)); });
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,5 +1,7 @@
 #include "IdleClose.h"
 
+#include "QtEdge.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -11,7 +13,7 @@ TIdleClose::TIdleClose(QWidget* window, std::function<int()> minutes, QObject* p
     LastActivity = Clock();
     LastMouse = MousePos();
     IdleTimer.setInterval(15000);
-    connect(&IdleTimer, &QTimer::timeout, this, &TIdleClose::IdleTimerTick);
+    GuardedConnect(&IdleTimer, &QTimer::timeout, this, "Could not close:", [this] { IdleTimerTick(); });
     IdleTimer.start();
     qApp->installEventFilter(this);
 }
@@ -40,7 +42,7 @@ void TIdleClose::IdleTimerTick() {
     const int minutes = Minutes();
     if (minutes < 1) return;
     if (LastActivity.secsTo(Clock()) < int64_t(minutes) * 60) return;
-    if (QApplication::activeModalWidget()) return;
+    if (QApplication::activeModalWidget() || Held()) return;
     IdleTimer.stop();
     Window->close();
     // A refused close (the writer chose to stay) waits another full period.

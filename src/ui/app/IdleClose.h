@@ -21,6 +21,8 @@ public:
 
     void SetClock(TClock clock) { Clock = std::move(clock); }
     void SetMousePos(TMousePos pos) { MousePos = std::move(pos); }
+    // While held (a command or a long job runs), the close waits.
+    void SetHeld(std::function<bool()> held) { Held = std::move(held); }
     void Touch() { LastActivity = Clock(); }
     QDateTime LastActivityTime() const { return LastActivity; }
     QTimer& Timer() { return IdleTimer; }
@@ -36,6 +38,7 @@ private:
     std::function<int()> Minutes;
     TClock Clock = [] { return QDateTime::currentDateTimeUtc(); };
     TMousePos MousePos;
+    std::function<bool()> Held = [] { return false; };
     QDateTime LastActivity;
     QPoint LastMouse;
     QTimer IdleTimer;

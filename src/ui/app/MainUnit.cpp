@@ -1,48 +1,44 @@
 #include "MainUnit.h"
 
 #include "AboutUnit.h"
+#include "BackgroundJobs.h"
+#include "BookController.h"
+#include "CommandGate.h"
+#include "HelpCommands.h"
 #include "IdleClose.h"
+#include "OutlineController.h"
 #include "OutlineTree.h"
-#include "StartUnit.h"
+#include "PaneWidths.h"
+#include "PanesController.h"
+#include "Prompter.h"
+#include "QtEdge.h"
+#include "StatusPanels.h"
 #include "UiHelpers.h"
 #include "WindowPlace.h"
-#include "backup/msBackup.h"
+#include "WordCountController.h"
 #include "editor/ManuscriptMemo.h"
-#include "model/msBookPaths.h"
-#include "model/msSafeFile.h"
-#include "model/msText.h"
+#include "lifecycle/msWordTally.h"
+#include "model/msProject.h"
+#include "settings/msSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScreen>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTextEdit>
-#include <QTime>
-#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int MinimumWidth = 740;
-constexpr int SplitterMinimum = 120;
-constexpr int WritingMinimum = 320;
-const char* const NeedBookMessage = "Please create or open a book first (File menu).";
-const char* const GuideName = "Read Me First.pdf";
 
 QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent, QLabel** labelOut) {
     auto* panel = new QWidget(parent);
@@ -60,50 +56,50 @@ QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent, QLabel*
 
 } // namespace
 
-TMainForm::TMainForm(const std::string& settingsFolder, bool openLastBook, QWidget* parent)
-    : QMainWindow(parent) {
+TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow(parent) {
     InitUiResources();
-    AppSettings = settingsFolder.empty() ? std::make_unique<TAppSettings>()
-                                         : std::make_unique<TAppSettings>(settingsFolder);
+    AppSettings = setup.SettingsFolder.empty() ? std::make_unique<TAppSettings>()
+                                               : std::make_unique<TAppSettings>(setup.SettingsFolder);
     AppSettings->Load();
-    AutosaveTimer.setSingleShot(true);
-    AutosaveTimer.setInterval(AppSettings->AutosaveSeconds * 1000);
-    connect(&AutosaveTimer, &QTimer::timeout, this, [this] { AutosaveTimerTimer(); });
-
     Book = std::make_unique<TMsProject>();
-    Book->OnChange = [this](TMsProject&) { ProjectChanged(); };
+    Tally = std::make_unique<TWordTally>(*Book);
+    if (setup.Prompter) {
+        Asker = setup.Prompter;
+    } else {
+        OwnPrompter = std::make_unique<TDialogPrompter>(this);
+        Asker = OwnPrompter.get();
+    }
+    SetErrorSink([this](const QString& text) { Asker->Error(text); });
+    Commands = std::make_unique<TCommandGate>();
 
     setWindowIcon(QIcon(":/alderquill.svg"));
     resize(1100, 720);
     setMinimumWidth(MinimumWidth);
     setAcceptDrops(true);
-    Actions = BuildMainMenus(menuBar(), this);
+    Menu = BuildMainMenus(menuBar(), this);
     BuildPanes();
-    BuildTodayControls();
+    BuildControllers(setup);
     ConnectCommands();
 
     About = new TAboutForm(this);
-    RestoreWindow();
+    RestoreWindowPlace(*this, *AppSettings, MinimumWidth);
     Idle = new TIdleClose(
         this, [this] { return AppSettings->IdleCloseMinutes; }, this);
+    Idle->SetHeld([this] { return Commands->Busy(); });
 
-    SplitterSaveTimer.setSingleShot(true);
-    SplitterSaveTimer.setInterval(600);
-    connect(&SplitterSaveTimer, &QTimer::timeout, this, [this] {
-        const QList<int> sizes = Splitter->sizes();
-        AppSettings->OverviewWidth = sizes.value(0);
-        AppSettings->NotesWidth = sizes.value(2);
-        SaveSettings();
-    });
-
-    ShowNode(nullptr);
-    UpdateCaption();
-    if (openLastBook) QTimer::singleShot(0, this, [this] { OpenLastBook(); });
+    PaneDisplay->ShowNode(nullptr);
+    BookCommands->UpdateCaption();
+    if (setup.OpenLastBook)
+        Later(this, "Could not open the last book:", [this] {
+            Commands->Run("Could not open the last book:", [this] { BookCommands->OpenLastBook(); });
+            raise();
+            activateWindow();
+            if (OutlineTree->isEnabled()) OutlineTree->setFocus();
+        });
 }
 
 TMainForm::~TMainForm() {
-    // The editors and the tree go before the book they point into.
-    Book->OnChange = nullptr;
+    SetErrorSink({});
 }
 
 void TMainForm::SetBuild(const QString& date, const QString& time) {
@@ -111,121 +107,149 @@ void TMainForm::SetBuild(const QString& date, const QString& time) {
 }
 
 void TMainForm::BuildPanes() {
-    Tree = new TOutlineTree(this);
-    Tree->setObjectName("Tree");
-    SceneMemo = new TManuscriptMemo(this);
-    SceneMemo->setObjectName("SceneMemo");
-    NotesMemo = new TManuscriptMemo(this);
-    NotesMemo->setObjectName("NotesMemo");
-    NotesMemo->SetFirstLineIndent(0);
-    for (TManuscriptMemo* memo : {SceneMemo, NotesMemo}) {
+    OutlineTree = new TOutlineTree(this);
+    OutlineTree->setObjectName("Tree");
+    Scene = new TManuscriptMemo(this);
+    Scene->setObjectName("SceneMemo");
+    Notes = new TManuscriptMemo(this);
+    Notes->setObjectName("NotesMemo");
+    Notes->SetFirstLineIndent(0);
+    for (TManuscriptMemo* memo : {Scene, Notes})
         memo->SetShowMarks(AppSettings->ShowMarks);
-        connect(memo, &QTextEdit::textChanged, this, [this, memo] {
-            Guarded(this, "Could not keep your change:", [&] {
-                if (memo == SceneMemo)
-                    SceneMemoChange();
-                else
-                    NotesMemoChange();
-            });
-        });
-    }
 
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName("Splitter");
     Splitter->setHandleWidth(5);
     QLabel* overviewLabel = nullptr;
-    TreePanel = Pane("Overview", Tree, Splitter, &overviewLabel);
-    TreePanel->setObjectName("TreePanel");
-    ScenePanel = Pane("Scene", SceneMemo, Splitter, &SceneLabel);
+    QWidget* treePanel = Pane("Overview", OutlineTree, Splitter, &overviewLabel);
+    treePanel->setObjectName("TreePanel");
+    ScenePanel = Pane("Scene", Scene, Splitter, &SceneLabel);
     ScenePanel->setObjectName("ScenePanel");
     SceneLabel->setObjectName("SceneLabel");
+    // The picture view takes the pane's room below the caption when a picture is shown.
     PictureImage = new QLabel(ScenePanel);
     PictureImage->setObjectName("PictureImage");
-    PictureImage->setAlignment(Qt::AlignCenter);
-    PictureImage->setContentsMargins(6, 6, 6, 6);
-    PictureImage->setMinimumSize(1, 1);
-    PictureImage->hide();
-    ScenePanel->layout()->addWidget(PictureImage);
-    NotesPanel = Pane("Notes", NotesMemo, Splitter, &NotesLabel);
+    static_cast<QVBoxLayout*>(ScenePanel->layout())->addWidget(PictureImage, 1);
+    NotesPanel = Pane("Notes", Notes, Splitter, &NotesLabel);
     NotesPanel->setObjectName("NotesPanel");
     NotesLabel->setObjectName("NotesLabel");
-    for (QWidget* panel : {TreePanel, NotesPanel})
-        panel->setMinimumWidth(SplitterMinimum);
-    // The writing pane keeps room for a line of text; the side panes give way first.
-    ScenePanel->setMinimumWidth(WritingMinimum);
-    Splitter->addWidget(TreePanel);
+    Splitter->addWidget(treePanel);
     Splitter->addWidget(ScenePanel);
     Splitter->addWidget(NotesPanel);
-    Splitter->setStretchFactor(1, 1);
-    const int treeWidth = AppSettings->OverviewWidth > 119 ? AppSettings->OverviewWidth : 260;
-    const int notesWidth = AppSettings->NotesWidth > 119 ? AppSettings->NotesWidth : 300;
-    Splitter->setSizes({treeWidth, std::max(200, 1100 - treeWidth - notesWidth), notesWidth});
-    // A drag sends many moves; the settings file is written once it has ended.
-    connect(Splitter, &QSplitter::splitterMoved, this, [this] { SplitterSaveTimer.start(); });
     setCentralWidget(Splitter);
     NotesPanel->setVisible(AppSettings->ShowNotes);
+    Widths = new TPaneWidths(
+        Splitter,
+        [this](int tree, int notes) {
+            AppSettings->OverviewWidth = tree;
+            AppSettings->NotesWidth = notes;
+            SaveSettings();
+        },
+        this);
+    Widths->SetStartWidths(AppSettings->OverviewWidth, AppSettings->NotesWidth);
+    StatusBar = std::make_unique<TStatusPanels>(statusBar());
+}
 
-    connect(Tree, &TOutlineTree::NodeSelectionChanged, this, [this] { TreeSelectionChanged(); });
+void TMainForm::BuildControllers(const TMainFormSetup& setup) {
+    Jobs = std::make_unique<TBackgroundJobs>(*StatusBar, *Commands);
+    BookCommands = new TBookController(*Book, *AppSettings, *Asker, *Jobs, *Commands, this, setup.AutosaveTimer);
+    PaneDisplay = new TPanesController(*Book, *Tally,
+                                       {Scene, Notes, SceneLabel, NotesLabel, PictureImage, ScenePanel}, this);
+    OutlineCommands = new TOutlineController(*Book, *OutlineTree, *PaneDisplay, BookCommands->Lifecycle(), *Asker,
+                                             Menu, this);
+    Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
+                                      *Asker, this);
+    // Until the icon bar takes them over, today's words sit at the right of the status bar.
+    statusBar()->addPermanentWidget(Counts->TodayLabel());
+    statusBar()->addPermanentWidget(Counts->ResetButton());
 
-    for (int i = 0; i < 2; ++i) {
-        StatusPanels[i] = new QLabel(this);
-        StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-    }
-    StatusPanels[0]->setMinimumWidth(420);
-    statusBar()->addWidget(StatusPanels[0]);
-    statusBar()->addWidget(StatusPanels[1], 1);
+    const char* const keep = "Could not keep your change:";
+    // The lifecycle's part of the window.
+    GuardedConnect(BookCommands, &TBookController::CommitRequested, this, keep, [this] {
+        OutlineCommands->CommitRename();
+        PaneDisplay->CommitEdits();
+    });
+    GuardedConnect(BookCommands, &TBookController::BookForgotten, this, keep, [this] {
+        PaneDisplay->ForgetBook();
+        OutlineTree->ClearItems();
+    });
+    GuardedConnect(BookCommands, &TBookController::BookShown, this, "Could not show the book:",
+                   [this](const TMsNode* select) { OutlineCommands->RebuildTree(select); });
+    GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
+    GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
+                   [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
+    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:",
+                   [this] { Asker->Info("Importing a Word document is not available in this version yet."); });
+    // Short reports of every controller go to status panel 1.
+    const auto status = [this](const QString& text) { StatusBar->Show(1, text); };
+    GuardedConnect(BookCommands, &TBookController::Status, this, keep, status);
+    GuardedConnect(OutlineCommands, &TOutlineController::Status, this, keep, status);
+    GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
+    // Typing restarts the countdown; edits and another item move the counts.
+    GuardedConnect(PaneDisplay, &TPanesController::EditPending, this, keep, [this] {
+        BookCommands->Lifecycle().EditPending();
+        Idle->Touch();
+    });
+    GuardedConnect(PaneDisplay, &TPanesController::WordsChanged, this, keep,
+                   [this] { Counts->DisplayWordCounts(); });
+    GuardedConnect(PaneDisplay, &TPanesController::ShownChanged, this, keep,
+                   [this] { Counts->ShowWordCounts(); });
+    GuardedConnect(Counts, &TWordCountController::ResetDone, this, keep,
+                   [this] { PaneDisplay->ActiveMemo()->setFocus(); });
+}
+
+void TMainForm::On(TActionId id, const char* context, std::function<void()> command) {
+    QAction* action = Menu[id];
+    action->setEnabled(true);
+    GuardedConnect(action, &QAction::triggered, this, context, [this, context, command = std::move(command)] {
+        // What the writer typed reaches the model before any command looks at it.
+        Commands->Run(context, [this, &command] {
+            OutlineCommands->CommitRename();
+            PaneDisplay->CommitEdits();
+            command();
+        });
+    });
 }
 
 void TMainForm::ConnectCommands() {
-    const auto on = [this](const char* name, auto handler) {
-        QAction* action = Actions.value(name);
-        action->setEnabled(true);
-        BuiltCommands.insert(name);
-        connect(action, &QAction::triggered, this, [this, handler] {
-            // Dialogs run their own event loops: no command starts inside another.
-            if (Busy) return;
-            Busy = true;
-            Guarded(this, "Something went wrong:", [this, handler] { (this->*handler)(); });
-            Busy = false;
-        });
-    };
-    on("NewItem", &TMainForm::NewItemClick);
-    on("OpenItem", &TMainForm::OpenItemClick);
-    on("SaveItem", &TMainForm::SaveItemClick);
-    on("BackupNowItem", &TMainForm::BackupNowItemClick);
-    on("ExpandAllItem", &TMainForm::ExpandAllClick);
-    on("CollapseAllItem", &TMainForm::CollapseAllClick);
-    on("HelpItem", &TMainForm::HelpItemClick);
-    on("AboutItem", &TMainForm::AboutItemClick);
-    on("AddChapterItem", &TMainForm::AddChapterClick);
-    on("AddSceneItem", &TMainForm::AddSceneClick);
-    on("AddPartItem", &TMainForm::AddPartClick);
-    on("AddNoteItem", &TMainForm::AddNoteClick);
-    on("AddFolderItem", &TMainForm::AddFolderClick);
-    on("AddPictureItem", &TMainForm::AddPictureClick);
-    on("DuplicateItem", &TMainForm::DuplicateClick);
-    on("RenameItem", &TMainForm::RenameClick);
-    on("DeleteItem", &TMainForm::DeleteClick);
-    // The tree's pop-up menu and its in-place renaming.
-    ConnectOutlineEditing();
-    Actions.value("QuitItem")->setEnabled(true);
-    connect(Actions.value("QuitItem"), &QAction::triggered, this, &QWidget::close);
+    using enum TActionId;
+    const char* const failed = "Something went wrong:";
+    TBookController* b = BookCommands;
+    TOutlineController* o = OutlineCommands;
+    On(NewItem, failed, [b] { b->NewItemClick(); });
+    On(OpenItem, failed, [b] { b->OpenItemClick(); });
+    On(SaveItem, failed, [b] { b->SaveItemClick(); });
+    On(BackupNowItem, failed, [b] { b->BackupNowItemClick(); });
+    On(ExpandAllItem, failed, [o] { o->ExpandAllClick(); });
+    On(CollapseAllItem, failed, [o] { o->CollapseAllClick(); });
+    On(AddChapterItem, failed, [o] { o->AddChapterClick(); });
+    On(AddSceneItem, failed, [o] { o->AddSceneClick(); });
+    On(AddPartItem, failed, [o] { o->AddPartClick(); });
+    On(AddNoteItem, failed, [o] { o->AddNoteClick(); });
+    On(AddFolderItem, failed, [o] { o->AddFolderClick(); });
+    On(AddPictureItem, failed, [o] { o->AddPictureClick(); });
+    On(DuplicateItem, failed, [o] { o->DuplicateClick(); });
+    On(RenameItem, failed, [o] { o->RenameClick(); });
+    On(DeleteItem, failed, [o] { o->DeleteClick(); });
+    On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
+    On(AboutItem, failed, [this] { AboutItemClick(*About); });
+    Menu[QuitItem]->setEnabled(true);
+    GuardedConnect(Menu[QuitItem], &QAction::triggered, this, failed, [this] { close(); });
 
     // The clipboard and undo commands act on whichever text box has the focus;
     // the manuscript editors keep their own undo history.
     const struct {
-        const char* Name;
+        TActionId Id;
         void (QTextEdit::*Slot)();
         void (TManuscriptMemo::*MemoSlot)();
-    } editing[] = {{"MenuCut", &QTextEdit::cut, nullptr},
-                   {"MenuCopy", &QTextEdit::copy, nullptr},
-                   {"MenuPaste", &QTextEdit::paste, nullptr},
-                   {"UndoItem", &QTextEdit::undo, &TManuscriptMemo::Undo},
-                   {"RedoItem", &QTextEdit::redo, &TManuscriptMemo::Redo}};
+    } editing[] = {{MenuCut, &QTextEdit::cut, nullptr},
+                   {MenuCopy, &QTextEdit::copy, nullptr},
+                   {MenuPaste, &QTextEdit::paste, nullptr},
+                   {UndoItem, &QTextEdit::undo, &TManuscriptMemo::Undo},
+                   {RedoItem, &QTextEdit::redo, &TManuscriptMemo::Redo}};
     for (const auto& e : editing) {
-        QAction* action = Actions.value(e.Name);
-        action->setEnabled(true);
-        connect(action, &QAction::triggered, this, [slot = e.Slot, memoSlot = e.MemoSlot] {
+        Menu[e.Id]->setEnabled(true);
+        GuardedConnect(Menu[e.Id], &QAction::triggered, this, failed, [slot = e.Slot, memoSlot = e.MemoSlot] {
             QWidget* focus = QApplication::focusWidget();
             if (auto* memo = qobject_cast<TManuscriptMemo*>(focus); memo && memoSlot)
                 (memo->*memoSlot)();
@@ -233,332 +257,27 @@ void TMainForm::ConnectCommands() {
                 (edit->*slot)();
         });
     }
-    Actions.value("ShowNotesItem")->setChecked(AppSettings->ShowNotes);
-    Actions.value("ShowMarksItem")->setChecked(AppSettings->ShowMarks);
-}
-
-void TMainForm::SaveItemClick() {
-    if (NeedBook()) SaveNow();
-}
-
-QString TMainForm::StatusText(int panel) const {
-    return StatusPanels[panel]->text();
-}
-
-void TMainForm::SetStatus(int panel, const QString& text) {
-    StatusPanels[panel]->setText(text);
-}
-
-// ---- routines other windows call ------------------------------------------------
-
-TMsNode* TMainForm::SelectedNode() const {
-    return Tree->SelectedNode();
-}
-
-QString TMainForm::NodeCaption(const TMsNode* node) {
-    return ::NodeCaption(node);
-}
-
-QString TMainForm::PathCaption(const TMsNode* node) {
-    return ::PathCaption(node);
-}
-
-bool TMainForm::NeedBook() {
-    if (BookIsOpen()) return true;
-    ShowInfo(this, NeedBookMessage);
-    return false;
-}
-
-void TMainForm::SetBoxEnabled(QTextEdit* editor, bool enabled) {
-    editor->setEnabled(enabled);
-    editor->setReadOnly(!enabled);
-}
-
-// ---- the book's lifecycle ---------------------------------------------------------
-
-void TMainForm::OpenLastBook() {
-    if (BookWasDropped || BookIsOpen()) return;
-    const QString last = Q(AppSettings->LastBook);
-    if (!last.isEmpty() && QFileInfo(last).isDir()) {
-        // A book that is there but cannot be read leads to the start window, not an empty window.
-        if (!OpenBook(last)) ShowStart({});
-    } else {
-        ShowStart(last);
-    }
-    QTimer::singleShot(0, this, [this] {
-        raise();
-        activateWindow();
-        if (Tree->isEnabled()) Tree->setFocus();
-    });
-}
-
-void TMainForm::ShowStart(const QString& missingBook) {
-    const QPixmap icon = QIcon(":/alderquill.svg").pixmap(96, 96);
-    while (!BookIsOpen()) {
-        const TStartChoice choice = ShowStartWindow(missingBook, icon, this);
-        if (choice == scNewBook)
-            NewItemClick();
-        else if (choice == scOpenBook)
-            OpenItemClick();
-        else if (choice == scImport)
-            ShowInfo(this, "Importing a Word document is not available in this version yet.");
-        else
-            break;
-    }
-    if (!BookIsOpen()) SetStatus(0, "   To begin, use the File menu.");
-}
-
-void TMainForm::NewItemClick() {
-    const QString chosen =
-        QFileDialog::getSaveFileName(this, "Name your new book", QDir::home().filePath("My Book"));
-    if (!chosen.isEmpty()) CreateNewBook(chosen);
-}
-
-void TMainForm::CreateNewBook(const QString& chosen) {
-    const std::string path = NewBookPath(U(chosen));
-    if (PathExists(path)) {
-        ShowInfo(this, "Something called \"" + Q(ExtractFileName(path)) +
-                           "\" is already there. Please choose "
-                           "another name.");
-        return;
-    }
-    if (!SaveNow()) return;
-    ShownNode = nullptr;
-    Book->Clear();
-    MakeNewBook(*Book, BookNameOf(path));
-    try {
-        Book->SaveAs(path);
-    } catch (const std::exception& e) {
-        ShowError(this, "Could not create the book:\n" + QString::fromUtf8(e.what()));
-        Book->Clear();
-        RebuildTree(nullptr);
-        UpdateCaption();
-        return;
-    }
-    OpenBookLock.Acquire(Q(Book->Folder()));
-    RememberBook(Book->Folder());
-    const TMsNode* scene = Book->GetChapter(0)->GetChild(0);
-    RebuildTree(scene);
-    UpdateCaption();
-    SetStatus(1, "Created " + Q(Book->Folder()));
-    SceneMemo->setFocus();
-}
-
-void TMainForm::OpenItemClick() {
-    const QString start = BookIsOpen() ? QFileInfo(Q(Book->Folder())).absolutePath() : QString();
-    QString chosen;
-    if (!ChooseBook(this, "Choose a book to open", start, chosen)) return;
-    const std::string folder = BookFolderOf(U(chosen));
-    if (folder.empty()) {
-        ShowInfo(this, "That is not a book.\nChoose a book whose name ends in .aqproj.");
-        return;
-    }
-    OpenBook(Q(folder));
-}
-
-bool TMainForm::OpenBook(const QString& chosenFolder) {
-    // Unsaved edits are never thrown away without asking.
-    if (!SaveNow() && !AskYesNo(this, "Your latest changes could not be saved.\nOpen the other book anyway?"))
-        return false;
-    std::string folder = ExcludeTrailingSeparator(U(chosenFolder));
-    bool renamed = false;
-    if (LowerAscii(ExtractFileExt(folder)) == ".msproj") {
-        const std::string newName = ChangeFileExt(folder, ".aqproj");
-        if (!PathExists(newName) && ::rename(folder.c_str(), newName.c_str()) == 0) {
-            folder = newName;
-            renamed = true;
-        }
-    }
-    TBookLock lock;
-    if (!OpenBookLock.Holds(Q(folder)) && !lock.Acquire(Q(folder))) {
-        ShowInfo(this,
-                 "\"" + Q(BookNameOf(folder)) +
-                     "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
-        return false;
-    }
-    ShownNode = nullptr;
-    Tree->ClearItems();
-    try {
-        Book->LoadFromFolder(folder);
-    } catch (const std::exception& e) {
-        ShowError(this, "Could not open the book:\n" + QString::fromUtf8(e.what()));
-        Book->Clear();
-        OpenBookLock.Release();
-        RebuildTree(nullptr);
-        UpdateCaption();
-        return false;
-    }
-    if (!Book->Warnings().empty()) {
-        QString list;
-        for (const std::string& w : Book->Warnings())
-            list += "\n" + Q(w);
-        ShowInfo(this, "The book opened, but with these problems:" + list);
-    }
-    if (!OpenBookLock.Holds(Q(folder))) OpenBookLock = std::move(lock);
-    RememberBook(Book->Folder());
-    bool backedUp = false;
-    if (Book->NeedsFirstLineMarks()) {
-        // The marks change every scene: only with a snapshot of the book as it was.
-        const TBackupOutcome before = SilentBackup(Book->Folder(), *AppSettings, LocalNow());
-        if (before.Made()) {
-            backedUp = true;
-            Book->MarkFirstLines();
-            SaveNow();
-        } else {
-            ShowInfo(
-                this,
-                "This book was written before first lines were marked, and they could not be marked now: "
-                "no backup of it could be made first.\n" +
-                    Q(before.Failure) + "\n\nThe book is open as it was.");
-        }
-    }
-    const TMsNode* first = Book->GetChapterCount() > 0 ? Book->GetChapter(0) : nullptr;
-    if (first && first->GetChildCount() > 0) first = first->GetChild(0);
-    RebuildTree(first);
-    UpdateCaption();
-    SetStatus(1, "Opened " + Q(Book->Folder()));
-    if (AppSettings->BackupOnOpen && !backedUp) {
-        const TBackupOutcome opened = SilentBackup(Book->Folder(), *AppSettings, LocalNow());
-        if (!opened.Made())
-            SetStatus(1, "Opened " + Q(Book->Folder()) + " (no backup: " + Q(opened.Failure) + ")");
-    }
-    if (renamed) {
-        ShowInfo(
-            this,
-            "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
-                Q(ExtractFileName(folder)) +
-                "\n\nNothing inside it has changed, and its backups are still found as before.");
-    }
-    return true;
-}
-
-bool TMainForm::SaveNow() {
-    AutosaveTimer.stop();
-    if (!BookIsOpen() || !Book->IsModified()) return true;
-    try {
-        Book->Save();
-    } catch (const std::exception& e) {
-        SetStatus(1, "SAVE FAILED");
-        ShowError(this, "Could not save your book:\n" + QString::fromUtf8(e.what()));
-        return false;
-    }
-    SetStatus(1, "Saved at " + QTime::currentTime().toString("hh:mm:ss"));
-    ShowWordCounts();
-    return true;
-}
-
-void TMainForm::UpdateCaption() {
-    if (!BookIsOpen()) {
-        setWindowTitle("Alderquill");
-        return;
-    }
-    setWindowTitle("Alderquill - " + Q(BookNameOf(Book->Folder())));
-}
-
-void TMainForm::ProjectChanged() {
-    AutosaveTimer.setInterval(AppSettings->AutosaveSeconds * 1000);
-    AutosaveTimer.start();
-    SetStatus(1, "Not saved yet...");
-}
-
-void TMainForm::AutosaveTimerTimer() {
-    if (Busy || QApplication::activeModalWidget()) {
-        // Not inside a dialog's own event loop: try again once it is closed.
-        AutosaveTimer.start();
-        return;
-    }
-    SaveNow();
-}
-
-void TMainForm::RememberBook(const std::string& folder) {
-    AppSettings->LastBook = folder;
-    SaveSettings();
+    Menu[ShowNotesItem]->setChecked(AppSettings->ShowNotes);
+    Menu[ShowMarksItem]->setChecked(AppSettings->ShowMarks);
 }
 
 void TMainForm::SaveSettings() {
     try {
         AppSettings->Save();
     } catch (const std::exception& e) {
-        SetStatus(1, "Settings not saved: " + QString::fromUtf8(e.what()));
+        StatusBar->Show(1, "Settings not saved: " + QString::fromUtf8(e.what()));
     }
-}
-
-// ---- the window's place ------------------------------------------------------------
-
-void TMainForm::RestoreWindow() {
-    const TAppSettings& s = *AppSettings;
-    if (s.WindowWidth <= 0 || s.WindowHeight <= 0) {
-        // No remembered place: the designed size, centred on the main screen.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect r(QPoint(), size().boundedTo(screen->availableGeometry().size()));
-            r.moveCenter(screen->availableGeometry().center());
-            setGeometry(r);
-        }
-        return;
-    }
-    const QRect saved(s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight);
-    QScreen* screen = QGuiApplication::screenAt(saved.center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    setGeometry(FitWindowRect(saved, screen->availableGeometry(), MinimumWidth));
-    if (s.WindowMaximized) QTimer::singleShot(0, this, [this] { showMaximized(); });
-}
-
-void TMainForm::SaveWindow() {
-    TAppSettings& s = *AppSettings;
-    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
-    const QRect r = normal ? geometry() : normalGeometry();
-    if (normal || r.width() > 0) {
-        s.WindowLeft = r.left();
-        s.WindowTop = r.top();
-        s.WindowWidth = r.width();
-        s.WindowHeight = r.height();
-    }
-    s.WindowMaximized = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    SaveSettings();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (Busy) {
+    if (Commands->Busy() || !BookCommands->MayClose()) {
         event->ignore();
         return;
     }
-    if (!SaveNow() && !AskYesNo(this, "Your latest changes could not be saved.\nClose anyway?")) {
-        event->ignore();
-        return;
-    }
-    SaveWindow();
+    RememberWindowPlace(*this, *AppSettings);
+    SaveSettings();
     event->accept();
 }
-
-// ---- help and about --------------------------------------------------------------
-
-QStringList TMainForm::HelpCandidates(const QString& exeFolder) {
-    const QDir d(exeFolder);
-    return {QDir::cleanPath(d.absoluteFilePath(QString("../Resources/") + GuideName)),
-            QDir::cleanPath(d.absoluteFilePath(GuideName)),
-            QDir::cleanPath(d.absoluteFilePath(QString("../../../") + GuideName)),
-            QDir::cleanPath(QDir(AQ_DOC_DIR).absoluteFilePath(GuideName))};
-}
-
-void TMainForm::HelpItemClick() {
-    for (const QString& path : HelpCandidates(QCoreApplication::applicationDirPath())) {
-        if (!QFileInfo::exists(path)) continue;
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            ShowInfo(this, "The guide could not be opened:\n" + path);
-        return;
-    }
-    ShowInfo(
-        this,
-        "The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, in "
-        "its download.");
-}
-
-void TMainForm::AboutItemClick() {
-    About->exec();
-}
-
-// ---- dropped files -------------------------------------------------------------------
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
@@ -570,35 +289,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
         if (url.isLocalFile()) paths << url.toLocalFile();
     event->acceptProposedAction();
     // Handled after the drop has finished, so that no dialog runs inside the drag.
-    QTimer::singleShot(0, this, [this, paths] {
-        if (Busy) return;
-        Busy = true;
-        Guarded(this, "Something went wrong:", [&] { AppDropFiles(paths); });
-        Busy = false;
+    Later(this, "Something went wrong:", [this, paths] {
+        Commands->Run("Something went wrong:", [this, &paths] { BookCommands->AppDropFiles(paths); });
     });
-}
-
-void TMainForm::AppDropFiles(const QStringList& paths) {
-    if (paths.isEmpty()) return;
-    raise();
-    activateWindow();
-    if (IsPictureFile(paths.first())) {
-        if (BookIsOpen())
-            AddPictures(paths);
-        else
-            ShowInfo(this, "Open a book first, then drop pictures on it.");
-        return;
-    }
-    const std::string folder = BookFolderOf(U(paths.first()));
-    if (folder.empty()) {
-        ShowInfo(this, "\"" + Q(ExtractFileName(ExcludeTrailingSeparator(U(paths.first())))) +
-                           "\" is not an Alderquill book.");
-        return;
-    }
-    BookWasDropped = true;
-    CloseStartWindow();
-    if (ExcludeTrailingSeparator(Book->Folder()) != ExcludeTrailingSeparator(folder)) {
-        OpenBook(Q(folder));
-        UpdateCaption();
-    }
 }

@@ -2,12 +2,14 @@
 
 #include "UiHelpers.h"
 #include "model/msProject.h"
+#include "lifecycle/msOutline.h"
 #include "model/msText.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QStyle>
 #include <algorithm>
@@ -71,65 +73,6 @@ int IconFor(const TMsNode* node) {
     return 1;
 }
 
-int SelectionGroup(const TMsNode* node) {
-    if (!node) return 0;
-    switch (node->Kind()) {
-    case nkChapter:
-    case nkPart:
-        return 1;
-    case nkScene:
-    case nkNote:
-    case nkPicture:
-        return 2;
-    case nkFolder:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-QString NodeCaption(const TMsNode* node) {
-    if (!node) return {};
-    if (node->Kind() == nkRoot) return "Story";
-    return Trim(node->Title()).empty() ? QStringLiteral("(untitled)") : Q(node->Title());
-}
-
-QString PathCaption(const TMsNode* node) {
-    if (!node) return {};
-    QString caption = NodeCaption(node);
-    for (const TMsNode* up = node->Parent(); up && up->Kind() != nkRoot; up = up->Parent())
-        caption = NodeCaption(up) + "  /  " + caption;
-    return caption;
-}
-
-bool IsFixed(const TMsProject& project, const TMsNode* node) {
-    return node && (node == project.Root() || project.IsFixedRoot(node));
-}
-
-std::string KindsName(const std::vector<TMsNode*>& nodes) {
-    std::set<TMsNodeKind> kinds;
-    for (const TMsNode* n : nodes)
-        kinds.insert(n->Kind());
-    if (kinds.empty() || kinds == std::set<TMsNodeKind>{nkChapter, nkPart}) return "chapters and parts";
-    if (kinds.size() > 1) return "items";
-    switch (*kinds.begin()) {
-    case nkChapter:
-        return "chapters";
-    case nkPart:
-        return "parts";
-    case nkScene:
-        return "scenes";
-    case nkNote:
-        return "notes";
-    case nkPicture:
-        return "pictures";
-    case nkFolder:
-        return "folders";
-    default:
-        return "items";
-    }
-}
-
 TOutlineTree::TOutlineTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -160,7 +103,7 @@ std::vector<QTreeWidgetItem*> TOutlineTree::ItemsInTreeOrder() const {
 QTreeWidgetItem* TOutlineTree::AddTreeNode(const TMsNode* node, const TMsNode* keep,
                                            const QSet<QString>& collapsed, QTreeWidgetItem*& kept) {
     auto* item = new QTreeWidgetItem();
-    item->setText(0, NodeCaption(node));
+    item->setText(0, Q(NodeCaption(node)));
     item->setData(0, NodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
     const QString id = Q(node->Id());
     item->setData(0, IdRole, id);
@@ -180,7 +123,7 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
     QSet<QString> collapsed;
     for (QTreeWidgetItem* item : ItemsInTreeOrder())
         if (item->childCount() > 0 && !item->isExpanded()) collapsed.insert(item->data(0, IdRole).toString());
-    Selecting = true;
+    const QScopedValueRollback selecting(Selecting, true);
     setUpdatesEnabled(false);
     DownNode = nullptr;
     ItemOfNode.clear();
@@ -201,15 +144,13 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
         setCurrentItem(kept);
         scrollToItem(kept);
     }
-    Selecting = false;
 }
 
 void TOutlineTree::ClearItems() {
-    Selecting = true;
+    const QScopedValueRollback selecting(Selecting, true);
     DownNode = nullptr;
     ItemOfNode.clear();
     clear();
-    Selecting = false;
 }
 
 TMsNode* TOutlineTree::NodeOf(const QTreeWidgetItem* item) const {
@@ -245,10 +186,9 @@ std::vector<TMsNode*> TOutlineTree::GetSelectedNodes() const {
 
 void TOutlineTree::SelectNodes(const std::vector<TMsNode*>& nodes) {
     if (nodes.size() < 2) return;
-    Selecting = true;
+    const QScopedValueRollback selecting(Selecting, true);
     for (size_t i = 1; i < nodes.size(); ++i)
         if (QTreeWidgetItem* item = TreeNodeOf(nodes[i])) item->setSelected(true);
-    Selecting = false;
 }
 
 void TOutlineTree::KeepSameKind() {
@@ -267,12 +207,11 @@ void TOutlineTree::KeepSameKind() {
                 break;
             }
     const int group = SelectionGroup(NodeOf(anchor));
-    Selecting = true;
+    const QScopedValueRollback selecting(Selecting, true);
     if (current && (group == 0 || SelectionGroup(NodeOf(current)) != group))
         setCurrentItem(anchor, 0, QItemSelectionModel::NoUpdate);
     for (QTreeWidgetItem* item : selectedItems())
         if (item != anchor && (group == 0 || SelectionGroup(NodeOf(item)) != group)) item->setSelected(false);
-    Selecting = false;
 }
 
 void TOutlineTree::SelectionChangedByWriter() {
@@ -280,16 +219,23 @@ void TOutlineTree::SelectionChangedByWriter() {
     if (selectedItems().size() > 1) KeepSameKind();
     QTreeWidgetItem* current = currentItem();
     if (!selectedItems().isEmpty() && !(current && current->isSelected())) {
-        Selecting = true;
+        const QScopedValueRollback selecting(Selecting, true);
         for (QTreeWidgetItem* item : ItemsInTreeOrder()) {
             if (item->isSelected()) {
                 setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
                 break;
             }
         }
-        Selecting = false;
     }
     emit NodeSelectionChanged();
+}
+
+void TOutlineTree::CommitOpenEditor() {
+    if (state() != QAbstractItemView::EditingState) return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 void TOutlineTree::ExpandAllItems() {

@@ -11,20 +11,9 @@
 class TMsNode;
 class TMsProject;
 
-// "Story" for the story root, else the title, or "(untitled)" for a blank one.
-QString NodeCaption(const TMsNode* node);
-// The caption after its ancestors' below the story root, joined by "  /  ".
-QString PathCaption(const TMsNode* node);
 // Image index of an item's icon: chapter 0, scene 1, Research Notes 2, note 3,
 // Unused Material 4, Story 5, folder 6, part 7, picture 8.
 int IconFor(const TMsNode* node);
-// Items of one group may be selected together: 1 chapters and parts; 2 scenes,
-// notes and pictures; 3 folders; 0 the roots (and none), which stand alone.
-int SelectionGroup(const TMsNode* node);
-// The three roots: they keep their names and can be neither deleted nor moved.
-bool IsFixed(const TMsProject& project, const TMsNode* node);
-// "chapters", "scenes", "chapters and parts", ... for messages about a selection.
-std::string KindsName(const std::vector<TMsNode*>& nodes);
 
 class TOutlineTree : public QTreeWidget {
     Q_OBJECT
@@ -46,6 +35,8 @@ public:
     void SelectNodes(const std::vector<TMsNode*>& nodes);
     // Keeps a multiple selection to the group of the item clicked last.
     void KeepSameKind();
+    // A name being typed in place is stored as if Return had been pressed.
+    void CommitOpenEditor();
     void ExpandAllItems();
     void CollapseAllItems();
     int SelectedCount() const { return int(selectedItems().size()); }

@@ -1,9 +1,10 @@
 #include "StartUnit.h"
 
+#include "QtEdge.h"
+
 #include "UiHelpers.h"
 #include "model/msBookPaths.h"
 
-#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -59,7 +60,7 @@ TStartForm::TStartForm(const QString& missingBook, const QPixmap& picture, QWidg
         auto* button = new QPushButton(c.Caption, this);
         button->setGeometry(100, y, 260, 32);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, choice = c.Choice] {
+        GuardedConnect(button, &QPushButton::clicked, this, "Could not go on:", [this, choice = c.Choice] {
             Chosen = choice;
             accept();
         });
@@ -98,15 +99,4 @@ void CloseStartWindow() {
 
 TStartForm* ShowingStartWindow() {
     return Showing;
-}
-
-bool ChooseBookAvailable() {
-    return false;
-}
-
-bool ChooseBook(QWidget* parent, const QString& message, const QString& startFolder, QString& chosen) {
-    (void)message;
-    chosen =
-        QFileDialog::getExistingDirectory(parent, "Choose the book folder (it ends in .aqproj)", startFolder);
-    return !chosen.isEmpty();
 }

@@ -29,8 +29,3 @@ TStartChoice ShowStartWindow(const QString& missingBook, const QPixmap& picture,
 void CloseStartWindow();
 // The start window now showing, or nullptr (for tests and CloseStartWindow).
 TStartForm* ShowingStartWindow();
-
-// The platform's own book panel is a Mac thing; elsewhere a folder chooser stands in.
-bool ChooseBookAvailable();
-// Asks for a book folder starting in startFolder; false when cancelled.
-bool ChooseBook(QWidget* parent, const QString& message, const QString& startFolder, QString& chosen);

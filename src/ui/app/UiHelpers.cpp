@@ -1,8 +1,5 @@
 #include "UiHelpers.h"
 
-#include <QMessageBox>
-#include <exception>
-
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitAlderquillResource() {
     Q_INIT_RESOURCE(alderquill);
@@ -18,29 +15,4 @@ QString Q(const std::string& utf8) {
 
 std::string U(const QString& text) {
     return text.toStdString();
-}
-
-void ShowInfo(QWidget* parent, const QString& text) {
-    QMessageBox::information(parent, QStringLiteral("Alderquill"), text);
-}
-
-void ShowError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QStringLiteral("Alderquill"), text);
-}
-
-bool AskYesNo(QWidget* parent, const QString& text) {
-    return QMessageBox::warning(parent, QStringLiteral("Alderquill"), text,
-                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-}
-
-bool Guarded(QWidget* parent, const QString& context, const std::function<void()>& work) {
-    try {
-        work();
-        return true;
-    } catch (const std::exception& e) {
-        ShowError(parent, context + "\n" + QString::fromUtf8(e.what()));
-    } catch (...) {
-        ShowError(parent, context + "\nAn unexpected error occurred.");
-    }
-    return false;
 }

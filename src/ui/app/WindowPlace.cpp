@@ -1,5 +1,12 @@
 #include "WindowPlace.h"
 
+#include "QtEdge.h"
+#include "settings/msSettings.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -16,4 +23,34 @@ QRect FitWindowRect(const QRect& saved, const QRect& workArea, int minWidth) {
     left = std::max<int64_t>(left, workArea.left());
     top = std::max<int64_t>(top, workArea.top());
     return QRect(int(left), int(top), int(width), int(height));
+}
+
+void RestoreWindowPlace(QWidget& window, const TAppSettings& s, int minWidth) {
+    if (s.WindowWidth <= 0 || s.WindowHeight <= 0) {
+        // No remembered place: the designed size, centred on the main screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r(QPoint(), window.size().boundedTo(screen->availableGeometry().size()));
+            r.moveCenter(screen->availableGeometry().center());
+            window.setGeometry(r);
+        }
+        return;
+    }
+    const QRect saved(s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight);
+    QScreen* screen = QGuiApplication::screenAt(saved.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    window.setGeometry(FitWindowRect(saved, screen->availableGeometry(), minWidth));
+    if (s.WindowMaximized) Later(&window, "Could not place the window:", [&window] { window.showMaximized(); });
+}
+
+void RememberWindowPlace(const QWidget& window, TAppSettings& s) {
+    const bool normal = !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const QRect r = normal ? window.geometry() : window.normalGeometry();
+    if (normal || r.width() > 0) {
+        s.WindowLeft = r.left();
+        s.WindowTop = r.top();
+        s.WindowWidth = r.width();
+        s.WindowHeight = r.height();
+    }
+    s.WindowMaximized = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
 }

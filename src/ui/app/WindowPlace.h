@@ -6,3 +6,12 @@
 
 // The rectangle to place a window remembered as `saved` on `workArea`.
 QRect FitWindowRect(const QRect& saved, const QRect& workArea, int minWidth);
+
+class QWidget;
+class TAppSettings;
+
+// Puts the window where it was (when a place was remembered), fitted to the
+// screen it was on; a remembered maximised window is maximised once shown.
+void RestoreWindowPlace(QWidget& window, const TAppSettings& settings, int minWidth);
+// Remembers the window's place (its normal bounds when maximised) in the settings.
+void RememberWindowPlace(const QWidget& window, TAppSettings& settings);

@@ -2,8 +2,6 @@
 // running a program as a user would.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <stdexcept>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,7 +86,8 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& args
     const int rc = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        ADD_FAILURE() << "could not start " << program << ": error " << rc;
+        // Code stays -1, which no program's exit gives, so the test's own checks fail.
+        run.Err = "could not start " + program + ": error " + std::to_string(rc);
         return run;
     }
     int status = 0;

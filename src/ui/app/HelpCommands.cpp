@@ -1,0 +1,37 @@
+#include "HelpCommands.h"
+
+#include "AboutUnit.h"
+#include "Prompter.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+const char* const GuideName = "Read Me First.pdf";
+} // namespace
+
+QStringList HelpCandidates(const QString& exeFolder) {
+    const QDir d(exeFolder);
+    return {QDir::cleanPath(d.absoluteFilePath(QString("../Resources/") + GuideName)),
+            QDir::cleanPath(d.absoluteFilePath(GuideName)),
+            QDir::cleanPath(d.absoluteFilePath(QString("../../../") + GuideName)),
+            QDir::cleanPath(QDir(AQ_DOC_DIR).absoluteFilePath(GuideName))};
+}
+
+void HelpItemClick(IPrompter& prompter) {
+    for (const QString& path : HelpCandidates(QCoreApplication::applicationDirPath())) {
+        if (!QFileInfo::exists(path)) continue;
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            prompter.Info("The guide could not be opened:\n" + path);
+        return;
+    }
+    prompter.Info("The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, "
+                  "in its download.");
+}
+
+void AboutItemClick(TAboutForm& about) {
+    about.exec();
+}

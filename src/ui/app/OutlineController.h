@@ -1,0 +1,80 @@
+// The Book menu and the outline's pop-up: adding, renaming, duplicating and
+// deleting items, Expand All and Collapse All, and which of them are enabled.
+// Each command asks the core's placement rules where things go, changes the
+// model, and rebuilds the outline with the right item selected; refusals are
+// told in plain words and leave the book unchanged.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <vector>
+
+class IPrompter;
+class QTreeWidgetItem;
+class TActions;
+class TBookLifecycle;
+class TMsNode;
+class TMsProject;
+class TOutlineTree;
+class TPanesController;
+
+class TOutlineController : public QObject {
+    Q_OBJECT
+public:
+    TOutlineController(TMsProject& book, TOutlineTree& tree, TPanesController& panes, TBookLifecycle& life,
+                       IPrompter& prompter, const TActions& actions, QObject* parent = nullptr);
+
+    // ---- the outline ----
+    // Rebuilds the outline from the model with select selected, and shows it.
+    void RebuildTree(const TMsNode* select);
+    TMsNode* SelectedNode() const;
+    std::vector<TMsNode*> GetSelectedNodes() const;
+    // A name being typed in place goes into the model.
+    void CommitRename();
+    // Rename, Delete and Duplicate for the item shown.
+    void UpdateBookCommands();
+
+    // ---- the commands ----
+    void AddChapterClick();
+    void AddSceneClick();
+    void AddPartClick();
+    void AddNoteClick();
+    void AddFolderClick();
+    void AddPictureClick();
+    // Picture files (chosen or dropped) where the selection says; lists the rest.
+    void AddPictures(const QStringList& paths);
+    void DuplicateClick();
+    void RenameClick();
+    void DeleteClick();
+    void ExpandAllClick();
+    void CollapseAllClick();
+
+    static bool IsPictureFile(const QString& path);
+
+signals:
+    // A short report for status panel 1.
+    void Status(const QString& text);
+    // The outline was rebuilt or an item renamed: windows holding lists of items refresh.
+    void StructureChanged();
+
+private:
+    bool NeedBook();
+    void DeleteSeveral(const std::vector<TMsNode*>& nodes);
+    void DeleteNodes(const std::vector<TMsNode*>& nodes);
+    void StartRename(TMsNode* node);
+    void TreeDblClick(QTreeWidgetItem* item);
+    void TreeEdited(QTreeWidgetItem* item);
+    void TreeSelectionChanged();
+    void TellIfCut(const QString& typed);
+    void RefreshAfterRename();
+    void BuildPopup();
+    void ConnectRenaming();
+
+    TMsProject& Book;
+    TOutlineTree& Tree;
+    TPanesController& Panes;
+    TBookLifecycle& Life;
+    IPrompter& Prompter;
+    const TActions& Actions;
+    QTreeWidgetItem* RenamingItem = nullptr; // the item whose in-place editor is open
+};

@@ -1,0 +1,92 @@
+#include "Prompter.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+namespace {
+const QString Title = QStringLiteral("Alderquill");
+} // namespace
+
+void TDialogPrompter::Info(const QString& text) {
+    QMessageBox::information(Parent, Title, text);
+}
+
+void TDialogPrompter::Error(const QString& text) {
+    QMessageBox::critical(Parent, Title, text);
+}
+
+bool TDialogPrompter::YesNo(const QString& text) {
+    return QMessageBox::warning(Parent, Title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+bool TDialogPrompter::Confirm(const QString& text) {
+    return QMessageBox::question(Parent, Title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+bool TDialogPrompter::AskText(const QString& caption, const QString& prompt, QString& text) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(Parent, caption, prompt, QLineEdit::Normal, text, &ok);
+    if (ok) text = answer;
+    return ok;
+}
+
+QString TDialogPrompter::StartFolder() const {
+    if (!LastFolder.isEmpty() && QFileInfo(LastFolder).isDir()) return LastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void TDialogPrompter::Remember(const QString& chosenPath) {
+    if (!chosenPath.isEmpty()) LastFolder = QFileInfo(chosenPath).absolutePath();
+}
+
+QString TDialogPrompter::ChooseNewBook(const QString& title, const QString& proposedName) {
+    const QString chosen = QFileDialog::getSaveFileName(Parent, title, QDir(StartFolder()).filePath(proposedName));
+    Remember(chosen);
+    return chosen;
+}
+
+QString TDialogPrompter::ChooseBookFolder(const QString& message, const QString& startFolder) {
+    (void)message; // the folder chooser has a title of its own
+    const QString chosen = QFileDialog::getExistingDirectory(
+        Parent, "Choose the book folder (it ends in .aqproj)", startFolder.isEmpty() ? StartFolder() : startFolder);
+    Remember(chosen);
+    return chosen;
+}
+
+QStringList TDialogPrompter::ChooseFilesToOpen(const QString& title, const QString& filter) {
+    const QStringList chosen = QFileDialog::getOpenFileNames(Parent, title, StartFolder(), filter);
+    if (!chosen.isEmpty()) Remember(chosen.first());
+    return chosen;
+}
+
+QString TDialogPrompter::ChooseFileToOpen(const QString& title, const QString& filter) {
+    const QString chosen = QFileDialog::getOpenFileName(Parent, title, StartFolder(), filter);
+    Remember(chosen);
+    return chosen;
+}
+
+QString TDialogPrompter::ChooseFileToSave(const QString& title, const QString& proposedName, const QString& filter) {
+    // The replace question comes from the caller, who knows the final name.
+    const QString chosen = QFileDialog::getSaveFileName(Parent, title, QDir(StartFolder()).filePath(proposedName),
+                                                        filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    Remember(chosen);
+    return chosen;
+}
+
+TStartChoice TDialogPrompter::ShowStart(const QString& missingBook) {
+    return ShowStartWindow(missingBook, QIcon(":/alderquill.svg").pixmap(96, 96), Parent);
+}
+
+bool NeedBook(const TBookLifecycle& life, IPrompter& prompter) {
+    if (life.BookIsOpen()) return true;
+    prompter.Info("Please create or open a book first (File menu).");
+    return false;
+}

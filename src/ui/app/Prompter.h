@@ -1,0 +1,71 @@
+// Every message box, question and file chooser of the application goes through
+// one interface: the window's TDialogPrompter shows Qt dialogs, tests script
+// the answers. Texts are the writer's words, exactly as they are shown.
+#pragma once
+
+#include "app/StartUnit.h"
+#include "lifecycle/msBookLifecycle.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+class IPrompter : public IBookPrompter {
+public:
+    // Information with OK.
+    virtual void Info(const QString& text) = 0;
+    // An error with OK.
+    virtual void Error(const QString& text) = 0;
+    // A warning with Yes and No (No the default); true for Yes.
+    virtual bool YesNo(const QString& text) = 0;
+    // A question with Yes and No, Yes the default (confirmations the writer asked for).
+    virtual bool Confirm(const QString& text) = 0;
+    // One line of text ("Rename", "New name:"); false when cancelled.
+    virtual bool AskText(const QString& caption, const QString& prompt, QString& text) = 0;
+
+    // File choosers; an empty answer (or list) means cancelled. startFolder
+    // empty: the last folder used, or the Documents folder.
+    virtual QString ChooseNewBook(const QString& title, const QString& proposedName) = 0;
+    virtual QString ChooseBookFolder(const QString& message, const QString& startFolder) = 0;
+    virtual QStringList ChooseFilesToOpen(const QString& title, const QString& filter) = 0;
+    virtual QString ChooseFileToOpen(const QString& title, const QString& filter) = 0;
+    virtual QString ChooseFileToSave(const QString& title, const QString& proposedName, const QString& filter) = 0;
+
+    // The start window (shown when there is no book); what the writer chose.
+    virtual TStartChoice ShowStart(const QString& missingBook) = 0;
+
+    // The core's questions, in its UTF-8.
+    void Inform(const std::string& text) final { Info(QString::fromStdString(text)); }
+    void ShowError(const std::string& text) final { Error(QString::fromStdString(text)); }
+    bool AskYesNo(const std::string& text) final { return YesNo(QString::fromStdString(text)); }
+};
+
+class TDialogPrompter : public IPrompter {
+public:
+    explicit TDialogPrompter(QWidget* parent) : Parent(parent) {}
+
+    void Info(const QString& text) override;
+    void Error(const QString& text) override;
+    bool YesNo(const QString& text) override;
+    bool Confirm(const QString& text) override;
+    bool AskText(const QString& caption, const QString& prompt, QString& text) override;
+    QString ChooseNewBook(const QString& title, const QString& proposedName) override;
+    QString ChooseBookFolder(const QString& message, const QString& startFolder) override;
+    QStringList ChooseFilesToOpen(const QString& title, const QString& filter) override;
+    QString ChooseFileToOpen(const QString& title, const QString& filter) override;
+    QString ChooseFileToSave(const QString& title, const QString& proposedName, const QString& filter) override;
+    TStartChoice ShowStart(const QString& missingBook) override;
+
+private:
+    // Where file choosers open: the last folder chosen in this run, else Documents.
+    QString StartFolder() const;
+    void Remember(const QString& chosenPath);
+
+    QWidget* Parent;
+    QString LastFolder;
+};
+
+// Commands that need a book say so when none is open: "Please create or open a
+// book first (File menu)." False then.
+bool NeedBook(const TBookLifecycle& life, IPrompter& prompter);

@@ -1,0 +1,83 @@
+#include "WordCountController.h"
+
+#include "CommandGate.h"
+#include "Prompter.h"
+#include "QtEdge.h"
+#include "StatusPanels.h"
+#include "UiHelpers.h"
+#include "lifecycle/msBookLifecycle.h"
+#include "lifecycle/msWordCounts.h"
+#include "lifecycle/msWordTally.h"
+#include "settings/msSettings.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int TodayIntervalMs = 60'000;
+} // namespace
+
+TWordCountController::TWordCountController(TWordTally& tally, TBookLifecycle& life, TAppSettings& settings,
+                                           TStatusPanels& status, TCommandGate& gate, IPrompter& prompter,
+                                           QObject* parent)
+    : QObject(parent), Tally(tally), Life(life), Settings(settings), Status(status), Gate(gate),
+      Prompter(prompter) {
+    Label = new QLabel;
+    Label->setObjectName("TodayLabel");
+    Reset = new QPushButton("Reset");
+    Reset->setObjectName("TodayReset");
+    Reset->setFocusPolicy(Qt::NoFocus);
+    Reset->hide();
+    GuardedConnect(Reset, &QPushButton::clicked, this, "Could not reset today's count:", [this] {
+        Gate.Run("Could not reset today's count:", [this] { TodayResetClick(); });
+    });
+    TodayTimer.setInterval(TodayIntervalMs);
+    GuardedConnect(&TodayTimer, &QTimer::timeout, this, "Could not count today's words:",
+                   [this] { TodayTimerTick(); });
+    TodayTimer.start();
+}
+
+std::string TWordCountController::TodayKey() const {
+    return WritingDayKey(Clock(), Settings.DayStartHour);
+}
+
+void TWordCountController::ShowWordCounts() {
+    Tally.Recount();
+    DisplayWordCounts();
+}
+
+void TWordCountController::DisplayWordCounts() {
+    Status.Show(0, Life.BookIsOpen() ? Q(Tally.StatusText()) : QString());
+    ShowToday();
+}
+
+void TWordCountController::ShowToday() {
+    if (!Life.BookIsOpen()) {
+        Label->clear();
+        Reset->hide();
+        return;
+    }
+    Label->setText(Q(TodayText(Tally.Today(TodayKey(), Settings.BelowZero))));
+    Reset->show();
+}
+
+void TWordCountController::TodayResetClick() {
+    if (!Life.BookIsOpen()) return;
+    if (!Prompter.Confirm("Start today's word count again from zero?") || !Life.BookIsOpen()) return;
+    Tally.ResetToday(TodayKey());
+    DisplayWordCounts();
+    emit ResetDone();
+}
+
+void TWordCountController::TodayTimerTick() {
+    // Not inside a command or a dialog's own event loop; the next tick catches up.
+    if (Gate.Busy() || QApplication::activeModalWidget()) return;
+    // A full recount once a minute also settles anything the edits missed.
+    ShowWordCounts();
+}
+
+void TWordCountController::DayStartHourChanged(int oldHour) {
+    Tally.DayKeyChanged(WritingDayKey(Clock(), oldHour), TodayKey());
+    ShowToday();
+}

@@ -1,0 +1,59 @@
+// The word counts in status panel 0 and today's words with their Reset
+// button, shown from the core's word tally; refreshed after edits, saves,
+// another item shown, and once a minute (so the day rolls over by itself).
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class IPrompter;
+class QLabel;
+class QPushButton;
+class TAppSettings;
+class TBookLifecycle;
+class TCommandGate;
+class TStatusPanels;
+class TWordTally;
+
+class TWordCountController : public QObject {
+    Q_OBJECT
+public:
+    TWordCountController(TWordTally& tally, TBookLifecycle& life, TAppSettings& settings, TStatusPanels& status,
+                         TCommandGate& gate, IPrompter& prompter, QObject* parent = nullptr);
+
+    // The label and button that show today's words (the window places them).
+    QLabel* TodayLabel() const { return Label; }
+    QPushButton* ResetButton() const { return Reset; }
+
+    // Counts the whole book afresh, then shows.
+    void ShowWordCounts();
+    // Shows the kept counts in panel 0 and today's words.
+    void DisplayWordCounts();
+    void ShowToday();
+    void TodayResetClick();
+    void TodayTimerTick();
+    // The Settings dialog calls this once the day's start hour changed from oldHour.
+    void DayStartHourChanged(int oldHour);
+    // Where "now" comes from; tests put a clock of their own here.
+    void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
+
+signals:
+    // After Reset the writer goes back to the text.
+    void ResetDone();
+
+private:
+    std::string TodayKey() const;
+
+    TWordTally& Tally;
+    TBookLifecycle& Life;
+    TAppSettings& Settings;
+    TStatusPanels& Status;
+    TCommandGate& Gate;
+    IPrompter& Prompter;
+    QLabel* Label;
+    QPushButton* Reset;
+    QTimer TodayTimer;
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+};

@@ -1,0 +1,41 @@
+// The prompter of the window under test: every message and question is
+// recorded in the words shown, and answered from a script the test sets up
+// (No, cancel or an empty choice once the script has run out).
+#pragma once
+
+#include "app/Prompter.h"
+
+#include <QStringList>
+#include <deque>
+
+class TScriptedPrompter : public IPrompter {
+public:
+    QStringList Seen;              // "Info: ...", "Error: ...", "YesNo: ...", "Confirm: ...", "Ask: ...", "Start: ..."
+    std::deque<bool> Answers;      // for YesNo and Confirm
+    std::deque<QString> Texts;     // for AskText; a null QString cancels
+    std::deque<QStringList> Files; // for every file chooser, in order
+    std::deque<TStartChoice> Starts;
+
+    // The last text seen, or empty.
+    QString Last() const { return Seen.isEmpty() ? QString() : Seen.last(); }
+    void Forget() { Seen.clear(); }
+
+    void Info(const QString& text) override { Seen << "Info: " + text; }
+    void Error(const QString& text) override { Seen << "Error: " + text; }
+    bool YesNo(const QString& text) override { return Answer("YesNo: " + text); }
+    bool Confirm(const QString& text) override { return Answer("Confirm: " + text); }
+    bool AskText(const QString& caption, const QString& prompt, QString& text) override;
+    QString ChooseNewBook(const QString& title, const QString&) override { return OneFile("New: " + title); }
+    QString ChooseBookFolder(const QString& message, const QString&) override { return OneFile("Book: " + message); }
+    QStringList ChooseFilesToOpen(const QString& title, const QString&) override { return NextFiles("Open: " + title); }
+    QString ChooseFileToOpen(const QString& title, const QString&) override { return OneFile("Open: " + title); }
+    QString ChooseFileToSave(const QString& title, const QString&, const QString&) override {
+        return OneFile("Save: " + title);
+    }
+    TStartChoice ShowStart(const QString& missingBook) override;
+
+private:
+    bool Answer(const QString& seen);
+    QStringList NextFiles(const QString& seen);
+    QString OneFile(const QString& seen) { return NextFiles(seen).value(0); }
+};

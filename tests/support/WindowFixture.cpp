@@ -1,0 +1,54 @@
+#include "WindowFixture.h"
+
+#include "app/BookController.h"
+#include "model/msBookPaths.h"
+#include "model/msProject.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+int LastSettings = 0;
+} // namespace
+
+TScratchHome::TScratchHome() {
+    qputenv("HOME", Home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (Home.path() + "/run").toUtf8());
+    QDir().mkpath(Home.path() + "/run");
+    QFile::setPermissions(Home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+}
+
+TWindowFixture::TWindowFixture(const TScratchHome& home)
+    : Home(home), SettingsFolder(home / ("settings-" + QString::number(++LastSettings))), Stored(SettingsFolder) {
+    Stored.BackupOnOpen = false;
+    Stored.AutosaveSeconds = 1;
+    Stored.BackupFolder = home / "backups";
+}
+
+TWindowFixture::~TWindowFixture() = default;
+
+std::string TWindowFixture::MakeBook(const QString& name, const std::function<void(TMsProject&)>& fill) {
+    const std::string path = Home / name;
+    TMsProject p;
+    MakeNewBook(p, BookNameOf(path));
+    if (fill) fill(p);
+    p.SaveAs(path);
+    return path;
+}
+
+TMainForm& TWindowFixture::Open(const std::string& book) {
+    Stored.Save();
+    Form.reset();
+    Form = std::make_unique<TMainForm>(TMainFormSetup{SettingsFolder, false, &Prompter, &Autosave});
+    if (!book.empty()) Form->Books().Lifecycle().OpenBook(book);
+    return *Form;
+}
+
+void Settle(int milliseconds) {
+    QCoreApplication::processEvents();
+    if (milliseconds > 0) QTest::qWait(milliseconds);
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,77 @@
+// One window under test: a scratch home and settings folder, books made in it,
+// and a main window whose questions are scripted and whose autosave countdown
+// the test fires itself. Run with QT_QPA_PLATFORM=offscreen.
+#pragma once
+
+#include "ScriptedPrompter.h"
+#include "app/BookController.h"
+#include "app/CommandGate.h"
+#include "app/MainUnit.h"
+#include "app/OutlineController.h"
+#include "app/OutlineTree.h"
+#include "app/PanesController.h"
+#include "app/StatusPanels.h"
+#include "app/WordCountController.h"
+#include "editor/ManuscriptMemo.h"
+#include "model/msProject.h"
+#include "lifecycle/msBookLifecycle.h"
+#include "settings/msSettings.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The autosave countdown, run by the test instead of the clock.
+class TManualTimer : public IAutosaveTimer {
+public:
+    void Start(int milliseconds) override {
+        Running = true;
+        Interval = milliseconds;
+        ++Starts;
+    }
+    void Stop() override { Running = false; }
+    bool Running = false;
+    int Interval = 0;
+    int Starts = 0;
+};
+
+// A scratch HOME and XDG_CONFIG_HOME for the whole test program, set once.
+class TScratchHome {
+public:
+    TScratchHome();
+    QString Path() const { return Home.path(); }
+    std::string operator/(const QString& name) const { return (Home.path() + "/" + name).toStdString(); }
+
+private:
+    QTemporaryDir Home;
+};
+
+class TWindowFixture {
+public:
+    // Settings for a window: no snapshot on opening, autosave after a second,
+    // the backup folder in the scratch home. Change them before Open().
+    explicit TWindowFixture(const TScratchHome& home);
+    ~TWindowFixture();
+
+    TAppSettings& Settings() { return Stored; }
+    // A new book on disk ("Chapter 1" holding "Scene 1"), shaped further by `fill`.
+    std::string MakeBook(const QString& name, const std::function<void(TMsProject&)>& fill = {});
+    // The window with the settings as they stand (saved first), the book opened when given.
+    TMainForm& Open(const std::string& book = {});
+    TMainForm& Window() { return *Form; }
+    TMsProject& Book() { return Form->Project(); }
+
+    TScriptedPrompter Prompter;
+    TManualTimer Autosave;
+
+private:
+    const TScratchHome& Home;
+    std::string SettingsFolder;
+    TAppSettings Stored;
+    std::unique_ptr<TMainForm> Form;
+};
+
+// Runs the window's pending deferred steps and paints.
+void Settle(int milliseconds = 0);

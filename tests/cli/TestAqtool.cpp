@@ -1,6 +1,8 @@
 // aqtool run as a user runs it: what it prints, what it leaves on disk, and its
 // exit codes (0 done, 1 the job failed, 2 called wrongly).
-#include "../core/TestHelpers.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
 
 #include "import/msTextImport.h"
 #include "model/msProject.h"

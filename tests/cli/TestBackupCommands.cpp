@@ -1,6 +1,8 @@
 // aqtool backup and aqtool verify as a writer or a script calls them: where
 // snapshots go, what is pruned, what is printed, and the reasons for failing.
-#include "../core/TestHelpers.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
 
 #include "backup/msBackup.h"
 #include "model/msSafeFile.h"

@@ -1,6 +1,8 @@
 // aqtool runs and aqtool plain as a writer or a script calls them: how each
 // paragraph of markup is read, and a book's text without its markup.
-#include "../core/TestHelpers.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
 
 #include "model/msProject.h"
 

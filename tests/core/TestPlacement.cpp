@@ -91,7 +91,9 @@ TEST(Placement, NewItemsGoWhereTheSelectionSays) {
         const TPlace place = c.Place(b.P, b[c.Selected]);
         EXPECT_EQ(place.Refusal, c.Refusal);
         EXPECT_EQ(place.Parent, b[c.Parent]);
-        if (*c.Parent) EXPECT_EQ(place.Index, c.Index);
+        if (*c.Parent) {
+            EXPECT_EQ(place.Index, c.Index);
+        }
         EXPECT_EQ(place.Allowed(), *c.Refusal == '\0');
     }
 }

@@ -1,6 +1,8 @@
 // A book being saved over and over is killed at random moments; after every
 // kill it must load without warnings, with every text one that was written whole.
-#include "../core/TestHelpers.h"
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
 #include "CrashTexts.h"
 #include "model/msProject.h"
 

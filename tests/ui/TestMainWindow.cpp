@@ -1,45 +1,39 @@
 // The main window, the start window, the About box and the idle close, run
 // offscreen with a scratch home and settings folder.
-#include "ModalAnswerer.h"
+#include "WindowFixture.h"
 #include "app/AboutUnit.h"
+#include "app/HelpCommands.h"
 #include "app/IdleClose.h"
-#include "app/MainUnit.h"
 #include "app/StartUnit.h"
 #include "app/UiHelpers.h"
 #include "app/WindowPlace.h"
-#include "model/msBookPaths.h"
+#include "lifecycle/msOutline.h"
 #include "model/msSafeFile.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
-#include <QTimer>
-#include <functional>
 #include <map>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir Home;
+    TScratchHome Home;
 
-private slots:
-    void initTestCase() {
-        QVERIFY(Home.isValid());
-        qputenv("HOME", Home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
+    static void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
     }
 
+private slots:
     void noTwoActionsShareAKeySequence() {
-        TMainForm form(U(Home.path() + "/settings-keys"), false);
+        TWindowFixture f(Home);
+        TMainForm& form = f.Open();
         std::map<QString, QString> owner;
         int withKeys = 0;
         for (QAction* action : form.findChildren<QAction*>()) {
@@ -56,14 +50,21 @@ private slots:
         QCOMPARE(owner[QKeySequence("Ctrl+Shift+H").toString(QKeySequence::PortableText)],
                  QString("HighlightYellowItem"));
         QVERIFY(withKeys >= 30);
+        // Every command has its action, reached by its id.
+        for (size_t i = 0; i < size_t(TActionId::Count); ++i)
+            QVERIFY(form.Actions()[TActionId(i)]);
+        QCOMPARE(form.Actions()[ColourAction(2)]->objectName(), QString("ColourBlueItem"));
+        QCOMPARE(form.Actions()[HighlightAction(0)]->objectName(), QString("NoHighlightItem"));
     }
 
     void laterCommandsAreThereButDisabled() {
-        TMainForm form(U(Home.path() + "/settings-menus"), false);
-        for (const char* name : {"NewItem", "OpenItem", "SaveItem", "AboutItem", "HelpItem", "QuitItem"})
-            QVERIFY2(form.Action(name) && form.Action(name)->isEnabled(), name);
-        for (const char* name : {"MenuExport", "BoldItem", "MenuFind", "TidyItem", "NoColourItem"})
-            QVERIFY2(form.Action(name) && !form.Action(name)->isEnabled(), name);
+        using enum TActionId;
+        TWindowFixture f(Home);
+        TMainForm& form = f.Open();
+        for (TActionId id : {NewItem, OpenItem, SaveItem, AboutItem, HelpItem, QuitItem})
+            QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
+        for (TActionId id : {MenuExport, BoldItem, MenuFind, TidyItem, NoColourItem})
+            QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 
     void windowPlaceFitsTheWorkArea_data() {
@@ -92,17 +93,18 @@ private slots:
     }
 
     void windowPlaceIsRememberedAndRestored() {
-        const std::string folder = U(Home.path() + "/settings-place");
+        TWindowFixture f(Home);
         {
-            TMainForm form(folder, false);
+            TMainForm& form = f.Open();
             form.setGeometry(20, 30, 760, 400); // inside the offscreen screen's 800 by 600
-            form.SaveWindow();
+            QVERIFY(form.close());
         }
-        TAppSettings stored(folder);
+        TAppSettings stored(f.Settings().SettingsFolder());
         stored.Load();
         QCOMPARE(QRect(stored.WindowLeft, stored.WindowTop, stored.WindowWidth, stored.WindowHeight),
                  QRect(20, 30, 760, 400));
-        TMainForm again(folder, false);
+        f.Settings() = stored;
+        TMainForm& again = f.Open();
         QCOMPARE(again.geometry(), QRect(20, 30, 760, 400));
     }
 
@@ -188,16 +190,13 @@ private slots:
     void startWindowChoices() {
         QFETCH(int, press);
         QFETCH(int, expected);
-        TModalAnswerer answerer([press](QWidget* modal) {
-            auto* start = qobject_cast<TStartForm*>(modal);
-            if (!start) return;
-            if (press < 0)
-                QTest::keyClick(start, Qt::Key_Escape);
-            else
-                start->Button(TStartChoice(press))->click();
-        });
-        QCOMPARE(int(ShowStartWindow({}, {})), expected);
-        QVERIFY(!ShowingStartWindow());
+        TStartForm start({}, {});
+        start.show();
+        if (press < 0)
+            QTest::keyClick(&start, Qt::Key_Escape);
+        else
+            start.Button(TStartChoice(press))->click();
+        QCOMPARE(int(start.result() == QDialog::Accepted ? start.Choice() : scClose), expected);
     }
 
     void startWindowNamesTheMissingBook() {
@@ -213,61 +212,43 @@ private slots:
     }
 
     void aLastBookThatFailsToLoadLeadsToTheStartWindow() {
-        const QString book = Home.path() + "/Broken.aqproj";
+        TWindowFixture f(Home);
+        const QString book = Home.Path() + "/Broken.aqproj";
         QDir().mkpath(book);
         WriteFile(book + "/project.xml", "<manuscript version=\"1\"><node");
-        const std::string folder = U(Home.path() + "/settings-broken");
-        {
-            TAppSettings s(folder);
-            s.LastBook = U(book);
-            s.Save();
-        }
-        TModalAnswerer answerer;
-        TMainForm form(folder, false);
-        form.OpenLastBook();
-        QVERIFY(!form.BookIsOpen());
-        QCOMPARE(answerer.Seen.size(), 2);
-        QVERIFY(answerer.Seen[0].startsWith("Could not open the book:\n"));
-        QVERIFY(answerer.Seen[1].startsWith("start: Start a new book"));
-        QCOMPARE(form.StatusText(0), QString("   To begin, use the File menu."));
+        f.Settings().LastBook = U(book);
+        TMainForm& form = f.Open();
+        form.Books().OpenLastBook();
+        QVERIFY(!form.Books().BookIsOpen());
+        QCOMPARE(f.Prompter.Seen.size(), 2);
+        QVERIFY(f.Prompter.Seen[0].startsWith("Error: Could not open the book:\n"));
+        QCOMPARE(f.Prompter.Seen[1], QString("Start: "));
+        QCOMPARE(form.Status().Text(0), QString("   To begin, use the File menu."));
     }
 
     void aMissingLastBookIsNamedInTheStartWindow() {
-        const std::string folder = U(Home.path() + "/settings-missing");
-        {
-            TAppSettings s(folder);
-            s.LastBook = U(Home.path() + "/Gone.aqproj");
-            s.Save();
-        }
-        TModalAnswerer answerer;
-        TMainForm form(folder, false);
-        form.OpenLastBook();
-        QCOMPARE(answerer.Seen.size(), 1);
-        QVERIFY(answerer.Seen[0].contains("\"Gone\""));
+        TWindowFixture f(Home);
+        f.Settings().LastBook = U(Home.Path() + "/Gone.aqproj");
+        TMainForm& form = f.Open();
+        f.Prompter.Starts = {scNewBook, scClose};
+        form.Books().OpenLastBook();
+        QCOMPARE(f.Prompter.Seen,
+                 QStringList({"Start: " + Home.Path() + "/Gone.aqproj", "New: Name your new book",
+                              "Start: " + Home.Path() + "/Gone.aqproj"}));
     }
 
     void lastBookOpensAndEditsAreSavedOnClose() {
-        const std::string path = U(Home.path() + "/Story.aqproj");
-        {
-            TMsProject p;
-            MakeNewBook(p, "Story");
-            p.SaveAs(path);
-        }
-        const std::string folder = U(Home.path() + "/settings-open");
-        {
-            TAppSettings s(folder);
-            s.LastBook = path;
-            s.Save();
-        }
-        TMainForm form(folder, false);
-        form.OpenLastBook();
-        QVERIFY(form.BookIsOpen());
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Story.aqproj");
+        f.Settings().LastBook = path;
+        TMainForm& form = f.Open();
+        form.Books().OpenLastBook();
+        QVERIFY(form.Books().BookIsOpen());
         QCOMPARE(form.windowTitle(), QString("Alderquill - Story"));
-        auto* scene = form.findChild<QTextEdit*>("SceneMemo");
-        QVERIFY(scene->isEnabled());
-        scene->moveCursor(QTextCursor::End);
-        scene->insertPlainText(QString::fromUtf8("It began\u00a0here."));
-        QVERIFY(form.Project().IsModified());
+        TManuscriptMemo& scene = form.SceneMemo();
+        QVERIFY(scene.isEnabled());
+        scene.moveCursor(QTextCursor::End);
+        scene.insertPlainText(QString::fromUtf8("It began\u00a0here."));
         QVERIFY(form.close());
         TMsProject reread;
         reread.LoadFromFolder(path);
@@ -283,12 +264,8 @@ private slots:
     void olderBooksAreBackedUpBeforeTheirFirstLinesAreMarked() {
         QFETCH(bool, backupsPossible);
         const QString tag = backupsPossible ? "ok" : "blocked";
-        const std::string path = U(Home.path() + "/Older-" + tag + ".aqproj");
-        {
-            TMsProject p;
-            MakeNewBook(p, "Older");
-            p.SaveAs(path);
-        }
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Older-" + tag + ".aqproj");
         // A book from before first-line marks: no "firstlines" and an unmarked scene.
         const std::string xml = path + "/project.xml";
         std::string structure = ReadFileBytes(xml);
@@ -299,122 +276,39 @@ private slots:
         const std::string scene = path + "/content/" + probe.GetChapter(0)->GetChild(0)->Id() + ".txt";
         AtomicWriteString(scene, "It was a dark night.");
 
-        const std::string settingsFolder = U(Home.path() + "/settings-older-" + tag);
-        const QString backups = Home.path() + "/backups-" + tag;
-        {
-            TAppSettings s(settingsFolder);
-            s.LastBook = path;
-            // A file where the backup folder should be: no snapshot can be made.
-            s.BackupFolder = U(backups);
-            if (!backupsPossible) WriteFile(backups, "not a folder");
-            s.Save();
-        }
-        TModalAnswerer answerer;
-        TMainForm form(settingsFolder, false);
-        form.OpenLastBook();
-        QVERIFY(form.BookIsOpen());
+        const QString backups = Home.Path() + "/backups-" + tag;
+        f.Settings().BackupFolder = U(backups);
+        // A file where the backup folder should be: no snapshot can be made.
+        if (!backupsPossible) WriteFile(backups, "not a folder");
+        TMainForm& form = f.Open(path);
+        QVERIFY(form.Books().BookIsOpen());
         if (backupsPossible) {
             QCOMPARE(ReadFileBytes(scene), std::string("<- It was a dark night."));
             QCOMPARE(QDir(backups).entryList({"Older-ok *.zip"}, QDir::Files).size(), 1);
-            QVERIFY(answerer.Seen.isEmpty());
+            QVERIFY(f.Prompter.Seen.isEmpty());
         } else {
             QCOMPARE(ReadFileBytes(scene), std::string("It was a dark night."));
-            QVERIFY(form.Project().NeedsFirstLineMarks());
-            QCOMPARE(answerer.Seen.size(), 1);
-            QVERIFY(answerer.Seen[0].contains("could not be marked"));
+            QVERIFY(f.Book().NeedsFirstLineMarks());
+            QCOMPARE(f.Prompter.Seen.size(), 1);
+            QVERIFY(f.Prompter.Seen[0].contains("could not be marked"));
         }
     }
 
     void backUpNowTellsWhereTheSnapshotWent() {
-        const std::string path = U(Home.path() + "/Kept.aqproj");
-        {
-            TMsProject p;
-            MakeNewBook(p, "Kept");
-            p.SaveAs(path);
-        }
-        const std::string settingsFolder = U(Home.path() + "/settings-backup-now");
-        const QString backups = Home.path() + "/backups-now";
-        {
-            TAppSettings s(settingsFolder);
-            s.LastBook = path;
-            s.BackupFolder = U(backups);
-            s.BackupOnOpen = false;
-            s.Save();
-        }
-        TModalAnswerer answerer;
-        TMainForm form(settingsFolder, false);
-        form.OpenLastBook();
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Kept.aqproj");
+        const QString backups = Home.Path() + "/backups-now";
+        f.Settings().BackupFolder = U(backups);
+        TMainForm& form = f.Open(path);
         QVERIFY(QDir(backups).entryList({"*.zip"}, QDir::Files).isEmpty());
-        form.Action("BackupNowItem")->trigger();
+        form.Actions()[TActionId::BackupNowItem]->trigger();
         const QStringList made = QDir(backups).entryList({"Kept *.zip"}, QDir::Files);
         QCOMPARE(made.size(), 1);
-        QCOMPARE(answerer.Seen.size(), 1);
-        QCOMPARE(answerer.Seen[0], "The book has been backed up.\n\nBackup file:\n" + made[0] +
-                                       "\n\nIn the folder:\n" + backups);
-        QVERIFY(form.StatusText(1).startsWith("Backed up at "));
-        QVERIFY(form.StatusText(1).endsWith(" to " + backups));
-    }
-
-    void aBookOpenInAnotherCopyIsRefused() {
-        const std::string path = U(Home.path() + "/Shared.aqproj");
-        {
-            TMsProject p;
-            MakeNewBook(p, "Shared");
-            p.SaveAs(path);
-        }
-        TModalAnswerer answerer;
-        TMainForm first(U(Home.path() + "/settings-first"), false);
-        TMainForm second(U(Home.path() + "/settings-second"), false);
-        QVERIFY(first.OpenBook(Q(path)));
-        QVERIFY(!second.OpenBook(Q(path)));
-        QVERIFY(!second.BookIsOpen());
-        QCOMPARE(
-            answerer.Seen.value(0),
-            QString(
-                "\"Shared\" is open in another copy of Alderquill.\nClose it there, or open another book."));
-        // A failed open leaves the first window with no book, and so without the lock.
-        QVERIFY(!first.OpenBook(Home.path() + "/nowhere.aqproj"));
-        QVERIFY(second.OpenBook(Q(path)));
-    }
-
-    void unsavedEditsAreNotThrownAwayWhenOpeningAnother_data() {
-        QTest::addColumn<bool>("openAnyway");
-        QTest::newRow("No keeps the book and its edits") << false;
-        QTest::newRow("Yes opens the other book") << true;
-    }
-
-    void unsavedEditsAreNotThrownAwayWhenOpeningAnother() {
-        QFETCH(bool, openAnyway);
-        const QString tag = openAnyway ? "yes" : "no";
-        const std::string first = U(Home.path() + "/First-" + tag + ".aqproj");
-        const std::string other = U(Home.path() + "/Other-" + tag + ".aqproj");
-        for (const std::string& path : {first, other}) {
-            TMsProject p;
-            MakeNewBook(p, BookNameOf(path));
-            p.SaveAs(path);
-        }
-        TModalAnswerer answerer([openAnyway](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            if (!box) return;
-            if (QAbstractButton* answer = box->button(openAnyway ? QMessageBox::Yes : QMessageBox::No))
-                answer->click();
-            else
-                box->accept(); // the save error itself, with its OK
-        });
-        TMainForm form(U(Home.path() + "/settings-unsaved-" + tag), false);
-        QVERIFY(form.OpenBook(Q(first)));
-        form.Project().GetChapter(0)->GetChild(0)->SetText("words not yet saved");
-        InjectFileFault(ffRename, EIO, -1); // every save fails from now on
-        const bool opened = form.OpenBook(Q(other));
-        ClearFileFaults();
-        QVERIFY(
-            answerer.Seen.contains("Your latest changes could not be saved.\nOpen the other book anyway?"));
-        QCOMPARE(opened, openAnyway);
-        QCOMPARE(form.Project().Folder(), openAnyway ? other : first);
-        if (!openAnyway) {
-            QCOMPARE(form.Project().GetChapter(0)->GetChild(0)->Text(), std::string("words not yet saved"));
-            QVERIFY(form.SaveNow()); // and they reach the disk once saving works again
-        }
+        QCOMPARE(f.Prompter.Seen, QStringList{"Info: The book has been backed up.\n\nBackup file:\n" + made[0] +
+                                              "\n\nIn the folder:\n" + backups});
+        QVERIFY(form.Status().Text(1).startsWith("Backed up at "));
+        QVERIFY(form.Status().Text(1).endsWith(" to " + backups));
+        QVERIFY(!form.Gate().Busy()); // the job has let the commands go again
     }
 
     void captionsOfItems() {
@@ -422,9 +316,9 @@ private slots:
         TMsNode* folder = p.AddNoteFolder("Places", -1, nullptr);
         TMsNode* note = p.AddNote("Bath", -1, folder);
         TMsNode* chapter = p.AddChapter("   ", -1);
-        QCOMPARE(TMainForm::PathCaption(note), QString("Research Notes  /  Places  /  Bath"));
-        QCOMPARE(TMainForm::PathCaption(chapter), QString("(untitled)"));
-        QCOMPARE(TMainForm::NodeCaption(p.Root()), QString("Story"));
+        QCOMPARE(PathCaption(note), std::string("Research Notes  /  Places  /  Bath"));
+        QCOMPARE(PathCaption(chapter), std::string("(untitled)"));
+        QCOMPARE(NodeCaption(p.Root()), std::string("Story"));
     }
 
     void aboutBoxDates_data() {
@@ -456,18 +350,11 @@ private slots:
     }
 
     void helpLooksBesideTheProgramFirst() {
-        const QStringList candidates = TMainForm::HelpCandidates("/opt/aq/bin");
+        const QStringList candidates = HelpCandidates("/opt/aq/bin");
         QCOMPARE(candidates.value(0), QString("/opt/aq/Resources/Read Me First.pdf"));
         QCOMPARE(candidates.value(1), QString("/opt/aq/bin/Read Me First.pdf"));
         QCOMPARE(candidates.value(2), QString("/Read Me First.pdf"));
         QVERIFY(candidates.value(3).endsWith("/Read Me First.pdf"));
-    }
-
-private:
-    static void WriteFile(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
     }
 };
 

@@ -1,7 +1,7 @@
 // The manuscript editor, driven offscreen as a writer types into it: what the
 // layout draws for the markup, what is styled when, the found hit, undo, the
 // clipboard, and positions in code points.
-#include "app/MainUnit.h"
+#include "WindowFixture.h"
 #include "editor/ManuscriptLayout.h"
 #include "editor/ManuscriptMemo.h"
 #include "markup/msMarkup.h"
@@ -717,26 +717,16 @@ private slots:
     }
 
     void theMainWindowTypesIntoManuscriptMemos() {
-        const std::string book = (Home.path() + "/Memo.aqproj").toStdString();
-        {
-            TMsProject p;
-            MakeNewBook(p, "Memo");
+        TScratchHome home;
+        TWindowFixture f(home);
+        const std::string book = f.MakeBook("Memo.aqproj", [](TMsProject& p) {
             p.GetChapter(0)->GetChild(0)->SetText("<- It was a *dark* night.");
             p.GetChapter(0)->GetChild(0)->SetNotes("Weather: *storm*.");
-            p.SaveAs(book);
-        }
-        const std::string settings = (Home.path() + "/settings-memo").toStdString();
-        {
-            TAppSettings s(settings);
-            s.LastBook = book;
-            s.ShowMarks = true;
-            s.Save();
-        }
-        TMainForm form(settings, false);
-        form.OpenLastBook();
-        auto* scene = form.findChild<TManuscriptMemo*>("SceneMemo");
-        auto* notes = form.findChild<TManuscriptMemo*>("NotesMemo");
-        QVERIFY(scene && notes);
+        });
+        f.Settings().ShowMarks = true;
+        TMainForm& form = f.Open(book);
+        TManuscriptMemo* scene = &form.SceneMemo();
+        TManuscriptMemo* notes = &form.NotesMemo();
         QCOMPARE(scene->FirstLineIndent(), 28);
         QCOMPARE(notes->FirstLineIndent(), 0);
         QVERIFY(scene->ShowMarks() && notes->ShowMarks());
@@ -749,12 +739,14 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(scene));
         scene->moveCursor(QTextCursor::End);
         QTest::keyClicks(scene, " Rain fell.");
+        form.Panes().CommitEdits();
         QCOMPARE(form.Project().GetChapter(0)->GetChild(0)->Text(),
                  std::string("<- It was a *dark* night. Rain fell."));
         scene->StyleTimerTimer();
-        form.Action("UndoItem")->trigger();
+        form.Actions()[TActionId::UndoItem]->trigger();
+        form.Panes().CommitEdits();
         QCOMPARE(form.Project().GetChapter(0)->GetChild(0)->Text(), std::string("<- It was a *dark* night."));
-        form.Action("RedoItem")->trigger();
+        form.Actions()[TActionId::RedoItem]->trigger();
         QCOMPARE(scene->Text(), std::string("<- It was a *dark* night. Rain fell."));
     }
 

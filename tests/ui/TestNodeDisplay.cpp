@@ -1,51 +1,40 @@
 // What the panes show for each kind of item, and how edits in a combined view
 // reach exactly the items the writer changed.
-#include "app/MainUnit.h"
+#include "WindowFixture.h"
 #include "app/UiHelpers.h"
-#include "editor/ManuscriptMemo.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 
 #include <QFile>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 namespace {
 
 // Story: chapter One (scenes a, b, c), an empty chapter, a part; Research
-// Notes: a folder with a note; a picture whose file is missing.
+// Notes: a folder with a note.
 struct TFixture {
-    QTemporaryDir Home;
-    std::string Path;
-    std::unique_ptr<TMainForm> Form;
+    TWindowFixture W;
+    TMainForm* Form;
     TMsNode *One = nullptr, *A = nullptr, *B = nullptr, *C = nullptr, *Empty = nullptr, *Part = nullptr,
             *Folder = nullptr, *Note = nullptr;
 
-    TFixture() {
-        qputenv("HOME", Home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
-        Path = U(Home.path() + "/Book.aqproj");
-        {
-            TMsProject p;
+    explicit TFixture(const TScratchHome& home) : W(home) {
+        const std::string path = W.MakeBook("Book-" + QString::number(++Made) + ".aqproj", [](TMsProject& p) {
+            p.Clear();
             TMsNode* one = p.AddChapter("One", -1);
-            one->AddScene("a", -1)->SetText("alpha");
-            one->AddScene("b", -1)->SetText("beta");
-            one->AddScene("c", -1)->SetText("gamma");
+            one->AddScene("a", -1)->SetText("<- alpha");
+            one->AddScene("b", -1)->SetText("<- beta");
+            one->AddScene("c", -1)->SetText("<- gamma");
             p.AddChapter("Empty", -1);
             p.AddPart("Part One", -1);
             TMsNode* folder = p.AddNoteFolder("Places", -1, nullptr);
             p.AddNote("Bath", -1, folder)->SetText("spa town");
-            p.SaveAs(Path);
-        }
-        TAppSettings settings(U(Home.path() + "/settings"));
-        settings.BackupOnOpen = false;
-        settings.Save();
-        Form = std::make_unique<TMainForm>(U(Home.path() + "/settings"), false);
-        Form->OpenBook(Q(Path));
-        // Opening starts the writing day's word count, which is a change of its own.
-        Form->SaveNow();
+        });
+        Form = &W.Open(path);
+        Form->show();
         TMsProject& p = Form->Project();
         One = p.GetChapter(0);
         A = One->GetChild(0);
@@ -56,20 +45,29 @@ struct TFixture {
         Folder = p.Research()->GetChild(0);
         Note = Folder->GetChild(0);
     }
-    TManuscriptMemo* Scene() { return Form->findChild<TManuscriptMemo*>("SceneMemo"); }
-    TManuscriptMemo* Notes() { return Form->findChild<TManuscriptMemo*>("NotesMemo"); }
+    TManuscriptMemo* Scene() { return &Form->SceneMemo(); }
+    TManuscriptMemo* Notes() { return &Form->NotesMemo(); }
     QString SceneCaption() { return Form->findChild<QLabel*>("SceneLabel")->text(); }
     QString NotesCaption() { return Form->findChild<QLabel*>("NotesLabel")->text(); }
+    void Show(TMsNode* node) { Form->Panes().ShowNode(node); }
+    static inline int Made = 0;
 };
+
+// Drawn as hidden: transparent ink squeezed to nothing.
+bool Hidden(const QTextCharFormat& f) {
+    return f.foreground().color().alpha() == 0 && f.fontStretch() == 1;
+}
 
 } // namespace
 
 class TestNodeDisplay : public QObject {
     Q_OBJECT
 
+    TScratchHome Home;
+
 private slots:
     void eachKindOfItemIsShownInItsOwnWords() {
-        TFixture f;
+        TFixture f(Home);
         struct TCase {
             const char* Name;
             TMsNode* Node;
@@ -94,25 +92,25 @@ private slots:
             {"nothing", nullptr, "Scene", false, "Notes", false},
         };
         for (const TCase& c : cases) {
-            f.Form->ShowNode(c.Node);
+            f.Show(c.Node);
             QCOMPARE(f.SceneCaption(), c.SceneCaption);
             QVERIFY2(f.Scene()->isEnabled() == c.SceneEnabled, c.Name);
             QCOMPARE(f.NotesCaption(), c.NotesCaption);
             QVERIFY2(f.Notes()->isEnabled() == c.NotesEnabled, c.Name);
         }
-        f.Form->ShowNode(f.A);
-        QCOMPARE(f.Scene()->Text(), std::string("alpha"));
+        f.Show(f.A);
+        QCOMPARE(f.Scene()->Text(), std::string("<- alpha"));
     }
 
     void aPictureThatCannotBeReadSaysSo() {
-        TFixture f;
-        const QString source = f.Home.path() + "/broken.png";
+        TFixture f(Home);
+        const QString source = f.W.Settings().SettingsFolder().c_str() + QString("/broken.png");
         QFile file(source);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("this is no picture");
         file.close();
         TMsNode* picture = f.Form->Project().AddPicture("Map", U(source), -1, f.One);
-        f.Form->ShowNode(picture);
+        f.Show(picture);
         QCOMPARE(f.SceneCaption(), QString("One  /  Map  (this picture can't be shown)"));
         QVERIFY(!f.Scene()->isVisible() || !f.Scene()->isEnabled());
         QCOMPARE(f.NotesCaption(), QString("Notes for this picture"));
@@ -120,10 +118,9 @@ private slots:
     }
 
     void typingInACombinedChapterChangesOnlyThatScene() {
-        TFixture f;
-        f.Form->ShowNode(f.One);
-        QVERIFY(f.Form->CombinedIsShown());
-        QVERIFY(!f.Form->Project().IsModified());
+        TFixture f(Home);
+        f.Show(f.One);
+        QVERIFY(f.Form->Panes().CombinedIsShown());
         TManuscriptMemo* scene = f.Scene();
         // Into the middle scene, after "beta".
         const std::string joined = scene->Text();
@@ -132,15 +129,18 @@ private slots:
         scene->setFocus();
         scene->SetSelection(at, 0);
         QTest::keyClicks(scene, "!");
-        QCOMPARE(f.B->Text(), std::string("beta!"));
+        // The text reaches the model once typing pauses, or when something needs it.
+        QCOMPARE(f.B->Text(), std::string("<- beta"));
+        f.Form->Panes().CommitEdits();
+        QCOMPARE(f.B->Text(), std::string("<- beta!"));
         QVERIFY(f.B->TextChanged());
         QVERIFY(!f.A->TextChanged());
         QVERIFY(!f.C->TextChanged());
     }
 
     void aBrokenDividerSnapsBackAndReachesNothing() {
-        TFixture f;
-        f.Form->ShowNode(f.One);
+        TFixture f(Home);
+        f.Show(f.One);
         TManuscriptMemo* scene = f.Scene();
         const std::string before = scene->Text();
         // Delete the line feed before the first divider line.
@@ -148,38 +148,48 @@ private slots:
         scene->setFocus();
         scene->SetSelection(at, 1);
         QTest::keyClick(scene, Qt::Key_Delete);
+        f.Form->Panes().CommitEdits();
         QCOMPARE(scene->Text(), before);
         QVERIFY(!f.Form->Project().IsModified());
-        QCOMPARE(f.Form->StatusText(1),
+        QCOMPARE(f.Form->Status().Text(1),
                  QString("The divider and picture lines between scenes can't be changed"));
+        // The restored text is drawn as it was: the divider fitted and grey, the
+        // next scene's first-line mark hidden.
+        const int divider = int(QString::fromStdString(before).indexOf(QString::fromStdString(DividerLine())));
+        QCOMPARE(scene->FormatAt(divider).fontLetterSpacing(), scene->DividerKern());
+        const int mark = int(QString::fromStdString(before).indexOf("<- beta"));
+        QVERIFY(Hidden(scene->FormatAt(mark)));
+        QVERIFY(!Hidden(scene->FormatAt(mark + 3)));
     }
 
     void aSceneChangedElsewhereIsNotOverwritten() {
-        TFixture f;
-        f.Form->ShowNode(f.One);
+        TFixture f(Home);
+        f.Show(f.One);
         f.C->SetText("gamma, rewritten by a search and replace");
         TManuscriptMemo* scene = f.Scene();
         scene->setFocus();
         scene->SetSelection(0, 0);
         QTest::keyClicks(scene, "x");
+        f.Form->Panes().CommitEdits();
         QCOMPARE(f.C->Text(), std::string("gamma, rewritten by a search and replace"));
         QVERIFY(scene->Text().find("rewritten") != std::string::npos);
     }
 
     void itemsHoldingADividerAreNotShownTogether() {
-        TFixture f;
+        TFixture f(Home);
         f.B->SetText("before\n" + DividerLine() + "\nafter");
-        f.Form->ShowNode(f.Form->Project().Root());
+        f.Show(f.Form->Project().Root());
         QCOMPARE(f.SceneCaption(),
                  QString("Story  (can't be shown together: \"b\" contains a divider line)"));
         QVERIFY(!f.Scene()->isEnabled());
-        QVERIFY(!f.Form->CombinedIsShown());
+        QVERIFY(!f.Form->Panes().CombinedIsShown());
     }
 
     void aNewSceneShowsTheCaretAfterItsMark() {
-        TFixture f;
+        TFixture f(Home);
         TMsNode* fresh = f.One->AddScene("d", -1);
-        f.Form->ShowNode(fresh);
+        f.Form->Outline().RebuildTree(f.One);
+        f.Show(fresh);
         QCOMPARE(f.Scene()->SelStart(), 3);
     }
 };

@@ -1,6 +1,7 @@
 // The Overview tree: rebuilding from the book, remembering what the writer
 // collapsed, the same-kind selection rule and the selected nodes' order.
 #include "app/OutlineTree.h"
+#include "lifecycle/msOutline.h"
 #include "model/msProject.h"
 
 #include <QDir>
@@ -169,7 +170,7 @@ private slots:
         QCOMPARE(SelectionGroup(book.Project.Unused()), 0);
         QCOMPARE(IconFor(book.Project.Root()), 5);
         QCOMPARE(IconFor(book.Part), 7);
-        QCOMPARE(PathCaption(book.Note), QString("Research Notes  /  Places  /  Bath"));
+        QCOMPARE(PathCaption(book.Note), std::string("Research Notes  /  Places  /  Bath"));
     }
 };
 

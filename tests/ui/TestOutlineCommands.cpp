@@ -1,18 +1,14 @@
 // The Book menu's outline commands driven through their menu actions: where
 // new items go and what they are called, what is asked before deleting, what
 // is selected afterwards, and the messages for what cannot be done.
-#include "ModalAnswerer.h"
-#include "app/MainUnit.h"
-#include "app/OutlineTree.h"
+#include "WindowFixture.h"
 #include "app/UiHelpers.h"
-#include "model/msProject.h"
 
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -23,21 +19,18 @@ const QString Trash = "\n\nA copy is kept in the book's \"trash\" folder.";
 // and Part One. Research Notes: folder Places (note Bath), note Loose, picture
 // Pic, empty folder Bare. Unused Material: scene u.
 struct TFixture {
-    QTemporaryDir Home;
-    std::string Path;
-    std::unique_ptr<TMainForm> Form;
+    const TScratchHome& Home;
+    TWindowFixture W;
+    TMainForm* Form = nullptr;
     TOutlineTree* Tree = nullptr;
 
-    TFixture() {
-        qputenv("HOME", Home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
-        Path = U(Home.path() + "/Book.aqproj");
-        const QString picture = Home.path() + "/pic.png";
+    explicit TFixture(const TScratchHome& home) : Home(home), W(home) {
+        const QString picture = home.Path() + "/pic.png";
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::blue);
         image.save(picture);
-        {
-            TMsProject p;
+        const std::string path = W.MakeBook("Book-" + QString::number(++Made) + ".aqproj", [](TMsProject& p) {
+            p.Clear();
             TMsNode* one = p.AddChapter("One", -1);
             for (const char* title : {"a", "b", "c"})
                 one->AddScene(title, -1);
@@ -47,21 +40,21 @@ struct TFixture {
             p.AddNote("Bath", -1, p.AddNoteFolder("Places", -1, nullptr));
             p.AddNote("Loose", -1, nullptr);
             p.Unused()->AddScene("u", -1);
-            p.SaveAs(Path);
+        });
+        {
+            TMsProject p;
+            p.LoadFromFolder(path);
             p.AddPicture("Pic", U(picture), -1, p.Research());
             p.AddNoteFolder("Bare", -1, nullptr);
             p.Save();
         }
-        TAppSettings settings(U(Home.path() + "/settings"));
-        settings.BackupOnOpen = false;
-        settings.Save();
-        Form = std::make_unique<TMainForm>(U(Home.path() + "/settings"), false);
-        Form->OpenBook(Q(Path));
-        Tree = Form->findChild<TOutlineTree*>("Tree");
+        Form = &W.Open(path);
+        Tree = &Form->Tree();
         // Editors for renaming in place open only in a window that is shown.
         Form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(Form));
     }
+    static inline int Made = 0;
 
     TMsProject& Book() { return Form->Project(); }
 
@@ -87,11 +80,20 @@ struct TFixture {
             Tree->TreeNodeOf(N(title))->setSelected(true);
     }
 
-    // Runs a Book menu command, answering its message boxes with the button given.
-    QStringList Run(const char* action, QMessageBox::StandardButton answer = QMessageBox::Ok) {
-        TModalAnswerer answerer(TModalAnswerer::Press(answer));
-        Form->Action(action)->trigger();
-        return answerer.Seen;
+    // Runs a Book menu command, answering its question with yes or no; the
+    // messages it showed, in their words.
+    QStringList Run(TActionId action, bool yes = false) {
+        W.Prompter.Forget();
+        W.Prompter.Answers = {yes};
+        Form->Actions()[action]->trigger();
+        return Shown();
+    }
+    // What the prompter showed, without the kind of box.
+    QStringList Shown() const {
+        QStringList texts;
+        for (const QString& seen : W.Prompter.Seen)
+            texts << seen.section(": ", 1);
+        return texts;
     }
 
     // The open in-place editor, or nullptr.
@@ -133,6 +135,8 @@ struct TFixture {
 class TestOutlineCommands : public QObject {
     Q_OBJECT
 
+    TScratchHome Home;
+
 private slots:
     void addSceneGoesWhereTheSelectionSays() {
         struct TCase {
@@ -166,10 +170,10 @@ private slots:
             {"scene in unused material", {"u"}, {}, "Unused Material", {"u", "Scene 2"}, "Scene 2"},
         };
         for (const TCase& c : cases) {
-            TFixture f;
+            TFixture f(Home);
             f.Select(c.Selected);
             const QString before = f.Outline();
-            const QStringList seen = f.Run("AddSceneItem");
+            const QStringList seen = f.Run(TActionId::AddSceneItem);
             if (!c.Message.isEmpty()) {
                 QVERIFY2(seen == QStringList{c.Message}, c.Name);
                 QVERIFY2(f.Outline() == before, c.Name);
@@ -177,9 +181,9 @@ private slots:
             }
             QVERIFY2(seen.isEmpty(), c.Name);
             QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
-            TMsNode* added = f.Form->SelectedNode();
+            TMsNode* added = f.Form->Outline().SelectedNode();
             QVERIFY2(added && added->Kind() == nkScene && Q(added->Title()) == c.Title, c.Name);
-            QVERIFY2(f.Form->Shown() == added && added->Text() == "<- ", c.Name);
+            QVERIFY2(f.Form->Panes().ShownNode() == added && added->Text() == "<- ", c.Name);
         }
     }
 
@@ -201,13 +205,13 @@ private slots:
             {"twelve parts", {}, 11, -1, "Part 13"},
         };
         for (const TCase& c : cases) {
-            TFixture f;
+            TFixture f(Home);
             for (int i = 0; i < c.MoreParts; ++i)
                 f.Book().AddPart("Extra", -1);
-            f.Form->RebuildTree(nullptr);
+            f.Form->Outline().RebuildTree(nullptr);
             f.Select(c.Selected);
-            QVERIFY2(f.Run("AddPartItem").isEmpty(), c.Name);
-            TMsNode* part = f.Form->SelectedNode();
+            QVERIFY2(f.Run(TActionId::AddPartItem).isEmpty(), c.Name);
+            TMsNode* part = f.Form->Outline().SelectedNode();
             QVERIFY2(part && part->Kind() == nkPart, c.Name);
             QCOMPARE(Q(part->Title()), c.Title);
             QCOMPARE(part->IndexInParent(), c.Index < 0 ? f.Book().GetChapterCount() - 1 : c.Index);
@@ -219,7 +223,7 @@ private slots:
     void notesAndFoldersGoWhereTheSelectionSays() {
         struct TCase {
             const char* Name;
-            const char* Action;
+            TActionId Action;
             QStringList Selected;
             const char* Parent;
             QStringList After; // the parent's titles afterwards
@@ -227,72 +231,72 @@ private slots:
         };
         const TCase cases[] = {
             {"note, nothing",
-             "AddNoteItem",
+             TActionId::AddNoteItem,
              {},
              "Research Notes",
              {"Places", "Loose", "Pic", "Bare", "Note 5"},
              "Note 5"},
             {"note, research notes",
-             "AddNoteItem",
+             TActionId::AddNoteItem,
              {"Research Notes"},
              "Research Notes",
              {"Places", "Loose", "Pic", "Bare", "Note 5"},
              "Note 5"},
-            {"note, folder", "AddNoteItem", {"Places"}, "Places", {"Bath", "Note 2"}, "Note 2"},
+            {"note, folder", TActionId::AddNoteItem, {"Places"}, "Places", {"Bath", "Note 2"}, "Note 2"},
             {"note, note",
-             "AddNoteItem",
+             TActionId::AddNoteItem,
              {"Loose"},
              "Research Notes",
              {"Places", "Loose", "Note 5", "Pic", "Bare"},
              "Note 5"},
             {"note, picture",
-             "AddNoteItem",
+             TActionId::AddNoteItem,
              {"Pic"},
              "Research Notes",
              {"Places", "Loose", "Pic", "Note 5", "Bare"},
              "Note 5"},
             {"note, chapter",
-             "AddNoteItem",
+             TActionId::AddNoteItem,
              {"One"},
              "Research Notes",
              {"Places", "Loose", "Pic", "Bare", "Note 5"},
              "Note 5"},
             {"folder, folder",
-             "AddFolderItem",
+             TActionId::AddFolderItem,
              {"Places"},
              "Research Notes",
              {"Places", "New Folder", "Loose", "Pic", "Bare"},
              "New Folder"},
             {"folder, nothing",
-             "AddFolderItem",
+             TActionId::AddFolderItem,
              {},
              "Research Notes",
              {"Places", "Loose", "Pic", "Bare", "New Folder"},
              "New Folder"},
             {"folder, note in folder",
-             "AddFolderItem",
+             TActionId::AddFolderItem,
              {"Bath"},
              "Places",
              {"Bath", "New Folder"},
              "New Folder"},
         };
         for (const TCase& c : cases) {
-            TFixture f;
+            TFixture f(Home);
             f.Select(c.Selected);
             QVERIFY2(f.Run(c.Action).isEmpty(), c.Name);
             QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
-            QVERIFY2(f.Form->SelectedNode() && Q(f.Form->SelectedNode()->Title()) == c.Title, c.Name);
+            QVERIFY2(f.Form->Outline().SelectedNode() && Q(f.Form->Outline().SelectedNode()->Title()) == c.Title, c.Name);
         }
     }
 
     void addChapterAppendsOneWithAFirstSceneAndRenamesIt() {
-        TFixture f;
+        TFixture f(Home);
         f.Select({"a"});
-        QVERIFY(f.Run("AddChapterItem").isEmpty());
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
         TMsNode* chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
         QCOMPARE(Q(chapter->Title()), QString("New Chapter"));
         QCOMPARE(f.Titles(chapter), QStringList{"Scene 1"});
-        QCOMPARE(f.Form->SelectedNode(), chapter);
+        QCOMPARE(f.Form->Outline().SelectedNode(), chapter);
         QVERIFY(f.Tree->TreeNodeOf(chapter)->isExpanded());
         QCOMPARE(f.Editor()->text(), QString("New Chapter"));
         f.Type("Arrival");
@@ -300,11 +304,11 @@ private slots:
     }
 
     void aRebuildWhileRenamingRenamesOnlyTheNewItem() {
-        TFixture f;
-        QVERIFY(f.Run("AddChapterItem").isEmpty());
+        TFixture f(Home);
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
         QVERIFY(f.Editor());
         // The second chapter's rebuild throws away the first one's open editor.
-        QVERIFY(f.Run("AddChapterItem").isEmpty());
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
         f.Type("Second");
         const int count = f.Book().GetChapterCount();
         QCOMPARE(Q(f.Book().GetChapter(count - 2)->Title()), QString("New Chapter"));
@@ -312,12 +316,12 @@ private slots:
         QVERIFY(!f.Editor());
     }
 
-    void renamingInPlaceStoresWhatWasTyped() {
+    void renameAsksForTheNewName() {
         const QString seventy(70, QChar('w'));
         const QString cutNote = "A name can be up to 60 characters; the rest was left off.";
         struct TCase {
             const char* Name;
-            QString Typed;
+            QString Typed; // null: cancelled
             QString Stored;
             bool Cut;
         };
@@ -325,25 +329,35 @@ private slots:
             {"plain", "Arrival", "Arrival", false},
             {"padded", "  Arrival  ", "Arrival", false},
             {"spaces only", "   ", "b", false},
+            {"cancelled", QString(), "b", false},
             {"too long", seventy, seventy.left(60), true},
         };
         for (const TCase& c : cases) {
-            TFixture f;
+            TFixture f(Home);
             f.Select({"b"});
             TMsNode* b = f.N("b");
-            QVERIFY2(f.Run("RenameItem").isEmpty(), c.Name);
-            QVERIFY2(f.Editor() && f.Editor()->text() == "b", c.Name);
-            f.Type(c.Typed);
+            f.W.Prompter.Texts = {c.Typed};
+            QVERIFY2(f.Run(TActionId::RenameItem) == QStringList{"Rename | New name: | b"}, c.Name);
+            QVERIFY2(!f.Editor(), c.Name); // no editor in the outline: the dialog asked
             QCOMPARE(Q(b->Title()), c.Stored);
             QCOMPARE(f.Tree->TreeNodeOf(b)->text(0), c.Stored);
-            QVERIFY2((f.Form->StatusText(1) == cutNote) == c.Cut, c.Name);
+            QVERIFY2((f.Form->Status().Text(1) == cutNote) == c.Cut, c.Name);
             // The panes' caption shows the path with the name as stored.
             QCOMPARE(f.Form->findChild<QLabel*>("SceneLabel")->text(), "One  /  " + c.Stored);
         }
     }
 
+    void aNameTypedInPlaceIsCutToTheLimit() {
+        TFixture f(Home);
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
+        f.Type(QString(70, QChar('n')));
+        TMsNode* chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
+        QCOMPARE(Q(chapter->Title()), QString(60, QChar('n')));
+        QCOMPARE(f.Form->Status().Text(1), QString("A name can be up to 60 characters; the rest was left off."));
+    }
+
     void aDoubleClickRenamesTheItem() {
-        TFixture f;
+        TFixture f(Home);
         f.Select({"c"});
         QTreeWidgetItem* item = f.Tree->TreeNodeOf(f.N("c"));
         // A double click arrives after the press of its first click, as from a real mouse.
@@ -358,12 +372,11 @@ private slots:
 
     void theRootsKeepTheirNames() {
         for (const char* root : {"Story", "Research Notes", "Unused Material"}) {
-            TFixture f;
+            TFixture f(Home);
             f.Select({root});
-            TModalAnswerer answerer;
-            f.Form->RenameClick();
-            QCOMPARE(answerer.Seen,
-                     QStringList{"Story, Research Notes and Unused Material always keep their names."});
+            // Called directly: the menu item itself is disabled for a root.
+            f.Form->Outline().RenameClick();
+            QCOMPARE(f.Shown(), QStringList{"Story, Research Notes and Unused Material always keep their names."});
             QVERIFY(!f.Editor());
         }
     }
@@ -411,13 +424,12 @@ private slots:
              {}},
         };
         for (const TCase& c : cases) {
-            TFixture f;
+            TFixture f(Home);
             f.Select(c.Selected);
             const QString before = f.Outline();
             // Called directly: the menu item itself is disabled for a part or a picture.
-            TModalAnswerer answerer;
-            f.Form->DuplicateClick();
-            const QStringList seen = answerer.Seen;
+            f.Form->Outline().DuplicateClick();
+            const QStringList seen = f.Shown();
             if (!c.Message.isEmpty()) {
                 QVERIFY2(seen == QStringList{c.Message}, c.Name);
                 QVERIFY2(f.Outline() == before, c.Name);
@@ -425,10 +437,10 @@ private slots:
             }
             QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
             QStringList selected;
-            for (const TMsNode* n : f.Form->GetSelectedNodes())
+            for (const TMsNode* n : f.Form->Outline().GetSelectedNodes())
                 selected << Q(n->Title());
             QVERIFY2(selected == c.SelectedAfter, c.Name);
-            if (!c.Status.isEmpty()) QCOMPARE(f.Form->StatusText(1), c.Status);
+            if (!c.Status.isEmpty()) QCOMPARE(f.Form->Status().Text(1), c.Status);
         }
     }
 
@@ -436,92 +448,91 @@ private slots:
         struct TCase {
             const char* Name;
             QStringList Selected;
-            QMessageBox::StandardButton Answer;
+            bool Yes;
             QString Question;
             QString SelectedAfter;
             QString Status = {};
         };
         const TCase cases[] = {
-            {"chapter", {"One"}, QMessageBox::Yes, "Delete the chapter \"One\" and its 3 scene(s)?", "Empty"},
-            {"only scene", {"x"}, QMessageBox::Yes, "Delete the scene \"x\"?", "Two"},
-            {"last scene", {"c"}, QMessageBox::Yes, "Delete the scene \"c\"?", "b"},
-            {"middle scene", {"b"}, QMessageBox::Yes, "Delete the scene \"b\"?", "c"},
-            {"answered no", {"b"}, QMessageBox::No, "Delete the scene \"b\"?", "b"},
+            {"chapter", {"One"}, true, "Delete the chapter \"One\" and its 3 scene(s)?", "Empty"},
+            {"only scene", {"x"}, true, "Delete the scene \"x\"?", "Two"},
+            {"last scene", {"c"}, true, "Delete the scene \"c\"?", "b"},
+            {"middle scene", {"b"}, true, "Delete the scene \"b\"?", "c"},
+            {"answered no", {"b"}, false, "Delete the scene \"b\"?", "b"},
             {"part",
              {"Part One"},
-             QMessageBox::Yes,
+             true,
              "Delete the part \"Part One\"? Its chapters stay where they are.",
              "Two"},
-            {"note", {"Bath"}, QMessageBox::Yes, "Delete the note \"Bath\"?", "Places"},
-            {"picture", {"Pic"}, QMessageBox::Yes, "Delete the picture \"Pic\"?", "Bare"},
+            {"note", {"Bath"}, true, "Delete the note \"Bath\"?", "Places"},
+            {"picture", {"Pic"}, true, "Delete the picture \"Pic\"?", "Bare"},
             {"folder with items",
              {"Places"},
-             QMessageBox::Yes,
+             true,
              "Delete the folder \"Places\" and everything in it (1 item(s))?",
              "Loose"},
-            {"empty folder", {"Bare"}, QMessageBox::Yes, "Delete the folder \"Bare\"?", "Pic"},
+            {"empty folder", {"Bare"}, true, "Delete the folder \"Bare\"?", "Pic"},
             {"two chapters",
              {"One", "Two"},
-             QMessageBox::Yes,
+             true,
              "Delete these 2 chapters?\nThe 4 scene(s) in them will go too.",
              "Part One",
              "Deleted 2 chapters"},
-            {"two scenes", {"a", "b"}, QMessageBox::Yes, "Delete these 2 scenes?", "c", "Deleted 2 scenes"},
+            {"two scenes", {"a", "b"}, true, "Delete these 2 scenes?", "c", "Deleted 2 scenes"},
             {"two notes",
              {"Bath", "Loose"},
-             QMessageBox::Yes,
+             true,
              "Delete these 2 notes?",
              "Pic",
              "Deleted 2 notes"},
         };
         for (const TCase& c : cases) {
-            TFixture f;
+            TFixture f(Home);
             f.Select(c.Selected);
-            QVERIFY2(f.Run("DeleteItem", c.Answer) == QStringList{c.Question + Trash}, c.Name);
+            QVERIFY2(f.Run(TActionId::DeleteItem, c.Yes) == QStringList{c.Question + Trash}, c.Name);
             for (const QString& title : c.Selected)
-                QVERIFY2((f.N(title) != nullptr) == (c.Answer == QMessageBox::No), c.Name);
-            QVERIFY2(f.Form->SelectedNode() == f.N(c.SelectedAfter), c.Name);
-            QVERIFY2(f.Form->Shown() == f.N(c.SelectedAfter), c.Name);
-            if (!c.Status.isEmpty()) QCOMPARE(f.Form->StatusText(1), c.Status);
+                QVERIFY2((f.N(title) != nullptr) == !c.Yes, c.Name);
+            QVERIFY2(f.Form->Outline().SelectedNode() == f.N(c.SelectedAfter), c.Name);
+            QVERIFY2(f.Form->Panes().ShownNode() == f.N(c.SelectedAfter), c.Name);
+            if (!c.Status.isEmpty()) QCOMPARE(f.Form->Status().Text(1), c.Status);
         }
     }
 
     void theRootsCannotBeDeleted() {
-        TFixture f;
+        TFixture f(Home);
         f.Select({"Unused Material"});
-        TModalAnswerer answerer;
-        f.Form->DeleteClick();
-        QCOMPARE(answerer.Seen,
+        f.Form->Outline().DeleteClick(); // the menu item itself is disabled for a root
+        QCOMPARE(f.Shown(),
                  QStringList{"Story, Research Notes and Unused Material cannot be deleted.\nYou can "
                              "delete the items inside them."});
         QCOMPARE(f.Titles(f.Book().Unused()), QStringList{"u"});
     }
 
     void picturesAreAddedByExtensionAndKeepTheirOrder() {
-        TFixture f;
+        TFixture f(Home);
         QStringList files;
         for (const char* name : {"one.JPG", "two.png", "three.gif", "four.heic"}) {
-            const QString path = f.Home.path() + "/" + name;
+            const QString path = Home.Path() + "/" + name;
             QImage image(2, 2, QImage::Format_RGB32);
             image.fill(Qt::red);
             QVERIFY(image.save(path, "PNG"));
             files << path;
         }
-        files << f.Home.path() + "/missing.png";
+        files << Home.Path() + "/missing.png";
         f.Select({"a"});
-        TModalAnswerer answerer;
-        f.Form->AddPictures(files);
-        QCOMPARE(answerer.Seen,
-                 QStringList{"These could not be added as pictures (Alderquill takes PNG, JPEG, GIF, "
-                             "BMP and TIFF):\n\nfour.heic\nmissing.png"});
+        f.W.Prompter.Files = {files};
+        QCOMPARE(f.Run(TActionId::AddPictureItem),
+                 (QStringList{"Add a picture to Research Notes",
+                              "These could not be added as pictures (Alderquill takes PNG, JPEG, GIF, "
+                              "BMP and TIFF):\n\nfour.heic\nmissing.png"}));
         QCOMPARE(f.Titles(f.N("One")), (QStringList{"a", "one", "two", "three", "b", "c"}));
-        QCOMPARE(Q(f.Form->SelectedNode()->Title()), QString("three"));
+        QCOMPARE(Q(f.Form->Outline().SelectedNode()->Title()), QString("three"));
         QVERIFY(!f.Book().IsModified());
-        QVERIFY(TMainForm::IsPictureFile("x/y.TIFF") && !TMainForm::IsPictureFile("x/png"));
+        QVERIFY(TOutlineController::IsPictureFile("x/y.TIFF") && !TOutlineController::IsPictureFile("x/png"));
     }
 
     void thePopUpMenuOffersTheBookCommands() {
-        TFixture f;
+        TFixture f(Home);
         QCOMPARE(f.Tree->contextMenuPolicy(), Qt::CustomContextMenu);
         auto* popup = f.Tree->findChild<QMenu*>("TreePopup");
         QVERIFY(popup);

@@ -1,19 +1,15 @@
 // The word counts in status panel 0 and today's words: what each kind of item
 // shows, how typing moves the counts, the writing day turning over at the start
 // hour (on an injected clock), and the day's baseline kept in the book.
-#include "app/MainUnit.h"
+#include "WindowFixture.h"
 #include "app/UiHelpers.h"
-#include "editor/ManuscriptMemo.h"
-#include "model/msProject.h"
+#include "lifecycle/msWordTally.h"
 #include "model/msText.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -24,20 +20,15 @@ QDateTime At(int day, int hour, int minute) {
 // Story: chapter One (scene a: 3 words, scene b: 2 words); Research Notes: a
 // note of 2 words; Unused Material: a scene of 4 words.
 struct TFixture {
-    QTemporaryDir Home;
+    TWindowFixture W;
     std::string Path;
-    std::string SettingsFolder;
     QDateTime Now = At(5, 2, 30);
-    std::unique_ptr<TMainForm> Form;
+    TMainForm* Form = nullptr;
     TMsNode *One = nullptr, *A = nullptr, *B = nullptr, *Note = nullptr, *Spare = nullptr;
 
-    explicit TFixture(int startHour = 0, bool belowZero = true) {
-        qputenv("HOME", Home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
-        Path = U(Home.path() + "/Book.aqproj");
-        SettingsFolder = U(Home.path() + "/settings");
-        {
-            TMsProject p;
+    TFixture(const TScratchHome& home, int startHour = 0, bool belowZero = true) : W(home) {
+        Path = W.MakeBook("Book-" + QString::number(++Made) + ".aqproj", [](TMsProject& p) {
+            p.Clear();
             TMsNode* one = p.AddChapter("One", -1);
             one->AddScene("a", -1)->SetText("one two three");
             one->AddScene("b", -1)->SetText("four five");
@@ -46,20 +37,16 @@ struct TFixture {
             spare->SetText("not in the book");
             p.MoveNode(spare, p.Unused(), -1);
             p.DeleteNode(p.GetChapter(1));
-            p.SaveAs(Path);
-        }
-        TAppSettings settings(SettingsFolder);
-        settings.BackupOnOpen = false;
-        settings.DayStartHour = startHour;
-        settings.BelowZero = belowZero;
-        settings.Save();
+        });
+        W.Settings().DayStartHour = startHour;
+        W.Settings().BelowZero = belowZero;
         Reopen();
     }
     void Reopen() {
-        Form.reset();
-        Form = std::make_unique<TMainForm>(SettingsFolder, false);
-        Form->SetClock([this] { return Now; });
-        Form->OpenBook(Q(Path));
+        Form = &W.Open();
+        Form->show();
+        Form->WordCounts().SetClock([this] { return Now; });
+        Form->Books().Lifecycle().OpenBook(Path);
         TMsProject& p = Form->Project();
         One = p.GetChapter(0);
         A = One->GetChild(0);
@@ -67,17 +54,24 @@ struct TFixture {
         Note = p.Research()->GetChild(0);
         Spare = p.Unused()->GetChild(0);
     }
-    TManuscriptMemo* Scene() { return Form->findChild<TManuscriptMemo*>("SceneMemo"); }
+    void Show(TMsNode* node) { Form->Panes().ShowNode(node); }
+    QString Status() { return Form->Status().Text(0); }
+    static inline int Made = 0;
+    TManuscriptMemo* Scene() { return &Form->SceneMemo(); }
     QString Today() { return Form->findChild<QLabel*>("TodayLabel")->text(); }
     // Types at the end of the shown text, as a writer carrying on would.
     void TypeAtEnd(const QString& keys) {
+        Scene()->setFocus();
         Scene()->SetSelection(CodePointCount(Scene()->Text()), 0);
         QTest::keyClicks(Scene(), keys);
+        // The counts follow once the text reaches the model (a pause in typing).
+        Form->Panes().CommitEdits();
     }
     void Backspace(int times) {
         Scene()->SetSelection(CodePointCount(Scene()->Text()), 0);
         for (int i = 0; i < times; ++i)
             QTest::keyClick(Scene(), Qt::Key_Backspace);
+        Form->Panes().CommitEdits();
     }
 };
 
@@ -86,9 +80,11 @@ struct TFixture {
 class TestWordCounts : public QObject {
     Q_OBJECT
 
+    TScratchHome Home;
+
 private slots:
     void statusPanelShowsTheItemAndTheBook() {
-        TFixture f;
+        TFixture f(Home);
         struct TCase {
             TMsNode* Node;
             QString Status;
@@ -103,8 +99,8 @@ private slots:
             {f.Form->Project().Unused(), "   Unused Material: 4 words     Book: 5 words"},
         };
         for (const TCase& c : cases) {
-            f.Form->ShowNode(c.Node);
-            QCOMPARE(f.Form->StatusText(0), c.Status);
+            f.Show(c.Node);
+            QCOMPARE(f.Status(), c.Status);
         }
     }
 
@@ -125,17 +121,18 @@ private slots:
              "Today: 1 word"},
         };
         for (const TCase& c : cases) {
-            TFixture f;
-            f.Form->ShowNode(f.*c.Node);
+            TFixture f(Home);
+            f.Show(f.*c.Node);
             QCOMPARE(f.Today(), QString("Today: 0 words"));
             f.TypeAtEnd(c.Keys);
-            QVERIFY2(f.Form->StatusText(0) == c.Status, qPrintable(c.Name + (": " + f.Form->StatusText(0))));
+            QVERIFY2(f.Status() == c.Status, qPrintable(c.Name + (": " + f.Status())));
             QVERIFY2(f.Today() == c.Today, qPrintable(c.Name + (": " + f.Today())));
             // The kept counts agree with a full recount.
-            const int64_t item = f.Form->ItemWords(), book = f.Form->BookWords();
-            f.Form->ShowWordCounts();
-            QCOMPARE(f.Form->ItemWords(), item);
-            QCOMPARE(f.Form->BookWords(), book);
+            TWordTally& tally = f.Form->WordTally();
+            const int64_t item = tally.ItemWords(), book = tally.BookWords();
+            tally.Recount();
+            QCOMPARE(tally.ItemWords(), item);
+            QCOMPARE(tally.BookWords(), book);
         }
     }
 
@@ -150,15 +147,15 @@ private slots:
             {false, 14, "Today: 0 words"},
         };
         for (const TCase& c : cases) {
-            TFixture f(0, c.BelowZero);
-            f.Form->ShowNode(f.A);
+            TFixture f(Home, 0, c.BelowZero);
+            f.Show(f.A);
             f.Backspace(c.Backspaces);
             QCOMPARE(f.Today(), c.Today);
         }
     }
 
     void theWritingDayTurnsOverAtTheStartHour() {
-        TFixture f(3);
+        TFixture f(Home, 3);
         struct TStep {
             QDateTime Now;
             QString Keys;
@@ -170,10 +167,10 @@ private slots:
             {At(5, 3, 0), "", "2026-05-05", "Today: 0 words"},
             {At(5, 3, 1), " seven eight", "2026-05-05", "Today: 2 words"},
         };
-        f.Form->ShowNode(f.A);
+        f.Show(f.A);
         for (const TStep& s : steps) {
             f.Now = s.Now;
-            f.Form->TodayTimerTick();
+            f.Form->WordCounts().TodayTimerTick();
             f.TypeAtEnd(s.Keys);
             QCOMPARE(f.Form->Project().Day(), std::string(s.Day));
             QCOMPARE(f.Today(), s.Today);
@@ -182,22 +179,22 @@ private slots:
     }
 
     void changingTheStartHourKeepsTodaysCount() {
-        TFixture f(0);
+        TFixture f(Home, 0);
         f.Now = At(5, 2, 30);
-        f.Form->ShowNode(f.A);
+        f.Show(f.A);
         f.TypeAtEnd(" six");
         QCOMPARE(f.Form->Project().Day(), std::string("2026-05-05"));
         f.Form->Settings().DayStartHour = 3;
-        f.Form->DayStartHourChanged(0);
+        f.Form->WordCounts().DayStartHourChanged(0);
         QCOMPARE(f.Form->Project().Day(), std::string("2026-05-04"));
         QCOMPARE(f.Today(), QString("Today: 1 word"));
     }
 
     void theBaselineIsKeptInTheBook() {
-        TFixture f;
-        f.Form->ShowNode(f.A);
+        TFixture f(Home);
+        f.Show(f.A);
         f.TypeAtEnd(" six seven");
-        QVERIFY(f.Form->SaveNow());
+        QVERIFY(f.Form->Books().Lifecycle().SaveNow());
         f.Reopen();
         QCOMPARE(f.Today(), QString("Today: 2 words"));
         TMsProject stored;
@@ -206,32 +203,28 @@ private slots:
         QCOMPARE(stored.DayWords(), 9);
         // A hostile stored baseline shows a huge count, not a wrapped one.
         f.Form->Project().StartDay("2026-05-05", std::numeric_limits<int32_t>::min());
-        f.Form->ShowToday();
+        f.Form->WordCounts().ShowToday();
         QCOMPARE(f.Today(), QString("Today: 2,147,483,659 words"));
     }
 
     void resetStartsTodayFromZero() {
-        TFixture f;
-        f.Form->ShowNode(f.A);
+        TFixture f(Home);
+        f.Show(f.A);
         f.TypeAtEnd(" six seven");
-        QString asked;
-        QTimer::singleShot(0, [&asked] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            asked = box->text();
-            box->button(QMessageBox::Yes)->click();
-        });
+        f.W.Prompter.Answers = {true};
         f.Form->findChild<QPushButton*>("TodayReset")->click();
-        QCOMPARE(asked, QString("Start today's word count again from zero?"));
+        QCOMPARE(f.W.Prompter.Seen, QStringList{"Confirm: Start today's word count again from zero?"});
         QCOMPARE(f.Today(), QString("Today: 0 words"));
         QCOMPARE(f.Form->Project().DayWords(), 11);
     }
 
     void withNoBookTodayIsEmpty() {
-        TFixture f;
+        TFixture f(Home);
         QVERIFY(!f.Today().isEmpty());
+        f.Form->Books().Lifecycle().SaveNow();
+        f.Form->Panes().ForgetBook();
         f.Form->Project().Clear();
-        f.Form->ShowNode(nullptr);
+        f.Show(nullptr);
         QVERIFY(f.Today().isEmpty());
         QVERIFY(f.Form->findChild<QPushButton*>("TodayReset")->isHidden());
     }

@@ -78,7 +78,7 @@ void TBookController::ShowStart(const QString& missingBook) {
         else
             break;
     }
-    if (!BookIsOpen()) emit Status(QString());
+    if (!BookIsOpen()) emit StartHint("   To begin, use the File menu.");
 }
 
 // ---- the File menu -----------------------------------------------------------------

@@ -61,6 +61,8 @@ signals:
     void Status(const QString& text);
     // Pictures dropped on the window with a book open.
     void PicturesDropped(const QStringList& paths);
+    // Status panel 0 while no book is open.
+    void StartHint(const QString& text);
     // The start window's "Import a Word document" choice.
     void ImportRequested();
     // The book was saved: the counts are recounted.

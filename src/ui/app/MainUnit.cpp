@@ -183,6 +183,8 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     // Short reports of every controller go to status panel 1.
     const auto status = [this](const QString& text) { StatusBar->Show(1, text); };
     GuardedConnect(BookCommands, &TBookController::Status, this, keep, status);
+    GuardedConnect(BookCommands, &TBookController::StartHint, this, keep,
+                   [this](const QString& text) { StatusBar->Show(0, text); });
     GuardedConnect(OutlineCommands, &TOutlineController::Status, this, keep, status);
     GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
     // Typing restarts the countdown; edits and another item move the counts.

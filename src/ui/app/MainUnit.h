@@ -51,6 +51,7 @@ public:
     TOutlineController& Outline() { return *OutlineCommands; }
     TPanesController& Panes() { return *PaneDisplay; }
     TWordCountController& WordCounts() { return *Counts; }
+    TWordTally& WordTally() { return *Tally; }
     TStatusPanels& Status() { return *StatusBar; }
     TIdleClose& IdleClose() { return *Idle; }
     TAboutForm& AboutForm() { return *About; }

@@ -260,13 +260,12 @@ void TPanesController::CombinedChanged() {
 }
 
 // A divider or picture line was changed, or two items merged: the last good
-// text goes back as a whole, styled afresh; nothing reaches the book.
+// text goes back as a whole; nothing reaches the book.
 void TPanesController::RestoreCombined() {
     const int caret = W.SceneMemo->SelStart();
     {
         const QScopedValueRollback loading(Loading, true);
         W.SceneMemo->ReplaceText(CombinedText);
-        W.SceneMemo->Restyle();
     }
     W.SceneMemo->SetSelection(std::min(caret, CodePointCount(CombinedText)), 0);
     W.SceneMemo->ForgetUndo();

@@ -133,6 +133,10 @@ void TManuscriptMemo::ReplaceText(const std::string& text) {
         FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
         StyleRange16(start, length);
     }
+    // What is drawn may be ahead of the last delayed restyle (paragraphs styled
+    // as they were typed): settle it first, so that the restyle after the
+    // replacement compares with what is on screen.
+    DoRestyle(false);
     const int top = GetScrollTop(this);
     Changer = chReplace;
     const bool replaced = ReplaceRange16(this, p, int(old.size()) - q - p, now.mid(p, now.size() - q - p));

@@ -608,7 +608,7 @@ TSnapshotCheck VerifySnapshot(const std::string& path) {
 
 std::string CreateSnapshotOnce(const std::string& bookFolder, const std::string& backupFolder,
                                TSnapshotTime time) {
-    if (!DirectoryExists(bookFolder)) throw EMsBackup("Project folder " + Quoted(bookFolder) + " not found");
+    if (!DirectoryExists(bookFolder)) throw EMsBookMissing("Project folder " + Quoted(bookFolder) + " not found");
     const std::string folder = ExcludeTrailingSeparator(backupFolder);
     EnsureDir(folder);
     const std::string target = folder + "/" + SnapshotFileName(ProjectBaseName(bookFolder), time);
@@ -653,8 +653,7 @@ std::string CreateSnapshot(const std::string& bookFolder, const std::string& bac
             return CreateSnapshotOnce(bookFolder, folder, time);
         } catch (const std::exception& e) {
             ::unlink(part.c_str());
-            const bool missingBook = dynamic_cast<const EMsBackup*>(&e) &&
-                                     std::string(e.what()).find("not found") != std::string::npos;
+            const bool missingBook = dynamic_cast<const EMsBookMissing*>(&e) != nullptr;
             if (attempt == Attempts || missingBook) throw;
             if (wait) wait(attempt * RetryStepMs, e.what());
         }

@@ -27,6 +27,11 @@ class EMsBackup : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// The book folder is not there: no attempt could succeed, so none is retried.
+class EMsBookMissing : public EMsBackup {
+public:
+    using EMsBackup::EMsBackup;
+};
 
 // ---- times and names --------------------------------------------------------
 

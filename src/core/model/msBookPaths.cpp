@@ -3,6 +3,7 @@
 #include "msProject.h"
 #include "msSafeFile.h"
 #include "msText.h"
+#include "platform/msPlatform.h"
 
 #include <QUuid>
 #include <cerrno>
@@ -52,8 +53,8 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
                                ".aqnew-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
     try {
         project.SaveAs(hidden);
-        int rc = ::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        int rc = RenameNoReplace(hidden.c_str(), path.c_str());
+        if (rc != 0 && errno == ENOSYS) {
             // No such flag on this file system: check, then rename.
             CheckNewBookPath(path);
             rc = ::rename(hidden.c_str(), path.c_str());

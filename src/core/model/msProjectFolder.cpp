@@ -4,6 +4,7 @@
 #include "msSafeFile.h"
 #include "msText.h"
 #include "msXml.h"
+#include "platform/msPlatform.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -28,9 +29,9 @@ std::string ValueOr(const std::string* value) {
 }
 
 // Moves a file into the trash without ever replacing a file already there.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
+bool MoveIntoTrash(const std::string& from, const std::string& to) {
+    if (::RenameNoReplace(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != ENOSYS) return false;
     // File systems without the flag: a hard link fails on an existing name too.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
@@ -183,12 +184,12 @@ void TMsProject::SweepFolder(const std::string& subfolder, const std::vector<std
     }
     for (const std::string& name : orphans) {
         const std::string from = folder + "/" + name;
-        if (RenameNoReplace(from, trash + "/" + name) || errno != EEXIST) continue;
+        if (MoveIntoTrash(from, trash + "/" + name) || errno != EEXIST) continue;
         const std::string ext = ExtractFileExt(name);
         const std::string stem = name.substr(0, name.size() - ext.size()) + TrashStamp();
-        if (RenameNoReplace(from, trash + "/" + stem + ext) || errno != EEXIST) continue;
+        if (MoveIntoTrash(from, trash + "/" + stem + ext) || errno != EEXIST) continue;
         for (int n = 2; n < 1000; ++n)
-            if (RenameNoReplace(from, trash + "/" + stem + "-" + std::to_string(n) + ext) || errno != EEXIST)
+            if (MoveIntoTrash(from, trash + "/" + stem + "-" + std::to_string(n) + ext) || errno != EEXIST)
                 break;
     }
 }

@@ -1,5 +1,7 @@
 #include "msSafeFile.h"
 
+#include "platform/msPlatform.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -445,7 +447,7 @@ void SyncFileSystemOf(const std::string& folder) {
         errno = e;
         rc = -1;
     } else {
-        rc = ::syncfs(fd);
+        rc = SyncFileSystem(fd);
     }
     ::close(fd);
     if (rc != 0) throw EInOutError("Could not flush file to disk");

@@ -52,8 +52,9 @@ std::string PictureXML(int n, const std::string& caption, int64_t cx, int64_t cy
            "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
            "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
            "<pic:cNvPr id=\"" +
-           id + "\" name=\"" + name + "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" +
-           id + "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
+           id + "\" name=\"" + name +
+           "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + id +
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
            "y=\"0\"/><a:ext " +
            ext +
            "/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData>"
@@ -83,7 +84,8 @@ std::string RunXML(const std::string& text, TFmt fmt, bool colours) {
         if (named) xml += std::string("<w:highlight w:val=\"") + HighlightWordNames[highlight] + "\"/>";
         if (fmt & fmtUnderline) xml += "<w:u w:val=\"single\"/>";
         if (highlight >= 1 && highlight <= ColourCount && !named)
-            xml += "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + Hex6(HighlightRGB[highlight]) + "\"/>";
+            xml +=
+                "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + Hex6(HighlightRGB[highlight]) + "\"/>";
         xml += "</w:rPr>";
     }
     return xml + "<w:t xml:space=\"preserve\">" + XmlText(text) + "</w:t></w:r>";
@@ -134,9 +136,9 @@ void PictureExtent(int32_t width, int32_t height, bool a4Paper, int64_t& cx, int
 void TBodyWriter::TitlePage(const std::string& title, const std::string& author, int32_t words) {
     Entries.push_back(Paragraph("<w:spacing w:before=\"0\" w:after=\"0\"/><w:ind w:firstLine=\"0\"/>",
                                 PlainRun(ApproxWords(words))));
-    Entries.push_back(
-        Paragraph("<w:spacing w:before=\"3600\" w:after=\"0\"/><w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>",
-                  PlainRun(Trim(title))));
+    Entries.push_back(Paragraph(
+        "<w:spacing w:before=\"3600\" w:after=\"0\"/><w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>",
+        PlainRun(Trim(title))));
     if (Trim(author).empty()) return;
     const std::string byLine =
         "<w:spacing w:before=\"240\" w:after=\"0\"/><w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/>";
@@ -169,7 +171,8 @@ void TBodyWriter::Picture(const std::string& path, const std::string& caption) {
     int64_t cx = 0, cy = 0;
     PictureExtent(width, height, Options.A4Paper, cx, cy);
     const bool captioned = Options.Captions && !Trim(caption).empty();
-    Entries.push_back(PictureXML(static_cast<int>(ImageFiles.size()), caption, cx, cy, captioned ? "60" : "240"));
+    Entries.push_back(
+        PictureXML(static_cast<int>(ImageFiles.size()), caption, cx, cy, captioned ? "60" : "240"));
     if (captioned) Entries.push_back(Paragraph("<w:pStyle w:val=\"Caption\"/>", PlainRun(Trim(caption))));
 }
 
@@ -198,10 +201,11 @@ void TBodyWriter::Para(TDocParaKind kind, int32_t level, const std::string& mark
 
 void TBodyWriter::NoteHeading(const std::string& title, bool chapterLevel) {
     if (chapterLevel) {
-        Entries.push_back(Paragraph("<w:keepNext/><w:spacing w:before=\"360\"/><w:ind w:firstLine=\"0\"/>",
-                                    "<w:r><w:rPr><w:b/><w:bCs/><w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/><w:u "
-                                    "w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">" +
-                                        XmlText(title) + "</w:t></w:r>"));
+        Entries.push_back(
+            Paragraph("<w:keepNext/><w:spacing w:before=\"360\"/><w:ind w:firstLine=\"0\"/>",
+                      "<w:r><w:rPr><w:b/><w:bCs/><w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/><w:u "
+                      "w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">" +
+                          XmlText(title) + "</w:t></w:r>"));
     } else {
         Entries.push_back(Paragraph("<w:keepNext/><w:spacing w:before=\"120\"/><w:ind w:firstLine=\"0\"/>",
                                     RunXML(title, fmtBold, false)));
@@ -257,8 +261,8 @@ void ExportDocx(const TMsProject& project, const std::string& path, const TMsDoc
     if (opts.TitlePage) entries.push_back({"word/header2.xml", HeaderXml({}, {}, false)});
     entries.push_back({"word/_rels/document.xml.rels", DocumentRelsXml(extensions, opts.TitlePage)});
     for (size_t i = 0; i < pictures.size(); ++i)
-        entries.push_back(
-            {"word/media/image" + std::to_string(i + 1) + extensions[i], ReadFileToMemory(pictures[i]).Bytes()});
+        entries.push_back({"word/media/image" + std::to_string(i + 1) + extensions[i],
+                           ReadFileToMemory(pictures[i]).Bytes()});
 
     const std::string package = ZipPackage(entries, ::time(nullptr), [&](double fraction) {
         return !progress ||

@@ -34,8 +34,10 @@ std::string Relationship(const std::string& id, const std::string& type, const s
     return "<Relationship" + Attr("Id", id) + Attr("Type", type) + Attr("Target", target) + "/>";
 }
 
-// Length of a valid UTF-8 sequence at text[i] that XML 1.0 can hold, or 0.
-size_t XmlSequenceLength(const std::string& text, size_t i) {
+// Length of the valid UTF-8 sequence at text[i], or 0; xmlChar tells whether
+// XML 1.0 can hold the character (U+FFFE and U+FFFF it cannot).
+size_t Utf8SequenceLength(const std::string& text, size_t i, bool& xmlChar) {
+    xmlChar = true;
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char c = byte(i);
     size_t len;
@@ -58,7 +60,8 @@ size_t XmlSequenceLength(const std::string& text, size_t i) {
         cp = (cp << 6) | (byte(i + k) & 0x3F);
     }
     if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
-    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    xmlChar = cp != 0xFFFE && cp != 0xFFFF;
     return len;
 }
 
@@ -71,17 +74,33 @@ std::string XmlText(const std::string& text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             switch (c) {
-            case '\t': out += ' '; break;
-            case '"': out += "&quot;"; break;
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
+            case '\t':
+                out += ' ';
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
             default:
                 if (c >= 0x20) out += static_cast<char>(c);
             }
             ++i;
-        } else if (const size_t len = XmlSequenceLength(text, i)) {
-            out.append(text, i, len);
+            continue;
+        }
+        bool xmlChar = true;
+        if (const size_t len = Utf8SequenceLength(text, i, xmlChar)) {
+            if (xmlChar)
+                out.append(text, i, len);
+            else
+                out += "\xEF\xBF\xBD";
             i += len;
         } else {
             out += "\xEF\xBF\xBD";
@@ -144,11 +163,13 @@ std::string DocumentXml(const std::string& body, const TMsDocxOptions& options) 
     std::string xml;
     xml.reserve(body.size() + 1024);
     xml += Declaration;
-    xml += "<w:document" + Attr("xmlns:w", NsW) + Attr("xmlns:r", NsR) + Attr("xmlns:wp", NsWp) + "><w:body>\n";
+    xml +=
+        "<w:document" + Attr("xmlns:w", NsW) + Attr("xmlns:r", NsR) + Attr("xmlns:wp", NsWp) + "><w:body>\n";
     xml += body;
     xml += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdHdr1\"/>";
     if (options.TitlePage) xml += "<w:headerReference w:type=\"first\" r:id=\"rIdHdr2\"/>";
-    xml += options.A4Paper ? "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>" : "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
+    xml +=
+        options.A4Paper ? "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>" : "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>";
     xml += "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" "
            "w:footer=\"708\" w:gutter=\"0\"/>";
     if (options.TitlePage) xml += "<w:pgNumType w:start=\"0\"/><w:titlePg/>";
@@ -181,7 +202,8 @@ std::string ContentTypesXml(bool titlePage) {
     };
     xml += override("/word/document.xml",
                     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
-    xml += override("/word/styles.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
+    xml += override("/word/styles.xml",
+                    "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
     xml += override("/word/header1.xml", HeaderType);
     xml += override("/docProps/core.xml", "application/vnd.openxmlformats-package.core-properties+xml");
     if (titlePage) xml += override("/word/header2.xml", HeaderType);
@@ -191,16 +213,18 @@ std::string ContentTypesXml(bool titlePage) {
 std::string PackageRelsXml() {
     return std::string(Declaration) + "<Relationships" + Attr("xmlns", NsRelationships) + ">" +
            Relationship("rId1", RelType + "officeDocument", "word/document.xml") +
-           Relationship("rId2",
-                        "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
-                        "docProps/core.xml") +
+           Relationship(
+               "rId2",
+               "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+               "docProps/core.xml") +
            "</Relationships>";
 }
 
 std::string CorePropertiesXml(const std::string& title, const std::string& author) {
     return std::string(Declaration) + "<cp:coreProperties" +
            Attr("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties") +
-           Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/") + Attr("xmlns:dcterms", "http://purl.org/dc/terms/") +
+           Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/") +
+           Attr("xmlns:dcterms", "http://purl.org/dc/terms/") +
            Attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance") + "><dc:title>" + XmlText(title) +
            "</dc:title><dc:creator>" + XmlText(author) + "</dc:creator></cp:coreProperties>";
 }

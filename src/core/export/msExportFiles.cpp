@@ -28,8 +28,7 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw EFCreateError("Unable to create file " + Quoted(path) + ": " + std::strerror(errno));
+    if (fd < 0) throw EFCreateError("Unable to create file " + Quoted(path) + ": " + std::strerror(errno));
 
     const char* p = bytes.data();
     size_t left = bytes.size();
@@ -60,8 +59,7 @@ std::string UserTempFolder() {
     // Opened without following a link, then judged by what was opened, so the
     // folder cannot be swapped between the check and the use.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw EMsExport("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
+    if (fd < 0) throw EMsExport("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
     struct stat st {};
     const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
                       ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);

@@ -55,6 +55,37 @@ TMsDocxOptions DefaultDocxOptions() {
     return TMsDocxOptions{};
 }
 
+TMsDocxOptions ManuscriptOptionsOf(const TMsProject& project, bool a4Paper) {
+    TMsDocxOptions options = DefaultDocxOptions();
+    options.ChapterHeading.clear();
+    options.A4Paper = a4Paper;
+    options.Captions = project.PictureCaptions();
+    options.Colours = project.ExportColours();
+    options.TitlePage = project.TitlePage();
+    options.FontName = project.FontName();
+    options.FontSize = project.FontSize();
+    options.SceneBreak = project.SceneBreak();
+    options.LineSpacing = project.LineSpacing();
+    return options;
+}
+
+TMsDocxOptions NotesOptionsOf(const TMsProject& project, bool a4Paper) {
+    TMsDocxOptions options = ManuscriptOptionsOf(project, a4Paper);
+    options.NotesDocument = true;
+    options.TitlePage = false;
+    options.IndentFirstLines = false;
+    options.DoubleSpaced = 0;
+    options.LineSpacing = 100;
+    return options;
+}
+
+bool AnyChapterIncluded(const TMsProject& project) {
+    for (int i = 0; i < project.GetChapterCount(); ++i)
+        if (project.GetChapter(i)->Kind() == nkChapter && project.GetChapter(i)->IncludeInExport())
+            return true;
+    return false;
+}
+
 // ---- BodyText ------------------------------------------------------------------
 
 void TDocWriter::BodyText(const std::string& markup) {

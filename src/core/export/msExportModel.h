@@ -38,21 +38,31 @@ using TExportProgress = std::function<bool(int done, int total)>;
 // ---- options ------------------------------------------------------------------
 
 struct TMsDocxOptions {
-    std::string ChapterHeading;              // "{n}" and "{title}" template; empty: the chapter's title
-    std::string SceneBreak = "***";          // text of a scene break; blank gives an empty paragraph
+    std::string ChapterHeading;               // "{n}" and "{title}" template; empty: the chapter's title
+    std::string SceneBreak = "***";           // text of a scene break; blank gives an empty paragraph
     std::string FontName = "Times New Roman"; // body font family
-    int32_t FontSize = 12;                   // points
-    int32_t DoubleSpaced = 0;                // non-zero overrides LineSpacing
-    int32_t LineSpacing = 115;               // percent of single; below 100 counts as 115
-    bool IndentFirstLines = true;            // 1 cm first-line indent on normal paragraphs
-    bool A4Paper = true;                     // false: US Letter
-    bool Captions = false;                   // a picture's title printed under it
-    bool Colours = false;                    // keep text colours and highlights
-    bool TitlePage = false;                  // title page first, numbered as page 0
-    bool NotesDocument = false;              // the notes document: WriteNotes, no blank paragraphs
+    int32_t FontSize = 12;                    // points
+    int32_t DoubleSpaced = 0;                 // non-zero overrides LineSpacing
+    int32_t LineSpacing = 115;                // percent of single; below 100 counts as 115
+    bool IndentFirstLines = true;             // 1 cm first-line indent on normal paragraphs
+    bool A4Paper = true;                      // false: US Letter
+    bool Captions = false;                    // a picture's title printed under it
+    bool Colours = false;                     // keep text colours and highlights
+    bool TitlePage = false;                   // title page first, numbered as page 0
+    bool NotesDocument = false;               // the notes document: WriteNotes, no blank paragraphs
 };
 
 TMsDocxOptions DefaultDocxOptions();
+// The manuscript's options for a book: the defaults with the book's font, size,
+// line spacing and scene break, its captions, colours and title-page settings,
+// and the paper chosen.
+TMsDocxOptions ManuscriptOptionsOf(const TMsProject& project, bool a4Paper);
+// The notes document's: the manuscript's without title page, first-line
+// indents or extra line spacing.
+TMsDocxOptions NotesOptionsOf(const TMsProject& project, bool a4Paper);
+// Whether some item directly under the story root is a ticked chapter (parts,
+// scenes and pictures alone make no manuscript).
+bool AnyChapterIncluded(const TMsProject& project);
 
 // ---- the writer interface ----------------------------------------------------------
 

@@ -1,0 +1,97 @@
+// The export commands over the open book: which file to write, whether to
+// replace one, and the export itself on a worker thread while the window stays
+// responsive. Windows talk to this controller, never to the main window;
+// questions and file choosers go through IExportPrompter, so the main window
+// maps them onto its own prompter and tests script the answers.
+#pragma once
+
+#include "export/msExportModel.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class TMsProject;
+class QWidget;
+
+// What the export asks of the writer.
+class IExportPrompter {
+public:
+    virtual ~IExportPrompter() = default;
+    // A path to save to, starting in folder with fileName proposed; empty when
+    // the writer cancelled. filter is in Qt's form ("Word document (*.docx)").
+    virtual QString ChooseSaveFile(const QString& title, const QString& folder, const QString& fileName,
+                                   const QString& filter) = 0;
+    // A question with Yes and No (No the default); true for Yes.
+    virtual bool AskYesNo(const QString& text) = 0;
+    virtual void ShowInfo(const QString& text) = 0;
+    virtual void ShowError(const QString& text) = 0;
+};
+
+// IExportPrompter with the standard Qt dialogs, parented to a window.
+class TDialogExportPrompter : public IExportPrompter {
+public:
+    explicit TDialogExportPrompter(QWidget* parent) : Parent(parent) {}
+    QString ChooseSaveFile(const QString& title, const QString& folder, const QString& fileName,
+                           const QString& filter) override;
+    bool AskYesNo(const QString& text) override;
+    void ShowInfo(const QString& text) override;
+    void ShowError(const QString& text) override;
+
+private:
+    QWidget* Parent;
+};
+
+class TExportController : public QObject {
+    Q_OBJECT
+public:
+    TExportController(TMsProject& project, IExportPrompter& prompter, QObject* parent = nullptr);
+    ~TExportController() override;
+
+    TMsProject& Project() const { return Book; }
+    IExportPrompter& Prompter() const { return Ask; }
+
+    // True when some chapter is ticked; otherwise tells the writer "Tick at
+    // least one chapter." and gives false.
+    bool AnyChapterTicked();
+    // Asks where to save the Word document: beside the book folder, named after
+    // the title. ".docx" is added when the answer lacks it, and a file that
+    // then exists under the longer name is only replaced when the writer says
+    // so. Empty when the writer cancelled.
+    QString ChooseDocxFile();
+    // Writes the book's manuscript (or notes) to path on a worker thread.
+    // Progress reports percent done; Finished tells the outcome. The book must
+    // not change until then: while Busy() the window holds the book's commands.
+    void StartExport(const QString& path, const TMsDocxOptions& options);
+    // Asks a running export to stop; Finished follows.
+    void Cancel();
+    bool Busy() const;
+    // Blocks until a running export has finished (for closing the window).
+    void WaitForFinished();
+    // The path of the last Word document written.
+    const QString& ExportedFile() const { return Exported; }
+
+signals:
+    void Started();
+    void Progress(int percent);
+    // ok: the document was written at path. Otherwise message says why (empty
+    // when the writer cancelled).
+    void Finished(bool ok, const QString& path, const QString& message);
+
+private:
+    struct TOutcome {
+        bool Ok = false;
+        bool Cancelled = false;
+        QString Message;
+    };
+    void OnWorkerDone();
+
+    TMsProject& Book;
+    IExportPrompter& Ask;
+    QFutureWatcher<TOutcome> Watcher;
+    std::shared_ptr<std::atomic<bool>> CancelFlag;
+    QString Target;
+    QString Exported;
+};

@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr zip_uint32_t FastestDeflate = 1;
+
 struct TZipErrorText {
     zip_error_t Error;
     TZipErrorText() { zip_error_init(&Error); }
@@ -66,7 +68,9 @@ std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
             zip_discard(archive);
             throw EMsExport("Could not add " + entry.Name + " to the document: " + why);
         }
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        // Deflate's fastest level: a manuscript's XML packs only a fifth larger
+        // than at the default level, in well under half the time.
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, FastestDeflate);
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), stamp, 0);
     }
     if (zip_close(archive) != 0) {

@@ -17,7 +17,7 @@ struct TPackageEntry {
 using TPackageProgress = std::function<bool(double fraction)>;
 
 // The bytes of a ZIP archive holding the entries in order, each deflated with
-// libzip's default level and stamped with `stamp`. Throws EMsExport when
+// zlib's fastest level and stamped with `stamp`. Throws EMsExport when
 // libzip fails.
 std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
                        const TPackageProgress& progress = {});

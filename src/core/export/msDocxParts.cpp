@@ -34,80 +34,40 @@ std::string Relationship(const std::string& id, const std::string& type, const s
     return "<Relationship" + Attr("Id", id) + Attr("Type", type) + Attr("Target", target) + "/>";
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0; xmlChar tells whether
-// XML 1.0 can hold the character (U+FFFE and U+FFFF it cannot).
-size_t Utf8SequenceLength(const std::string& text, size_t i, bool& xmlChar) {
-    xmlChar = true;
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    size_t len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    xmlChar = cp != 0xFFFE && cp != 0xFFFF;
-    return len;
-}
-
 } // namespace
 
 std::string XmlText(const std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '\t':
-                out += ' ';
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                if (c >= 0x20) out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        bool xmlChar = true;
-        if (const size_t len = Utf8SequenceLength(text, i, xmlChar)) {
-            if (xmlChar)
-                out.append(text, i, len);
-            else
-                out += "\xEF\xBF\xBD";
-            i += len;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
+    bool beyondAscii = false;
+    for (const char ch : text) {
+        switch (ch) {
+        case '\t':
+            out += ' ';
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            if (static_cast<unsigned char>(ch) >= 0x80)
+                beyondAscii = true;
+            else if (static_cast<unsigned char>(ch) < 0x20)
+                continue; // control bytes are dropped
+            out += ch;
         }
     }
-    return out;
+    // No control byte is left for CleanValue to change: it only mends what is
+    // not UTF-8 and the two non-characters, each into U+FFFD.
+    return beyondAscii ? CleanValue(out) : out;
 }
 
 std::string MediaContentType(const std::string& extension) {

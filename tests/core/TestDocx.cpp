@@ -225,6 +225,26 @@ TEST(DocxPictures, PlacedWithCaptionOnlyWhenAsked) {
     EXPECT_EQ(uncaptioned.Body().size(), 1u);
 }
 
+TEST(DocxPictures, MediaEntryAndRelationshipShareOneLowerCasedExtension) {
+    TScratchDir scratch;
+    WritePicture(scratch / "Photo.PNG", 4, 3, "PNG");
+    WritePicture(scratch / "scan.TIFF", 4, 3, "TIFF");
+    WritePicture(scratch / "photo.data", 4, 3, "JPEG");
+    WritePicture(scratch / "grey.ppm", 4, 3, "PPM"); // readable, but no picture a Word package carries
+    EXPECT_EQ(MediaExtension(scratch / "Photo.PNG"), ".png");
+    EXPECT_EQ(MediaExtension(scratch / "scan.TIFF"), ".tiff");
+    EXPECT_EQ(MediaExtension(scratch / "photo.data"), ".jpeg") << "named after what it holds";
+    EXPECT_EQ(MediaExtension(scratch / "grey.ppm"), "");
+    for (const char* ext : {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".tif", ".tiff"})
+        EXPECT_FALSE(MediaContentType(ext).empty()) << ext;
+
+    // A picture the package could not name is left out like an unreadable one.
+    TBodyWriter writer(DefaultDocxOptions());
+    writer.Picture(scratch / "Photo.PNG", "");
+    writer.Picture(scratch / "grey.ppm", "");
+    EXPECT_EQ(writer.Images(), std::vector<std::string>{scratch / "Photo.PNG"});
+}
+
 // ---- fixed parts ----------------------------------------------------------------------------
 
 TEST(DocxParts, FixedPartsMatchTheirGoldenBytes) {

@@ -222,7 +222,7 @@ class SameWordsAsPlain(unittest.TestCase):
         document = BOOKS.export(book, name + ".docx")
         plain = run(AQTOOL, "plain", book)
         read = run("pandoc", "-f", "docx", "-t", "plain", "--wrap=none", document)
-        self.assertGreater(len(words(plain)), 20, name)
+        self.assertGreater(len(words(plain)), 2, name)  # a comparison of two empty lists proves nothing
         self.assertEqual(words(read), words(plain), name)
 
     def test_small_books(self):

@@ -1,7 +1,7 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export)
 #include "backup/msBackup.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
@@ -305,16 +305,47 @@ void CaseBackup(const std::string& book, const std::string& work, const std::str
     fs::remove(zipped);
 }
 
+// The bench book exported by aqtool export against pandoc writing the same
+// text, as Markdown, to a Word document; and aqtool export's peak memory.
+void CaseExport(const std::string& book, const std::string& work, const std::string& corpusPath) {
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::string markdown = work + "/export-peer.md";
+    {
+        const std::string corpus = ReadFileBytes(corpusPath);
+        AtomicWriteString(markdown, corpus + corpus + corpus + corpus);
+    }
+    const std::string ours = work + "/export.docx", theirs = work + "/export-peer.docx";
+    constexpr int ExportRounds = 3; // pandoc takes seconds a round
+    std::vector<double> mine, peer;
+    for (int i = 0; i < ExportRounds; ++i) {
+        mine.push_back(Seconds([&] { Run({aqtool, "export", book, ours}); }));
+        peer.push_back(Seconds([&] {
+            Run({"pandoc", "-f", "markdown", "-t", "docx", "-o", theirs, markdown});
+        }));
+    }
+    const double peak = PeakMegabytes({aqtool, "export", book, ours}, {"HOME=" + work});
+    Print("export", "ms", Median(mine) * 1000, "info");
+    Print("export", "pandoc_ms", Median(peer) * 1000, "info");
+    Print("export", "docx_mb", double(fs::file_size(ours)) / (1 << 20), "info");
+    Print("export", "pandoc_docx_mb", double(fs::file_size(theirs)) / (1 << 20), "info");
+    Print("export", "ratio_to_pandoc", Median(mine) / Median(peer), "<= 0.05");
+    Print("export", "peak_mb", peak, "<= 64");
+    fs::remove(ours);
+    fs::remove(theirs);
+    fs::remove(markdown);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|export ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup"};
+    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "export"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -327,6 +358,8 @@ int main(int argc, char** argv) {
                 CaseMarkup(corpus);
             else if (c == "backup")
                 CaseBackup(book, work, corpus);
+            else if (c == "export")
+                CaseExport(book, work, corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

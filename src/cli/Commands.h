@@ -14,3 +14,4 @@ int CmdRuns(const TWords& words);
 int CmdPlain(const TWords& words);
 int CmdBackup(const TWords& words);
 int CmdVerify(const TWords& words);
+int CmdExport(const TWords& words);

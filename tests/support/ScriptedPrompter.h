@@ -29,9 +29,12 @@ public:
     QString ChooseBookFolder(const QString& message, const QString&) override { return OneFile("Book: " + message); }
     QStringList ChooseFilesToOpen(const QString& title, const QString&) override { return NextFiles("Open: " + title); }
     QString ChooseFileToOpen(const QString& title, const QString&) override { return OneFile("Open: " + title); }
-    QString ChooseFileToSave(const QString& title, const QString&, const QString&) override {
+    QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) override {
+        Proposed = proposedPath;
+        Filter = filter;
         return OneFile("Save: " + title);
     }
+    QString Proposed, Filter; // what the last save chooser was given
     TStartChoice ShowStart(const QString& missingBook) override;
 
 private:

@@ -17,6 +17,8 @@
 #include "WindowPlace.h"
 #include "WordCountController.h"
 #include "editor/ManuscriptMemo.h"
+#include "export/ExportController.h"
+#include "export/ExportUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "settings/msSettings.h"
@@ -159,6 +161,8 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                              Menu, this);
     Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
                                       *Asker, this);
+    Exporter = new TExportController(*Book, *Asker, this);
+    ExportWindow = new TExportForm(*Exporter, this);
     // Until the icon bar takes them over, today's words sit at the right of the status bar.
     statusBar()->addPermanentWidget(Counts->TodayLabel());
     statusBar()->addPermanentWidget(Counts->ResetButton());
@@ -233,6 +237,13 @@ void TMainForm::ConnectCommands() {
     On(DuplicateItem, failed, [o] { o->DuplicateClick(); });
     On(RenameItem, failed, [o] { o->RenameClick(); });
     On(DeleteItem, failed, [o] { o->DeleteClick(); });
+    On(MenuExport, failed, [this] {
+        TBookLifecycle& life = BookCommands->Lifecycle();
+        if (!NeedBook(life, *Asker)) return;
+        life.SaveNow(); // the export reads the book as the writer sees it
+        if (ExportWindow->Execute()) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
+        BookCommands->UpdateCaption(); // the title may have changed
+    });
     On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     Menu[QuitItem]->setEnabled(true);

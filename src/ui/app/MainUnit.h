@@ -16,6 +16,8 @@ class TAppSettings;
 class TBackgroundJobs;
 class TBookController;
 class TCommandGate;
+class TExportController;
+class TExportForm;
 class TIdleClose;
 class TManuscriptMemo;
 class TMsProject;
@@ -59,6 +61,8 @@ public:
     TManuscriptMemo& SceneMemo() { return *Scene; }
     TManuscriptMemo& NotesMemo() { return *Notes; }
     TPaneWidths& PaneWidths() { return *Widths; }
+    TExportController& Exports() { return *Exporter; }
+    TExportForm& ExportDialog() { return *ExportWindow; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,5 +105,7 @@ private:
     TOutlineController* OutlineCommands = nullptr;
     TWordCountController* Counts = nullptr;
     TPaneWidths* Widths = nullptr;
+    TExportController* Exporter = nullptr;
+    TExportForm* ExportWindow = nullptr;
     TIdleClose* Idle = nullptr;
 };

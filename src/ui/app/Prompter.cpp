@@ -73,10 +73,10 @@ QString TDialogPrompter::ChooseFileToOpen(const QString& title, const QString& f
     return chosen;
 }
 
-QString TDialogPrompter::ChooseFileToSave(const QString& title, const QString& proposedName, const QString& filter) {
-    // The replace question comes from the caller, who knows the final name.
-    const QString chosen = QFileDialog::getSaveFileName(Parent, title, QDir(StartFolder()).filePath(proposedName),
-                                                        filter, nullptr, QFileDialog::DontConfirmOverwrite);
+QString TDialogPrompter::ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) {
+    const QString start =
+        QFileInfo(proposedPath).isAbsolute() ? proposedPath : QDir(StartFolder()).filePath(proposedPath);
+    const QString chosen = QFileDialog::getSaveFileName(Parent, title, start, filter);
     Remember(chosen);
     return chosen;
 }

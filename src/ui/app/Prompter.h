@@ -24,13 +24,16 @@ public:
     // One line of text ("Rename", "New name:"); false when cancelled.
     virtual bool AskText(const QString& caption, const QString& prompt, QString& text) = 0;
 
-    // File choosers; an empty answer (or list) means cancelled. startFolder
-    // empty: the last folder used, or the Documents folder.
+    // File choosers; an empty answer (or list) means cancelled. Where nothing
+    // else is given they open in the last folder used, or the Documents folder.
     virtual QString ChooseNewBook(const QString& title, const QString& proposedName) = 0;
     virtual QString ChooseBookFolder(const QString& message, const QString& startFolder) = 0;
     virtual QStringList ChooseFilesToOpen(const QString& title, const QString& filter) = 0;
     virtual QString ChooseFileToOpen(const QString& title, const QString& filter) = 0;
-    virtual QString ChooseFileToSave(const QString& title, const QString& proposedName, const QString& filter) = 0;
+    // proposedPath: a whole path (the chooser opens in its folder) or a bare name.
+    // The chooser asks before replacing the file named there; a caller that
+    // changes the name afterwards (adding an extension) asks again itself.
+    virtual QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) = 0;
 
     // The start window (shown when there is no book); what the writer chose.
     virtual TStartChoice ShowStart(const QString& missingBook) = 0;
@@ -54,7 +57,7 @@ public:
     QString ChooseBookFolder(const QString& message, const QString& startFolder) override;
     QStringList ChooseFilesToOpen(const QString& title, const QString& filter) override;
     QString ChooseFileToOpen(const QString& title, const QString& filter) override;
-    QString ChooseFileToSave(const QString& title, const QString& proposedName, const QString& filter) override;
+    QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) override;
     TStartChoice ShowStart(const QString& missingBook) override;
 
 private:

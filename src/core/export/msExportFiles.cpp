@@ -1,0 +1,76 @@
+#include "msExportFiles.h"
+
+#include "export/msExportModel.h"
+#include "model/msSafeFile.h"
+#include "model/msText.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+} // namespace
+
+void WriteNewFile(const std::string& path, const std::string& bytes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(path.c_str()); // unlink removes a link itself, never what it points to
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw EFCreateError("Unable to create file " + Quoted(path) + ": " + std::strerror(errno));
+
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) {
+        ::unlink(path.c_str());
+        throw EWriteError("Could not write " + Quoted(path) + ": " + std::strerror(err));
+    }
+}
+
+std::string UserTempFolder() {
+    const uid_t uid = ::getuid();
+    const std::string folder =
+        ExcludeTrailingSeparator(QDir::tempPath().toStdString()) + "/Alderquill-" + std::to_string(uid);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw EMsExport("Could not create the folder " + Quoted(folder) + ": " + std::strerror(errno));
+    // Opened without following a link, then judged by what was opened, so the
+    // folder cannot be swapped between the check and the use.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw EMsExport("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+                      ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
+    ::close(fd);
+    if (!ours) throw EMsExport("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
+    return folder;
+}
+
+std::string SafeFileName(const std::string& title, const std::string& fallback) {
+    std::string name = Trim(title);
+    for (char& c : name)
+        if (std::strchr("\"*/:<>?\\|", c) && c != '\0') c = ' ';
+    return Trim(name).empty() ? fallback : name;
+}

@@ -1,0 +1,27 @@
+// Files an export writes besides the document itself: the ".part" sibling the
+// package is first written to, and documents made only to be opened in another
+// program (a PDF to print), which live in a folder of the user's own.
+//
+// Every such file is created new (O_EXCL) without following a link at its
+// path, so nobody who can write to the folder can plant a link that makes an
+// export overwrite another file.
+#pragma once
+
+#include <string>
+
+// Writes bytes to a file that must not exist yet: created with O_EXCL and
+// O_NOFOLLOW (mode 0666 less the umask), written whole and closed. A stale
+// file or link left at the path by an earlier run is removed first; anything
+// else there (a folder) fails. Throws EFCreateError or EWriteError; a failed
+// write removes the half-written file.
+void WriteNewFile(const std::string& path, const std::string& bytes);
+
+// The user's own folder for temporary documents: "<system temporary
+// folder>/Alderquill-<uid>", created with mode 0700. An existing one must be
+// a real folder (not a link) owned by this user; its mode is narrowed to 0700.
+// Throws EMsExport when the folder cannot be made or is not the user's.
+std::string UserTempFolder();
+
+// A file name made from a document title: the trimmed title with each of
+// " * / : < > ? \ | replaced by a space, or fallback when that is blank.
+std::string SafeFileName(const std::string& title, const std::string& fallback);

@@ -1,0 +1,101 @@
+#include "ExportController.h"
+
+#include "app/Prompter.h"
+#include "app/UiHelpers.h"
+#include "export/msDocx.h"
+#include "export/msExportFiles.h"
+#include "model/msProject.h"
+#include "model/msSafeFile.h"
+#include "model/msText.h"
+
+#include <QFileInfo>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+// ---- TExportController ----------------------------------------------------------------
+
+TExportController::TExportController(TMsProject& project, IPrompter& prompter, QObject* parent)
+    : QObject(parent), Book(project), Ask(prompter) {
+    connect(&Watcher, &QFutureWatcher<TOutcome>::progressValueChanged, this, &TExportController::Progress);
+    connect(&Watcher, &QFutureWatcher<TOutcome>::finished, this, &TExportController::OnWorkerDone);
+}
+
+TExportController::~TExportController() {
+    // The worker reads the book and reports to this object: neither may go first.
+    Cancel();
+    WaitForFinished();
+}
+
+bool TExportController::AnyChapterTicked() {
+    if (AnyChapterIncluded(Book)) return true;
+    Ask.Info(QStringLiteral("Tick at least one chapter."));
+    return false;
+}
+
+QString TExportController::ChooseDocxFile() {
+    const QString folder = QFileInfo(Q(ExcludeTrailingSeparator(Book.Folder()))).absolutePath();
+    const QString name = Q(SafeFileName(Book.Title(), "Manuscript")) + ".docx";
+    QString path = Ask.ChooseFileToSave(QStringLiteral("Save the manuscript as"), folder + "/" + name,
+                                        QStringLiteral("Word document (*.docx)"));
+    if (path.isEmpty()) return {};
+    if (!path.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) {
+        // The file dialog only asked about the name the writer typed.
+        path += QStringLiteral(".docx");
+        if (QFileInfo::exists(path) &&
+            !Ask.YesNo(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
+                              .arg(QFileInfo(path).fileName())))
+            return {};
+    }
+    return path;
+}
+
+void TExportController::StartExport(const QString& path, const TMsDocxOptions& options) {
+    if (Busy()) return;
+    Target = path;
+    CancelFlag = std::make_shared<std::atomic<bool>>(false);
+    TMsProject* book = &Book;
+    const std::string target = U(path);
+    const std::shared_ptr<std::atomic<bool>> cancel = CancelFlag;
+    Watcher.setFuture(QtConcurrent::run([book, target, options, cancel](QPromise<TOutcome>& promise) {
+        TOutcome outcome;
+        try {
+            ExportDocx(*book, target, options, [&](int done, int total) {
+                promise.setProgressRange(0, total);
+                promise.setProgressValue(done);
+                return !cancel->load();
+            });
+            outcome.Ok = true;
+        } catch (const EMsExportCancelled&) {
+            outcome.Cancelled = true;
+        } catch (const std::exception& e) {
+            outcome.Message = QString::fromUtf8(e.what());
+        } catch (...) {
+            outcome.Message = QStringLiteral("An unexpected error occurred.");
+        }
+        promise.addResult(outcome);
+    }));
+    emit Started();
+}
+
+void TExportController::Cancel() {
+    if (CancelFlag) CancelFlag->store(true);
+}
+
+bool TExportController::Busy() const {
+    return Watcher.isRunning();
+}
+
+void TExportController::WaitForFinished() {
+    Watcher.waitForFinished();
+}
+
+void TExportController::OnWorkerDone() {
+    const QFuture<TOutcome> future = Watcher.future();
+    const TOutcome outcome = future.resultCount() > 0 ? future.result() : TOutcome{};
+    CancelFlag.reset();
+    if (outcome.Ok) Exported = Target;
+    emit Finished(outcome.Ok, Target,
+                  outcome.Ok || outcome.Cancelled ? QString()
+                  : outcome.Message.isEmpty()     ? QStringLiteral("An unexpected error occurred.")
+                                                  : outcome.Message);
+}

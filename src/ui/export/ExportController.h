@@ -1,0 +1,70 @@
+// The export commands over the open book: which file to write, whether to
+// replace one, and the export itself on a worker thread while the window stays
+// responsive. Windows talk to this controller, never to the main window;
+// questions and file choosers go through the application's prompter, which
+// tests script.
+#pragma once
+
+#include "export/msExportModel.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class IPrompter;
+class TMsProject;
+class QWidget;
+
+class TExportController : public QObject {
+    Q_OBJECT
+public:
+    TExportController(TMsProject& project, IPrompter& prompter, QObject* parent = nullptr);
+    ~TExportController() override;
+
+    TMsProject& Project() const { return Book; }
+    IPrompter& Prompter() const { return Ask; }
+
+    // True when some chapter is ticked; otherwise tells the writer "Tick at
+    // least one chapter." and gives false.
+    bool AnyChapterTicked();
+    // Asks where to save the Word document: beside the book folder, named after
+    // the title. ".docx" is added when the answer lacks it, and a file that
+    // then exists under the longer name is only replaced when the writer says
+    // so. Empty when the writer cancelled.
+    QString ChooseDocxFile();
+    // Writes the book's manuscript (or notes) to path on a worker thread.
+    // Progress reports percent done; Finished tells the outcome. The book must
+    // not change until then: while Busy() the window holds the book's commands.
+    void StartExport(const QString& path, const TMsDocxOptions& options);
+    // Asks a running export to stop; Finished follows.
+    void Cancel();
+    bool Busy() const;
+    // Blocks until a running export has finished (for closing the window).
+    void WaitForFinished();
+    // The path of the last Word document written.
+    const QString& ExportedFile() const { return Exported; }
+
+signals:
+    void Started();
+    void Progress(int percent);
+    // ok: the document was written at path. Otherwise message says why (empty
+    // when the writer cancelled).
+    void Finished(bool ok, const QString& path, const QString& message);
+
+private:
+    struct TOutcome {
+        bool Ok = false;
+        bool Cancelled = false;
+        QString Message;
+    };
+    void OnWorkerDone();
+
+    TMsProject& Book;
+    IPrompter& Ask;
+    QFutureWatcher<TOutcome> Watcher;
+    std::shared_ptr<std::atomic<bool>> CancelFlag;
+    QString Target;
+    QString Exported;
+};

@@ -1,0 +1,111 @@
+// aqtool export as a writer or a script calls it: the book's own settings and
+// ticks, the options that add to them, and the reasons for failing.
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include "model/msProject.h"
+#include "model/msSafeFile.h"
+
+namespace {
+
+// A book from the draft fixture: a part, chapters with scenes and breaks.
+std::string MakeBook(const TScratchDir& scratch) {
+    const std::string book = scratch / "Novel.aqproj";
+    const TRun made = RunAqtool({"import-text", book, std::string(AQ_FIXTURES) + "/drafts/draft.txt",
+                                 "--title", "Storm", "--author", "Ann"});
+    EXPECT_EQ(made.Code, 0) << made.Err;
+    return book;
+}
+
+std::string Part(const std::string& docx, const std::string& entry) {
+    const TRun run = RunProgram("unzip", {"-p", docx, entry});
+    EXPECT_EQ(run.Code, 0) << entry << ": " << run.Err;
+    return run.Out;
+}
+
+bool Has(const std::string& text, const std::string& what) {
+    return text.find(what) != std::string::npos;
+}
+
+TEST(AqtoolExport, WritesTheBooksSettingsAndTheOptionsAddToThem) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    const std::string plain = scratch / "plain.docx";
+    const TRun run = RunAqtool({"export", book, plain});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, plain + "\n");
+    const std::string document = Part(plain, "word/document.xml");
+    EXPECT_TRUE(Has(document, "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>")) << "A4 unless asked";
+    EXPECT_FALSE(Has(document, "<w:titlePg/>"));
+    EXPECT_TRUE(Has(Part(plain, "word/header1.xml"), ">Ann / Storm / <"));
+
+    const std::string dressed = scratch / "dressed.docx";
+    ASSERT_EQ(RunAqtool({"export", book, dressed, "--paper", "letter", "--title-page"}).Code, 0);
+    const std::string withTitle = Part(dressed, "word/document.xml");
+    EXPECT_TRUE(Has(withTitle, "<w:pgSz w:w=\"12240\" w:h=\"15840\"/>"));
+    EXPECT_TRUE(Has(withTitle, "<w:titlePg/>"));
+    EXPECT_TRUE(Has(withTitle, "Approx. "));
+
+    // The book's own title-page setting counts without the option.
+    {
+        TMsProject project;
+        project.LoadFromFolder(book);
+        project.SetTitlePage(true);
+        project.GetChapter(project.GetChapterCount() - 1)->SetIncludeInExport(false);
+        project.Save();
+    }
+    const std::string fromBook = scratch / "from-book.docx";
+    ASSERT_EQ(RunAqtool({"export", book, fromBook}).Code, 0);
+    const std::string bookDocument = Part(fromBook, "word/document.xml");
+    EXPECT_TRUE(Has(bookDocument, "<w:titlePg/>"));
+    EXPECT_LT(bookDocument.size(), withTitle.size()) << "the left-out chapter is not written";
+}
+
+TEST(AqtoolExport, RefusesWithoutAChapterAndLeavesNothingHalfWritten) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    {
+        TMsProject project;
+        project.LoadFromFolder(book);
+        for (int i = 0; i < project.GetChapterCount(); ++i)
+            if (project.GetChapter(i)->Kind() == nkChapter) project.GetChapter(i)->SetIncludeInExport(false);
+        project.Save();
+    }
+    const std::string out = scratch / "out.docx";
+    const TRun none = RunAqtool({"export", book, out});
+    EXPECT_EQ(none.Code, 1);
+    EXPECT_EQ(none.Err, "aqtool export: Tick at least one chapter.\n");
+    EXPECT_FALSE(PathExists(out));
+
+    const TRun missingBook = RunAqtool({"export", scratch / "Nowhere.aqproj", out});
+    EXPECT_EQ(missingBook.Code, 1);
+    EXPECT_FALSE(PathExists(out));
+}
+
+TEST(AqtoolExport, FailsPlainlyOnAnUnwritableTarget) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    const TRun run = RunAqtool({"export", book, scratch / "no-such-folder/out.docx"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err.rfind("aqtool export: Unable to create file ", 0), 0u) << run.Err;
+    EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj"}));
+}
+
+TEST(AqtoolExport, UsageMistakesExitWith2) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"export", book},
+             {"export", book, scratch / "a.docx", "--paper", "a3"},
+             {"export", book, scratch / "a.docx", "--landscape"},
+             {"export", book, scratch / "a.docx", "--paper"},
+         }) {
+        const TRun run = RunAqtool(words);
+        EXPECT_EQ(run.Code, 2) << words.back();
+        EXPECT_NE(run.Err.find("usage: aqtool export BOOK OUT.docx"), std::string::npos) << run.Err;
+    }
+    EXPECT_FALSE(PathExists(scratch / "a.docx"));
+}
+
+} // namespace

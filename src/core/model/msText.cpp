@@ -8,8 +8,8 @@ bool IsWordByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid
-// (overlong forms, surrogates and values above U+10FFFF are not valid).
+} // namespace
+
 size_t ValidSequenceLength(const std::string& text, size_t i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = byte(i);
@@ -37,8 +37,6 @@ size_t ValidSequenceLength(const std::string& text, size_t i) {
     if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
     return len;
 }
-
-} // namespace
 
 int32_t CountWords(const std::string& text) {
     int32_t words = 0;

@@ -146,6 +146,9 @@ TEST(TextImportTest, EveryWordOfTheDraftReachesTheBook) {
     } cases[] = {
         {"the fixture draft", Fixture("draft.txt")},
         {"the corpus novel", ReadAll(AQ_CORPUS)},
+        {"one-line paragraphs starting like headings",
+         "Chapter 1\n\nPart of me wanted to stay, but the rest of me had long since gone down to the "
+         "harbour.\n\nChapter and verse were quoted at her all evening, and she bore it well enough.\n"},
         {"one paragraph per line",
          "Chapter 1\nPart of me wanted to stay.\nChapter and verse were quoted.\nPART TWO\nPart of the plan "
          "was never written down, and the chapter ended there.\n"},

@@ -8,6 +8,11 @@ bool IsWordByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
 }
 
+// ASCII that CleanValue keeps as it is: printable characters, tab, LF and CR.
+bool IsPlainAscii(unsigned char c) {
+    return (c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r';
+}
+
 } // namespace
 
 size_t ValidSequenceLength(const std::string& text, size_t i) {
@@ -100,6 +105,13 @@ std::string CleanValue(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        // Runs of plain ASCII text, by far the most of any text, are taken whole.
+        size_t plain = i;
+        while (plain < text.size() && IsPlainAscii(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t len = ValidSequenceLength(text, i);
         if (len == 0) {

@@ -1,8 +1,9 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export import-text)
 #include "backup/msBackup.h"
+#include "import/msTextImport.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
@@ -336,16 +337,67 @@ void CaseExport(const std::string& book, const std::string& work, const std::str
     fs::remove(markdown);
 }
 
+// A draft as some writers keep one: no chapter headings at all, a break line
+// every few paragraphs, 8 MB of it. Its paragraphs are the corpus novel's,
+// without the novel's headings.
+std::string BreakHeavyDraft(const std::string& corpus) {
+    std::vector<std::string> paragraphs;
+    std::string paragraph;
+    size_t start = 0;
+    while (start <= corpus.size()) {
+        size_t end = corpus.find('\n', start);
+        if (end == std::string::npos) end = corpus.size();
+        const std::string line = Trim(corpus.substr(start, end - start));
+        if (!line.empty()) {
+            paragraph += (paragraph.empty() ? "" : "\n") + line;
+        } else if (!paragraph.empty()) {
+            if (paragraph.rfind("Chapter ", 0) != 0) paragraphs.push_back(paragraph);
+            paragraph.clear();
+        }
+        start = end + 1;
+    }
+    std::string draft;
+    for (size_t i = 0; draft.size() < (8u << 20); ++i) {
+        draft += paragraphs[i % paragraphs.size()] + "\n\n";
+        if (i % 3 == 2) draft += "* * *\n\n";
+    }
+    return draft;
+}
+
+// Importing a break-heavy draft costs per megabyte what importing the corpus
+// novel costs: the time grows with the draft, not with its pieces.
+void CaseImportText(const std::string& corpusPath) {
+    const std::string corpus = ReadFileBytes(corpusPath);
+    const std::string heavy = BreakHeavyDraft(corpus);
+    int scenes = 0;
+    auto import = [&](const std::string& draft) {
+        TMsProject project;
+        ImportPlainText(project, draft);
+        scenes = project.Unused()->GetChildCount();
+    };
+    const double corpusSeconds = MedianSeconds([&] { import(corpus); }, 3);
+    const double heavySeconds = MedianSeconds([&] { import(heavy); }, 1);
+    const double megabyte = 1 << 20;
+    Print("import-text", "corpus_ms", corpusSeconds * 1000, "info");
+    Print("import-text", "break_heavy_mb", double(heavy.size()) / megabyte, "info");
+    Print("import-text", "break_heavy_scenes", scenes, "info");
+    Print("import-text", "break_heavy_ms", heavySeconds * 1000, "< 1000");
+    Print("import-text", "per_mb_ratio_to_corpus",
+          (heavySeconds / (double(heavy.size()) / megabyte)) /
+              (corpusSeconds / (double(corpus.size()) / megabyte)),
+          "<= 3");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|export ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|export|import-text ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "export"};
+    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "export", "import-text"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -360,6 +412,8 @@ int main(int argc, char** argv) {
                 CaseBackup(book, work, corpus);
             else if (c == "export")
                 CaseExport(book, work, corpus);
+            else if (c == "import-text")
+                CaseImportText(corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

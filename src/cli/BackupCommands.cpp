@@ -33,8 +33,9 @@ int CmdBackup(const TWords& words) {
     if (args.Values.count("--folder")) {
         folder = args.Value("--folder");
         if (folder.empty()) throw EUsage("--folder needs a folder");
-        // A folder chosen here is a setting just made: refused like one, where a
-        // folder already in the settings file is only skipped by the snapshot.
+        // A folder chosen here is a setting just made: refused like one (inside
+        // any book). The snapshot itself refuses a folder inside this book,
+        // wherever the folder came from.
         if (const std::string refusal = BackupFolderRefusal(folder, book); !refusal.empty())
             throw EMsBackup(refusal);
     }

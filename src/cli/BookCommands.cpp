@@ -6,7 +6,6 @@
 #include "import/msTextImport.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 
 #include <iostream>
 #include <map>
@@ -102,14 +101,14 @@ int CmdInfo(const TWords& words) {
 }
 
 int CmdImportText(const TWords& words) {
-    TArgs args = ParseArgs(words, {"--title", "--author"}, {}, 2, 2);
+    TArgs args = ParseArgs(words, {"--title", "--author"}, {"--literal"}, 2, 2);
     const std::string path = NewBookPath(args.Positional[0]);
     CheckNewBookPath(path);
-    const std::string draft = ReadFileToMemory(args.Positional[1]).Bytes();
+    const std::string draft = ReadDraftFile(args.Positional[1]);
     TMsProject project;
     project.SetTitle(args.Value("--title", BookNameOf(path)));
     project.SetAuthor(args.Value("--author"));
-    ImportPlainText(project, draft);
+    ImportPlainText(project, draft, {.Literal = args.Has("--literal")});
     CreateBookFolder(project, path);
     std::cout << path << "\n";
     return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <new>
 
 namespace {
 
@@ -15,25 +16,33 @@ struct TCommand {
     const char* Name;
     const char* Usage;
     const char* Summary;
+    const char* Task; // what "Not enough memory to ..." could not do
     int (*Run)(const TWords&);
 };
 
 const TCommand Commands[] = {
-    {"new", "new PATH [--author NAME]", "create a new book: Chapter 1 holding Scene 1", CmdNew},
-    {"info", "info PATH [--json]", "title, author, items by kind, word counts and load warnings", CmdInfo},
-    {"import-text", "import-text PATH TEXTFILE [--title T] [--author A]",
-     "a new book from a plain-text draft", CmdImportText},
+    {"new", "new PATH [--author NAME]", "create a new book: Chapter 1 holding Scene 1", "create the book",
+     CmdNew},
+    {"info", "info PATH [--json]", "title, author, items by kind, word counts and load warnings",
+     "read the book", CmdInfo},
+    {"import-text", "import-text PATH TEXTFILE [--title T] [--author A] [--literal]",
+     "a new book from a plain-text draft; --literal keeps _word_, *word* and **word** as they are instead "
+     "of italic and bold",
+     "import the draft", CmdImportText},
     {"runs", "runs [FILE]",
-     "each line of markup (standard input without FILE) as a JSON array of its formatted runs", CmdRuns},
-    {"plain", "plain PATH", "the manuscript's text without markup, chapter by chapter", CmdPlain},
+     "each line of markup (standard input without FILE) as a JSON array of its formatted runs",
+     "read the markup", CmdRuns},
+    {"plain", "plain PATH", "the manuscript's text without markup, chapter by chapter", "read the book",
+     CmdPlain},
     {"backup", "backup PATH [--folder DIR] [--keep N]",
-     "a checked zip snapshot of the book, then older snapshots pruned; prints its path", CmdBackup},
+     "a checked zip snapshot of the book, then older snapshots pruned; prints its path", "make the backup",
+     CmdBackup},
     {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
-     CmdVerify},
+     "check the snapshot", CmdVerify},
     {"export", "export BOOK OUT.docx [--paper a4|letter] [--title-page] [--colours] [--captions]",
      "the ticked chapters and scenes as a Word manuscript, with the book's export settings (the options "
      "add to them); prints the document's path",
-     CmdExport},
+     "export the manuscript", CmdExport},
 };
 
 void PrintHelp(std::ostream& out) {
@@ -65,6 +74,9 @@ int main(int argc, char** argv) {
             std::cerr << "aqtool " << command.Name << ": " << e.what() << "\nusage: aqtool " << command.Usage
                       << "\n";
             return 2;
+        } catch (const std::bad_alloc&) {
+            std::cerr << "aqtool " << command.Name << ": Not enough memory to " << command.Task << "\n";
+            return 1;
         } catch (const std::exception& e) {
             std::cerr << "aqtool " << command.Name << ": " << e.what() << "\n";
             return 1;

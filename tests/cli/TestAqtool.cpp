@@ -218,7 +218,7 @@ TEST(AqtoolImportTextTest, WritesTheImportedDraftAsABook) {
 }
 
 TEST(AqtoolImportTextTest, FailuresLeaveNothingBehind) {
-    enum TSetup { sNothing, sDraftIsFolder, sBookExists };
+    enum TSetup { sNothing, sDraftIsFolder, sBookExists, sBinary };
     struct TCase {
         const char* Name;
         TSetup Setup;
@@ -230,12 +230,20 @@ TEST(AqtoolImportTextTest, FailuresLeaveNothingBehind) {
          sNothing,
          "missing.txt",
          {},
-         "aqtool import-text: Unable to open file \"{scratch}/missing.txt\""},
+         "aqtool import-text: Unable to open file \"{scratch}/missing.txt\": No such file or directory\n"},
         {"draft is a folder",
          sDraftIsFolder,
          "drafts",
          {"drafts"},
-         "aqtool import-text: Unable to open file"},
+         "aqtool import-text: Unable to open file \"{scratch}/drafts\": it is not a regular file\n"},
+        // Else it would become a scene of replacement characters, hundreds of MB of them.
+        {"binary draft",
+         sBinary,
+         "program",
+         {"program"},
+         "aqtool import-text: \"{scratch}/program\" is not a plain-text file: it holds NUL bytes, as binary "
+         "files "
+         "do\n"},
         {"book exists",
          sBookExists,
          nullptr,
@@ -248,6 +256,7 @@ TEST(AqtoolImportTextTest, FailuresLeaveNothingBehind) {
         TScratchDir scratch;
         if (c.Setup == sDraftIsFolder) fs::create_directory(scratch / "drafts");
         if (c.Setup == sBookExists) fs::create_directory(scratch / "Novel.aqproj");
+        if (c.Setup == sBinary) fs::copy_file(AQTOOL, scratch / "program");
         const std::string draft = c.Draft ? scratch / c.Draft : Draft("draft.txt");
 
         const TRun run = RunAqtool({"import-text", scratch / "Novel", draft});
@@ -261,6 +270,78 @@ TEST(AqtoolImportTextTest, FailuresLeaveNothingBehind) {
             EXPECT_TRUE(ListDir(scratch / "Novel.aqproj").empty());
         }
     }
+}
+
+// A plain draft's characters come back as they were written: `aqtool plain`
+// prints the draft's text. The emphasis conventions of plain-text drafts are
+// read as italic and bold unless --literal.
+TEST(AqtoolImportTextTest, PlainGivesTheDraftsTextBack) {
+    TScratchDir scratch;
+    const std::vector<std::string> paragraphs = {
+        "2*3*4 and __init__ and {red}x{/red}",
+        "back\\slash, a*b, snake_case, <-- arrows -> too",
+        "<-- an arrow first",
+        "-> between arrows <-",
+        "\xE2\x96\xA3 Picture: only words",
+    };
+    std::string draft = "Chapter 1\n", plain = "Chapter 1\n\n";
+    for (const std::string& paragraph : paragraphs) {
+        draft += "\n" + paragraph + "\n";
+        plain += paragraph + "\n";
+    }
+    WriteAll(scratch / "draft.txt", draft + "\n_You_ want *this* and **that**.\n");
+    struct TCase {
+        std::vector<std::string> Options;
+        std::string Last; // the last paragraph as plain prints it
+    } cases[] = {
+        {{}, "You want this and that."},
+        {{"--literal"}, "_You_ want *this* and **that**."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Last);
+        std::vector<std::string> words{"import-text", scratch / c.Last, scratch / "draft.txt"};
+        words.insert(words.end(), c.Options.begin(), c.Options.end());
+        const TRun imported = RunAqtool(words);
+        ASSERT_EQ(imported.Code, 0) << imported.Err;
+        const TRun run = RunAqtool({"plain", scratch / (c.Last + ".aqproj")});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Out, plain + c.Last + "\n");
+    }
+}
+
+// A draft or a book too big for the memory there is: a plain message, never
+// the language's own words for it.
+TEST(AqtoolImportTextTest, NotEnoughMemoryIsSaidInPlainWords) {
+    TScratchDir scratch;
+    const std::string draft = scratch / "huge.txt";
+    const std::string book = scratch / "Book.aqproj";
+    ASSERT_EQ(RunAqtool({"new", book}).Code, 0);
+    std::string scene;
+    for (const auto& entry : fs::directory_iterator(book + "/content"))
+        if (fs::file_size(entry.path()) > 0) scene = entry.path().string();
+    ASSERT_FALSE(scene.empty());
+    for (const std::string& file : {draft, scene}) {
+        WriteAll(file, "");
+        fs::resize_file(file, std::uintmax_t(4) << 30); // sparse: 4 GB that take no room on disk
+    }
+    struct TCase {
+        std::vector<std::string> Words;
+        std::string Err;
+    } cases[] = {
+        {{"import-text", scratch / "Novel", draft},
+         "aqtool import-text: Not enough memory to read \"" + draft + "\"\n"},
+        {{"info", book}, "aqtool info: Not enough memory to read \"" + scene + "\"\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Words[0]);
+        std::vector<std::string> words{"-c", "ulimit -v 1000000 && exec \"$0\" \"$@\"", AQTOOL};
+        words.insert(words.end(), c.Words.begin(), c.Words.end());
+        const TRun run = RunProgram("sh", words);
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, c.Err);
+    }
+    EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Book.aqproj", "huge.txt"}));
 }
 
 // ---- the command line itself -----------------------------------------------------------
@@ -282,6 +363,10 @@ TEST(AqtoolUsageTest, WrongCallsExitWithTwoAndChangeNothing) {
         {{"import-text", a}, "aqtool import-text: missing argument\n"},
         {{"import-text", a, Draft("draft.txt"), "--title"},
          "aqtool import-text: option --title needs a value\n"},
+        {{"import-text", a, Draft("draft.txt"), "--literally"},
+         "aqtool import-text: unknown option --literally\nusage: aqtool import-text PATH TEXTFILE [--title "
+         "T] "
+         "[--author A] [--literal]\n"},
     };
     for (const TCase& c : cases) {
         std::string call;

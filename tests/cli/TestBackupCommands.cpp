@@ -142,15 +142,23 @@ TEST(AqtoolBackupTest, FailuresSayWhyAndLeaveNoSnapshot) {
         {"a file where the folder should be",
          {"backup", book, "--folder", file},
          "aqtool backup: Could not create folder \"" + file + "\"\n"},
+        // A hand-edited settings file: snapshots without any scene text would pass the check.
+        {"the settings name the book's content folder",
+         {"backup", book},
+         "aqtool backup: Snapshots cannot be kept inside a book folder: each one would hold all the earlier "
+         "ones. Please choose a folder outside \"" +
+             book + "\".\n"},
     };
+    WriteAll(scratch / "config/Alderquill/Settings.ini", "[Backups]\nFolder=" + book + "/content\n");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TRun run = RunAqtool(c.Words, "/dev/null", ScratchUser(scratch));
         EXPECT_EQ(run.Code, 1);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, c.Err);
-        EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj", "a file"}));
+        EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj", "a file", "config"}));
         EXPECT_EQ(ListDir(book), (std::vector<std::string>{"content", "pictures", "project.xml"}));
+        EXPECT_EQ(ListDir(book + "/content"), std::vector<std::string>{"scene.txt"});
         EXPECT_EQ(ReadAll(file), "not a folder");
     }
 }
@@ -178,7 +186,8 @@ TEST(AqtoolVerifyTest, DamagedOrMissingSnapshotsFailWithTheReason) {
              "\" is damaged: CRC error\n"},
         {"a letter", [&] { WriteAll(copy, "Dear diary,\n"); },
          "aqtool verify: \"" + copy + "\" is not a readable zip archive: Not a zip archive\n"},
-        {"nothing there", [] {}, "aqtool verify: Unable to open file \"" + copy + "\"\n"},
+        {"nothing there", [] {},
+         "aqtool verify: Unable to open file \"" + copy + "\": No such file or directory\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

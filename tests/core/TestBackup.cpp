@@ -194,6 +194,7 @@ std::string MakeFixtureBook(const TScratchDir& scratch) {
     fs::create_directories(book + "/empty-folder");
     WriteAll(scratch / "Elsewhere/outside.txt", "not the book's\n");
     fs::create_symlink("content/" + SceneId + ".txt", book + "/linked.txt");
+    fs::create_symlink(scratch / "Elsewhere/outside.txt", book + "/content/key.txt");
     fs::create_symlink(scratch / "Elsewhere", book + "/linked-folder");
     fs::create_symlink("/dev/null", book + "/null");
     fs::create_symlink(scratch / "nowhere", book + "/dangling");
@@ -309,8 +310,9 @@ TEST_F(BackupTest, ArchiveHoldsEveryFileOfTheBookAndNothingElse) {
     EXPECT_EQ(ListDir(Scratch / "Backups"), std::vector<std::string>{"Novel 2026-03-02 140509.zip"});
 
     // No .tmp or .DS_Store files, no folder entries, nothing behind the linked
-    // folder, the FIFO, the device or the dangling link; the trash and the
-    // empty file are there, and a link to a file holds that file.
+    // folder, the FIFO, the device, the dangling link or the link to a file
+    // outside the book; the trash and the empty file are there, and a link to a
+    // file of the book holds that file.
     const std::vector<TZipEntry> entries = ReadEntries(snapshot);
     std::vector<std::string> expected;
     for (const auto& [name, file] : FixtureEntries)
@@ -330,6 +332,12 @@ TEST_F(BackupTest, ArchiveHoldsEveryFileOfTheBookAndNothingElse) {
     for (const TZipEntry& e : entries)
         bytes += e.Data.size();
     EXPECT_EQ(check.Bytes, bytes);
+    if (HasFailure()) return; // links out of the book are followed: the one below never ends
+
+    // A link to a file without end (its size says 0) is out of the book too.
+    fs::create_symlink("/proc/self/pagemap", book + "/content/endless.txt");
+    EXPECT_EQ(Names(ReadEntries(CreateSnapshot(book, Scratch / "Backups", At(2026, 3, 2, 14, 6, 0)))),
+              expected);
 }
 
 TEST_F(BackupTest, EntriesCarryTheFileTimesAndUtf8Names) {
@@ -559,6 +567,30 @@ TEST_F(BackupTest, FailedAttemptsAreRetriedAndLeaveNothingBehind) {
     }
 }
 
+// A backup that fails takes back the folders it made for itself, and only those.
+TEST_F(BackupTest, FailedBackupLeavesNoFolderItCreated) {
+    const std::string book = Scratch / "Novel.aqproj";
+    fs::create_directories(book + "/content"); // no file: every attempt fails
+    fs::create_directories(Scratch / "Existing");
+    struct TCase {
+        const char* Folder;
+        std::vector<std::string> Left; // the scratch folder afterwards
+    } cases[] = {
+        {"New/Deeper/Backups", {"Existing", "Novel.aqproj"}},
+        {"Existing/Backups", {"Existing", "Novel.aqproj"}},
+        {"Existing", {"Existing", "Novel.aqproj"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Folder);
+        TWaitLog log{Scratch / c.Folder, {}};
+        EXPECT_THROW(CreateSnapshot(book, Scratch / c.Folder, At(2026, 3, 2, 14, 5, 9), log.Recorder()),
+                     EMsBackup);
+        EXPECT_EQ(log.Waits.size(), 2u);
+        EXPECT_EQ(ListDir(Scratch.Path()), c.Left);
+        EXPECT_TRUE(ListDir(Scratch / "Existing").empty());
+    }
+}
+
 TEST_F(BackupTest, FailedRenameKeepsTheSnapshotOfTheSameSecond) {
     const std::string book = Scratch / "Novel.aqproj", backups = Scratch / "Backups";
     WriteAll(book + "/content/scene.txt", "First version.\n");
@@ -600,14 +632,20 @@ TEST_F(BackupTest, StalePartsOfThisBookAreClearedFirst) {
 
 // ---- the backup folder inside the book -----------------------------------------------------
 
-TEST_F(BackupTest, BackupFolderInsideTheBookIsLeftOutOfItsSnapshots) {
+// However the folder is named, and whoever named it (a hand-edited settings
+// file too), snapshots are never kept inside their own book: with content/ as
+// the folder, they would lack every scene text and still pass the check.
+TEST_F(BackupTest, BackupFolderInsideTheBookIsRefused) {
     struct TCase {
         const char* Name;
         const char* Folder; // as the setting names it
     } cases[] = {
-        {"named directly", "Novel.aqproj/Backups"},
+        {"the book's content folder", "Novel.aqproj/content"},
+        {"a new folder in the book", "Novel.aqproj/Backups"},
         {"named through a link to the book", "Alias/Backups"},
         {"named with a detour", "Novel.aqproj/content/../Backups/"},
+        {"deep and not made yet", "Novel.aqproj/trash/a/b"},
+        {"the book folder itself", "Novel.aqproj/content/.."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -615,33 +653,20 @@ TEST_F(BackupTest, BackupFolderInsideTheBookIsLeftOutOfItsSnapshots) {
         const std::string book = scratch / "Novel.aqproj";
         WriteAll(book + "/project.xml", "<project/>");
         WriteAll(book + "/content/scene.txt", "text\n");
+        WriteAll(book + "/trash/old.txt", "old\n");
         fs::create_symlink(book, scratch / "Alias");
-        const std::string folder = scratch / c.Folder;
-
-        const std::string first = CreateSnapshot(book, folder, At(2026, 3, 2, 14, 5, 9));
-        const std::string second = CreateSnapshot(book, folder, At(2026, 3, 2, 14, 6, 0));
-        const std::vector<std::string> expected = {"Novel.aqproj/content/scene.txt",
-                                                   "Novel.aqproj/project.xml"};
-        EXPECT_EQ(Names(ReadEntries(first)), expected);
-        EXPECT_EQ(Names(ReadEntries(second)), expected);
-        EXPECT_EQ(ListDir(book + "/Backups"),
-                  (std::vector<std::string>{"Novel 2026-03-02 140509.zip", "Novel 2026-03-02 140600.zip"}));
+        TWaitLog log{scratch / c.Folder, {}};
+        try {
+            CreateSnapshot(book, scratch / c.Folder, At(2026, 3, 2, 14, 5, 9), log.Recorder());
+            ADD_FAILURE() << "a snapshot was made inside its own book";
+        } catch (const EMsBackup& e) {
+            EXPECT_EQ(std::string(e.what()), BackupFolderRefusal(book, book));
+        }
+        EXPECT_TRUE(log.Waits.empty()); // no attempt could succeed
+        EXPECT_EQ(ListDir(book), (std::vector<std::string>{"content", "project.xml", "trash"}));
+        EXPECT_EQ(ListDir(book + "/content"), std::vector<std::string>{"scene.txt"});
+        EXPECT_EQ(ListDir(book + "/trash"), std::vector<std::string>{"old.txt"});
     }
-}
-
-TEST_F(BackupTest, TheBookFolderItselfCannotHoldItsSnapshots) {
-    const std::string book = Scratch / "Novel.aqproj";
-    WriteAll(book + "/project.xml", "<project/>");
-    TWaitLog log{book, {}};
-    try {
-        CreateSnapshot(book + "/", Scratch / "Novel.aqproj/content/..", At(2026, 3, 2, 14, 5, 9),
-                       log.Recorder());
-        ADD_FAILURE() << "a snapshot was made inside its own book";
-    } catch (const EMsBackup& e) {
-        EXPECT_EQ(std::string(e.what()), BackupFolderRefusal(book, book));
-    }
-    EXPECT_TRUE(log.Waits.empty());
-    EXPECT_EQ(ListDir(book), std::vector<std::string>{"project.xml"});
 }
 
 TEST_F(BackupTest, SettingsRefuseABackupFolderInsideABook) {

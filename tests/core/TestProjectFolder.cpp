@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "model/msBookPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msXml.h"
 
 #include <QRegularExpression>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -463,19 +465,25 @@ TEST_F(TProjectFolderTest, LoadingReplacesTheOpenBookAndAdoptsItsItems) {
 // A book that cannot be loaded leaves the open book exactly as it was, unsaved
 // changes included: other windows still hold it.
 TEST_F(TProjectFolderTest, RefusedBookLeavesTheOpenBookIntact) {
-    enum TPrepare { pCopy, pEmptyFolder, pFifoText };
+    enum TPrepare { pCopy, pEmptyFolder, pFifoText, pEmptyXml, pCutXml };
     struct TCase {
         const char* Fixture;
         TPrepare Prepare;
         std::string Message; // "*" matches anything, "{folder}" is the refused folder
     } cases[] = {
-        {"not-well-formed.aqproj", pCopy, "The file project.xml is damaged (line 6, column *): *"},
+        {"not-well-formed.aqproj", pCopy,
+         "The file \"{folder}/project.xml\" is damaged (line 6, column *): Opening and ending tag mismatch."},
         {"doctype.aqproj", pCopy,
-         "The file project.xml is damaged (line *): it holds a document type declaration*"},
+         "The file \"{folder}/project.xml\" is damaged (line *): it holds a document type declaration*"},
         {"newer-version.aqproj", pCopy, "This project was saved by a newer version"},
         {"not-manuscript.aqproj", pCopy, "This is not a manuscript project"},
         {"nothing.aqproj", pEmptyFolder, "No project found in \"{folder}\""},
-        {"damaged.aqproj", pFifoText, "Unable to open file \"{folder}/content/scene-a.txt\"*"},
+        {"damaged.aqproj", pFifoText,
+         "Unable to open file \"{folder}/content/scene-a.txt\": it is not a regular file"},
+        // Cut short by a crash or a copy: as damaged as any other, with the reader's own words.
+        {"empty.aqproj", pEmptyXml,
+         "The file \"{folder}/project.xml\" is damaged (line 1, column 0): Premature end of document."},
+        {"cut.aqproj", pCutXml, "The file \"{folder}/project.xml\" is damaged (line 2, column *): *"},
     };
     SaveNewBook();
     const std::string openFolder = Project.Folder();
@@ -487,6 +495,11 @@ TEST_F(TProjectFolderTest, RefusedBookLeavesTheOpenBookIntact) {
         std::string folder = Scratch / c.Fixture;
         if (c.Prepare == pEmptyFolder) {
             fs::create_directory(folder);
+        } else if (c.Prepare == pEmptyXml) {
+            WriteAll(folder + "/project.xml", "");
+        } else if (c.Prepare == pCutXml) {
+            WriteAll(folder + "/project.xml",
+                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<manuscript title=\"Cut");
         } else {
             CopyFixtureBook(Scratch, c.Fixture);
         }
@@ -512,6 +525,86 @@ TEST_F(TProjectFolderTest, RefusedBookLeavesTheOpenBookIntact) {
     // The kept book still saves into its own folder.
     Project.Save();
     EXPECT_EQ(ReadAll(ContentFile(Scene)), "<- Unsaved words.");
+}
+
+// A book received from someone else may hold item files that are links to the
+// writer's own files. Those that lead out of the book are not read: the item
+// loads empty with a warning, and the link itself stays as it was. Links that
+// stay inside the book are followed.
+TEST_F(TProjectFolderTest, ItemFilesThatLeadOutOfTheBookAreNotRead) {
+    SaveNewBook();
+    TMsNode* inside = Chapter->AddScene("Shared", -1);
+    TMsNode* proc = Chapter->AddScene("Endless", -1);
+    Scene->SetNotes("Notes of my own.");
+    Project.Save();
+    const std::string book = Project.Folder();
+    const std::string secret = Scratch / "id_rsa";
+    WriteAll(secret, "-----BEGIN PRIVATE KEY-----\n");
+    WriteAll(book + "/extra/shared.txt", "<- Shared words.");
+    auto relink = [](const std::string& link, const std::string& target) {
+        fs::remove(link);
+        fs::create_symlink(target, link);
+    };
+    relink(ContentFile(Scene), secret);
+    relink(ContentFile(inside), "../extra/shared.txt");
+    fs::create_symlink(Scratch.Path(), book + "/outside");
+    relink(NotesFile(Scene), "../outside/id_rsa"); // out through a linked folder
+
+    TMsProject loaded;
+    loaded.LoadFromFolder(book);
+    EXPECT_EQ(loaded.FindById(Scene->Id())->Text(), "");
+    EXPECT_EQ(loaded.FindById(Scene->Id())->Notes(), "");
+    EXPECT_EQ(loaded.FindById(inside->Id())->Text(), "<- Shared words.");
+    const std::string warning = "its file is a link that leads out of the book";
+    EXPECT_EQ(loaded.Warnings(), (std::vector<std::string>{"Skipped the text of \"Scene 1\": " + warning,
+                                                           "Skipped the notes of \"Scene 1\": " + warning}));
+    if (HasFailure()) return; // a link to a file without end would be read for ever
+
+    relink(NotesFile(proc), "/proc/self/pagemap");
+    loaded.LoadFromFolder(book);
+    EXPECT_EQ(loaded.FindById(proc->Id())->Notes(), "");
+    EXPECT_EQ(loaded.Warnings().back(), "Skipped the notes of \"Endless\": " + warning);
+
+    // Saving the untouched book leaves the links alone; a change typed into the
+    // item replaces its link with a file of its own, never the file it led to.
+    loaded.Save();
+    EXPECT_EQ(fs::read_symlink(ContentFile(Scene)), secret);
+    loaded.FindById(Scene->Id())->SetText("<- My own words.");
+    loaded.Save();
+    EXPECT_FALSE(fs::is_symlink(ContentFile(Scene)));
+    EXPECT_EQ(ReadAll(ContentFile(Scene)), "<- My own words.");
+    EXPECT_EQ(ReadAll(secret), "-----BEGIN PRIVATE KEY-----\n");
+}
+
+// A new book is written into a hidden folder beside its place first; a failure
+// there is told in terms of the book the writer named.
+TEST_F(TProjectFolderTest, NewBookFailuresNameTheBookNotItsHiddenFolder) {
+    struct TCase {
+        TFileFaultOp Op;
+        int Err;
+        const char* PathPart;
+        std::string Message; // "{book}" is the book's path
+    } cases[] = {
+        {ffMkdir, EACCES, "content", "Could not create folder \"{book}/content\""},
+        {ffOpen, EACCES, "project.xml",
+         "Unable to create file \"{book}/project.xml.tmp\": Permission denied"},
+        {ffWrite, ENOSPC, "content/",
+         "Could not write \"{book}/content/*.txt.tmp\": " + std::string(std::strerror(ENOSPC))},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Message);
+        TScratchDir scratch;
+        const std::string book = scratch / "Novel.aqproj";
+        TMsProject project;
+        MakeNewBook(project, "Novel");
+        project.GetChapter(0)->GetChild(0)->SetText("<- Words.");
+        InjectFileFault(c.Op, c.Err, 1, 0, c.PathPart);
+        const std::string message = MessageOf([&] { CreateBookFolder(project, book); });
+        ClearFileFaults();
+        EXPECT_TRUE(MatchesPattern(message, Substitute(c.Message, "{book}", book))) << message;
+        EXPECT_EQ(message.find(".aqnew-"), std::string::npos) << message;
+        EXPECT_TRUE(ListDir(scratch.Path()).empty());
+    }
 }
 
 // ---- saving -----------------------------------------------------------------------
@@ -575,7 +668,7 @@ TEST_F(TProjectFolderTest, FailedWriteDuringSaveKeepsTheOldFile) {
         bool Structure;      // the fault hits project.xml rather than the scene's text
         std::string Message; // "*" matches anything, "{file}" is the target
     } cases[] = {
-        {ffOpen, EACCES, false, "Unable to create file \"{file}.tmp\""},
+        {ffOpen, EACCES, false, "Unable to create file \"{file}.tmp\": Permission denied"},
         {ffWrite, ENOSPC, false, "Could not write \"{file}.tmp\"*"},
         {ffFsync, EIO, false, "Could not flush file to disk"},
         {ffRename, EXDEV, false, "Could not rename \"{file}.tmp\" to \"{file}\" (error 18)"},

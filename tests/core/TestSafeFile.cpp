@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,7 +139,7 @@ std::string Expand(std::string text, const std::string& target) {
 
 TEST_F(SafeFileTest, FailingStepLeavesTheOldFileAndSaysWhy) {
     const std::vector<TWriteFault> cases = {
-        {"create", ffOpen, EACCES, "Unable to create file \"{tmp}\"", Is<EFCreateError>},
+        {"create", ffOpen, EACCES, "Unable to create file \"{tmp}\": Permission denied", Is<EFCreateError>},
         {"write", ffWrite, ENOSPC, "Could not write \"{tmp}\": " + std::string(std::strerror(ENOSPC)),
          Is<EWriteError>},
         {"fsync", ffFsync, EIO, "Could not flush file to disk", Is<EInOutError>},
@@ -228,7 +229,8 @@ TEST_F(SafeFileTest, FlushFileNeedsAnExistingFile) {
         FlushFile(Dir / "missing.txt");
         FAIL() << "flushed a file that does not exist";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.what(), "Unable to open file \"" + (Dir / "missing.txt") + "\"");
+        EXPECT_EQ(e.what(),
+                  "Unable to open file \"" + (Dir / "missing.txt") + "\": No such file or directory");
     }
     EXPECT_FALSE(PathExists(Dir / "missing.txt"));
 }
@@ -257,8 +259,36 @@ TEST_F(SafeFileTest, ReadFileToMemoryIsRewound) {
         ReadFileToMemory(Dir / "missing.bin");
         FAIL() << "read a missing file";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.what(), "Unable to open file \"" + (Dir / "missing.bin") + "\"");
+        EXPECT_EQ(e.what(),
+                  "Unable to open file \"" + (Dir / "missing.bin") + "\": No such file or directory");
     }
+}
+
+// A reader takes what a file held when it was opened. Files under /proc report
+// a size of 0 whatever they hold, and some never end: a text file that is a
+// link to /proc/self/pagemap would otherwise be read until memory runs out.
+TEST_F(SafeFileTest, ReadersStopAtTheSizeSeenAtOpening) {
+    const std::string growing = Dir / "growing.txt";
+    WriteAll(growing, "first part");
+    {
+        TPlainFileStream in = TPlainFileStream::OpenToRead(growing);
+        std::ofstream(growing, std::ios::app) << " and what came after";
+        char buffer[64];
+        EXPECT_EQ(std::string(buffer, in.Read(buffer, sizeof buffer)), "first part");
+        EXPECT_EQ(in.Read(buffer, sizeof buffer), 0u);
+    }
+
+    const std::string status = Dir / "status.txt";
+    ASSERT_EQ(::symlink("/proc/self/status", status.c_str()), 0);
+    ASSERT_FALSE(ReadAll(status).empty()); // it holds text, yet its size is 0
+    EXPECT_EQ(ReadFileBytes(status), "");
+    EXPECT_EQ(ReadFileToMemory(status).Bytes(), "");
+    if (HasFailure()) return; // the endless file below would never be read to its end
+
+    const std::string endless = Dir / "endless.txt";
+    ASSERT_EQ(::symlink("/proc/self/pagemap", endless.c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(endless), "");
+    EXPECT_EQ(ReadFileToMemory(endless).Size(), 0);
 }
 
 TEST_F(SafeFileTest, ReadersRefuseWhatIsNotARegularFile) {
@@ -289,7 +319,7 @@ TEST_F(SafeFileTest, ExistingFileThatCannotBeOpenedIsAnError) {
         ReadFileBytes(path);
         FAIL() << "an unreadable file read as empty";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.what(), "Unable to open file \"" + path + "\"");
+        EXPECT_EQ(e.what(), "Unable to open file \"" + path + "\": Permission denied");
     }
 }
 
@@ -321,14 +351,15 @@ TEST_F(SafeFileTest, PlainFileStreamOpensCreatesAndTruncates) {
         TPlainFileStream::OpenToReadWrite(missing);
         FAIL() << "opened a missing file";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.what(), "Unable to open file \"" + missing + "\"");
+        EXPECT_EQ(e.what(), "Unable to open file \"" + missing + "\": No such file or directory");
     }
     EXPECT_FALSE(PathExists(missing));
     try {
         TPlainFileStream::CreateNew(Dir / "no-folder/new.txt");
         FAIL() << "created a file in a missing folder";
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.what(), "Unable to create file \"" + (Dir / "no-folder/new.txt") + "\"");
+        EXPECT_EQ(e.what(),
+                  "Unable to create file \"" + (Dir / "no-folder/new.txt") + "\": No such file or directory");
     }
 }
 

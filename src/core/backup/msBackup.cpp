@@ -17,6 +17,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -40,15 +41,6 @@ std::string Quoted(const std::string& text) {
 
 std::string SystemError(int err) {
     return std::strerror(err);
-}
-
-// The folder's real path with every link and ".." resolved; empty when it cannot be resolved.
-std::string CanonicalPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string result = real;
-    std::free(real);
-    return result;
 }
 
 // The same for a folder that may not exist yet: its existing part resolved, the rest normalised.
@@ -509,8 +501,14 @@ TSnapshotCheck CheckArchive(const std::string& path, const std::vector<TBookFile
     return check;
 }
 
-void Walk(const std::string& folder, const std::string& entryFolder, const std::string& skipFolder,
-          std::vector<TBookFile>& files) {
+// What the walk of a book folder needs at every level.
+struct TWalk {
+    std::string Book;       // the book folder's canonical path
+    std::string SkipFolder; // a canonical folder left out, or empty
+    std::vector<TBookFile>& Files;
+};
+
+void Walk(const std::string& folder, const std::string& entryFolder, TWalk& walk) {
     int err = 0;
     const std::vector<std::string> names = FolderNames(folder, err);
     if (err != 0) throw EReadError("Could not read the folder " + Quoted(folder) + ": " + SystemError(err));
@@ -519,17 +517,21 @@ void Walk(const std::string& folder, const std::string& entryFolder, const std::
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) continue; // gone since the listing
         if (S_ISDIR(st.st_mode)) {
-            if (!skipFolder.empty() && CanonicalPath(path) == skipFolder) continue;
-            Walk(path, entryFolder + name + "/", skipFolder, files);
+            if (!walk.SkipFolder.empty() && CanonicalPath(path) == walk.SkipFolder) continue;
+            Walk(path, entryFolder + name + "/", walk);
             continue;
         }
-        // A link counts as the file it points to; links to folders, devices and
-        // FIFOs are passed by, and so are FIFOs themselves, unopened.
-        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) continue;
+        // A link counts as the file it points to, but only inside the book: a
+        // link out of it (to the writer's keys, say) never goes into a snapshot.
+        // Links to folders, devices and FIFOs are passed by, and so are FIFOs
+        // themselves, unopened.
+        if (S_ISLNK(st.st_mode) &&
+            (!IsBelowFolder(CanonicalPath(path), walk.Book) || ::stat(path.c_str(), &st) != 0))
+            continue;
         if (!S_ISREG(st.st_mode)) continue;
         if (name == ".DS_Store" || LowerAscii(ExtractFileExt(name)) == ".tmp") continue;
-        files.push_back({path, entryFolder + name, st.st_mtime, static_cast<int64_t>(st.st_size),
-                         static_cast<mode_t>(st.st_mode & 07777)});
+        walk.Files.push_back({path, entryFolder + name, st.st_mtime, static_cast<int64_t>(st.st_size),
+                              static_cast<mode_t>(st.st_mode & 07777)});
     }
 }
 
@@ -537,6 +539,37 @@ std::string InsideBookMessage(const std::string& book) {
     return "Snapshots cannot be kept inside a book folder: each one would hold all the earlier ones. Please "
            "choose a folder outside " +
            Quoted(book) + ".";
+}
+
+// A backup folder that is the book folder or lies inside it, however it is
+// named (through a link, with ".."), and whoever chose it: the settings file
+// may have been edited by hand. Snapshots there would hold the earlier ones, or
+// the folder would be left out of them with whatever it holds (content/, say).
+void RefuseFolderInsideBook(const std::string& bookFolder, const std::string& backupFolder) {
+    const std::string book = CanonicalPath(bookFolder);
+    const std::string folder = WeaklyCanonicalPath(backupFolder);
+    if (!book.empty() && (folder == book || IsBelowFolder(folder, book)))
+        throw EMsBackup(InsideBookMessage(ExcludeTrailingSeparator(bookFolder)));
+}
+
+// The folders of path that do not exist yet, deepest first: what making the
+// backup folder would create.
+std::vector<std::string> MissingFolders(const std::string& path) {
+    std::vector<std::string> missing;
+    for (std::string folder = ExcludeTrailingSeparator(path); !folder.empty() && !PathExists(folder);) {
+        missing.push_back(folder);
+        const auto slash = folder.find_last_of('/');
+        if (slash == std::string::npos || slash == 0) break;
+        folder = folder.substr(0, slash);
+    }
+    return missing;
+}
+
+// Takes back the folders a failed backup created; any that something else has
+// put a file into meanwhile stays (rmdir removes only empty folders).
+void RemoveEmptyFolders(const std::vector<std::string>& deepestFirst) {
+    for (const std::string& folder : deepestFirst)
+        ::rmdir(folder.c_str());
 }
 
 } // namespace
@@ -596,7 +629,9 @@ bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& base
 
 std::vector<TBookFile> CollectBookFiles(const std::string& bookFolder, const std::string& skipFolder) {
     std::vector<TBookFile> files;
-    Walk(ExcludeTrailingSeparator(bookFolder), ProjectBaseName(bookFolder) + ".aqproj/", skipFolder, files);
+    const std::string folder = ExcludeTrailingSeparator(bookFolder);
+    TWalk walk{CanonicalPath(folder), skipFolder, files};
+    Walk(folder, ProjectBaseName(bookFolder) + ".aqproj/", walk);
     return files;
 }
 
@@ -610,14 +645,12 @@ std::string CreateSnapshotOnce(const std::string& bookFolder, const std::string&
                                TSnapshotTime time) {
     if (!DirectoryExists(bookFolder)) throw EMsBookMissing("Project folder " + Quoted(bookFolder) + " not found");
     const std::string folder = ExcludeTrailingSeparator(backupFolder);
+    RefuseFolderInsideBook(bookFolder, folder);
     EnsureDir(folder);
     const std::string target = folder + "/" + SnapshotFileName(ProjectBaseName(bookFolder), time);
     const std::string part = target + PartSuffix;
 
-    const std::string skip = CanonicalPath(folder);
-    if (skip == CanonicalPath(bookFolder))
-        throw EMsBackup(InsideBookMessage(ExcludeTrailingSeparator(bookFolder)));
-    const std::vector<TBookFile> files = CollectBookFiles(bookFolder, skip);
+    const std::vector<TBookFile> files = CollectBookFiles(bookFolder);
     if (files.empty()) throw EMsBackup("The project folder is empty");
 
     try {
@@ -644,17 +677,25 @@ std::string CreateSnapshot(const std::string& bookFolder, const std::string& bac
                            const TRetryWait& wait) {
     const std::string folder = ExcludeTrailingSeparator(backupFolder);
     const std::string base = ProjectBaseName(bookFolder);
-    if (DirectoryExists(bookFolder) && WeaklyCanonicalPath(folder) == CanonicalPath(bookFolder))
-        throw EMsBackup(InsideBookMessage(ExcludeTrailingSeparator(bookFolder))); // no attempt could succeed
+    RefuseFolderInsideBook(bookFolder, folder); // no attempt could succeed
     ClearStaleParts(folder, base);
     const std::string part = folder + "/" + SnapshotFileName(base, time) + PartSuffix;
+    const std::vector<std::string> missing = MissingFolders(folder);
     for (int attempt = 1;; ++attempt) {
         try {
             return CreateSnapshotOnce(bookFolder, folder, time);
+        } catch (const std::bad_alloc&) {
+            ::unlink(part.c_str());
+            RemoveEmptyFolders(missing);
+            throw EMsBackup("Not enough memory to make the snapshot of " +
+                            Quoted(ExcludeTrailingSeparator(bookFolder)));
         } catch (const std::exception& e) {
             ::unlink(part.c_str());
             const bool missingBook = dynamic_cast<const EMsBookMissing*>(&e) != nullptr;
-            if (attempt == Attempts || missingBook) throw;
+            if (attempt == Attempts || missingBook) {
+                RemoveEmptyFolders(missing);
+                throw;
+            }
             if (wait) wait(attempt * RetryStepMs, e.what());
         }
     }
@@ -789,6 +830,8 @@ TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& back
             if (problems.size() > 1)
                 outcome.PruneProblem += " (and " + std::to_string(problems.size() - 1) + " more)";
         }
+    } catch (const std::bad_alloc&) {
+        outcome.PruneProblem = "Not enough memory to clear out older snapshots";
     } catch (const std::exception& e) {
         outcome.PruneProblem = e.what();
     }

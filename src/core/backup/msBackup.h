@@ -65,10 +65,11 @@ struct TBookFile {
 
 // Every regular file of the book folder and its sub-folders (trash included),
 // depth first, each folder's names in byte order; symbolic links to regular
-// files count as the file. Left out: files ending in ".tmp" (any case), files
-// named ".DS_Store", anything that is not a regular file (FIFOs, sockets,
-// devices: never opened), symbolic links to folders (never followed), and the
-// folder whose canonical path is skipFolder (a backup folder inside the book).
+// files inside the book count as the file. Left out: files ending in ".tmp"
+// (any case), files named ".DS_Store", anything that is not a regular file
+// (FIFOs, sockets, devices: never opened), symbolic links to folders (never
+// followed), symbolic links that lead out of the book folder (never read), and
+// the folder whose canonical path is skipFolder.
 std::vector<TBookFile> CollectBookFiles(const std::string& bookFolder, const std::string& skipFolder = {});
 
 // ---- making and checking snapshots --------------------------------------------
@@ -85,7 +86,8 @@ struct TSnapshotCheck {
 TSnapshotCheck VerifySnapshot(const std::string& path);
 
 // One attempt: writes the snapshot of bookFolder made at `time` into
-// backupFolder (created when missing), checks it in full and returns its path.
+// backupFolder (created when missing; refused inside the book), checks it in
+// full and returns its path.
 // A failed attempt removes its ".part" file and leaves an earlier snapshot of
 // the same name as it was; a failed check is "Snapshot check failed; no
 // snapshot was kept".
@@ -99,7 +101,10 @@ void SleepBeforeRetry(int delayMs, const std::string& reason);
 
 // Clears stale ".part" files of this book's earlier snapshots, then makes up to
 // three attempts, waiting 400 ms after the first failure and 800 ms after the
-// second. A missing book folder is not retried. Throws the last failure.
+// second. A missing book folder is not retried, and a backup folder that is the
+// book folder or lies inside it is refused before any attempt. Throws the last
+// failure, after removing the backup folders that the attempts created (when
+// they are still empty).
 std::string CreateSnapshot(const std::string& bookFolder, const std::string& backupFolder, TSnapshotTime time,
                            const TRetryWait& wait = SleepBeforeRetry);
 

@@ -8,8 +8,10 @@
 #include <QUuid>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 
 std::string NewBookPath(const std::string& chosen) {
     std::string path = ExcludeTrailingSeparator(chosen);
@@ -43,6 +45,19 @@ void MakeNewBook(TMsProject& project, const std::string& title) {
     project.AddChapter("Chapter 1", -1)->AddScene("Scene 1", -1);
 }
 
+namespace {
+
+// The message of a failure inside the hidden folder, naming the book's own
+// path instead: the writer never chose, and never sees, the hidden name.
+std::string InBookTerms(const std::string& message, const std::string& hidden, const std::string& book) {
+    std::string text = message;
+    for (size_t at = 0; (at = text.find(hidden, at)) != std::string::npos; at += book.size())
+        text.replace(at, hidden.size(), book);
+    return text;
+}
+
+} // namespace
+
 void CreateBookFolder(TMsProject& project, const std::string& path) {
     CheckNewBookPath(path);
     // A short name of its own, so that any name the file system takes for the book
@@ -51,6 +66,10 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
     const auto slash = target.find_last_of('/');
     const std::string hidden = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
                                ".aqnew-" + QUuid::createUuid().toString(QUuid::Id128).left(12).toStdString();
+    auto removeHidden = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(hidden, ignored);
+    };
     try {
         project.SaveAs(hidden);
         int rc = RenameNoReplace(hidden.c_str(), path.c_str());
@@ -60,14 +79,17 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
             rc = ::rename(hidden.c_str(), path.c_str());
         }
         if (rc != 0) {
-            if (errno == EEXIST || errno == ENOTEMPTY) CheckNewBookPath(path);
-            throw EMsProject("Could not rename \"" + hidden + "\" to \"" + path + "\" (error " +
-                             std::to_string(errno) + ")");
+            const int err = errno;
+            if (err == EEXIST || err == ENOTEMPTY) CheckNewBookPath(path);
+            throw EMsProject("Could not put the new book in place at \"" + target +
+                             "\": " + std::strerror(err));
         }
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(hidden, ignored);
-        throw;
+    } catch (const std::bad_alloc&) {
+        removeHidden();
+        throw EMsProject("Not enough memory to create the book \"" + target + "\"");
+    } catch (const std::exception& e) {
+        removeHidden();
+        throw EMsProject(InBookTerms(e.what(), hidden, target));
     }
     project.LoadFromFolder(path);
 }

@@ -23,6 +23,7 @@ std::string BookFolderOf(const std::string& path);
 void MakeNewBook(TMsProject& project, const std::string& title);
 
 // Writes the model as a new book at path: into a hidden sibling folder first,
-// then renamed into place, so that a failure leaves nothing behind. On success
+// then renamed into place, so that a failure leaves nothing behind. Failures
+// are EMsProject naming the book's path, never the hidden folder. On success
 // the model is the book at path, saved.
 void CreateBookFolder(TMsProject& project, const std::string& path);

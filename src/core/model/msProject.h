@@ -206,6 +206,7 @@ private:
     TMsNode* AddItem(TMsNode* parent, TMsNodeKind kind, const std::string& title, int index);
     void MoveContentFrom(TMsProject& other);
     void WriteBook(bool all);
+    void WriteBookFiles(bool all);
     void AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch);
     void ReadNodeElements(const TXmlElement& element, TMsNode* parent, std::unordered_set<std::string>& seen);
     void SweepFolder(const std::string& subfolder, const std::vector<std::string>& ids);

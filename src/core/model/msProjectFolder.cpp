@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -42,6 +44,35 @@ std::string TrashStamp() {
     return QDateTime::currentDateTime().toString("-yyyyMMdd-hhmmsszzz").toStdString();
 }
 
+// Item files are read only from inside the book folder. A book received from
+// someone else may hold a text file that is a symbolic link to one of the
+// writer's own files (a key, a password file); followed, it would be shown as
+// a scene and go out with every export and snapshot.
+class TItemFileGuard {
+public:
+    explicit TItemFileGuard(const std::string& bookFolder) : Book(CanonicalPath(bookFolder)) {}
+
+    // True when the file at path resolves to a place outside the book, through
+    // its own link or a linked folder on the way. A missing file or a link that
+    // leads nowhere is left to the reader (missing reads as empty).
+    bool LeadsOut(const std::string& path) {
+        struct stat st {};
+        if (Book.empty() || ::lstat(path.c_str(), &st) != 0) return false;
+        const std::string folder = path.substr(0, path.find_last_of('/'));
+        auto known = FolderLeadsOut.find(folder);
+        if (known == FolderLeadsOut.end())
+            known = FolderLeadsOut.emplace(folder, !IsBelowFolder(CanonicalPath(folder), Book)).first;
+        if (known->second) return true;
+        if (!S_ISLNK(st.st_mode)) return false;
+        const std::string real = CanonicalPath(path);
+        return !real.empty() && !IsBelowFolder(real, Book);
+    }
+
+private:
+    std::string Book;
+    std::map<std::string, bool> FolderLeadsOut;
+};
+
 } // namespace
 
 // ---- saving ---------------------------------------------------------------------
@@ -68,6 +99,14 @@ void TMsProject::SaveAs(const std::string& folder) {
 // text and project.xml reach disk before any of them replaces its old version,
 // project.xml last, and a failure anywhere leaves every old file in place.
 void TMsProject::WriteBook(bool all) {
+    try {
+        WriteBookFiles(all);
+    } catch (const std::bad_alloc&) {
+        throw EMsProject("Not enough memory to save the book " + Quoted(BookFolder));
+    }
+}
+
+void TMsProject::WriteBookFiles(bool all) {
     EnsureDir(BookFolder + "/content");
     EnsureDir(BookFolder + "/notes");
     TAtomicWriteBatch batch;
@@ -199,13 +238,17 @@ void TMsProject::SweepFolder(const std::string& subfolder, const std::vector<std
 void TMsProject::LoadFromFolder(const std::string& folder) {
     const std::string path = ExcludeTrailingSeparator(folder);
     if (!FileExists(path + "/" + StructureFile)) throw EMsProject("No project found in " + Quoted(path));
-    // Read into a fresh model so that the open book stays whole if this one is damaged.
-    TMsProject fresh;
-    fresh.BookFolder = path;
-    fresh.ReadStructure();
-    for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()})
-        fresh.ReadTexts(root);
-    MoveContentFrom(fresh);
+    try {
+        // Read into a fresh model so that the open book stays whole if this one is damaged.
+        TMsProject fresh;
+        fresh.BookFolder = path;
+        fresh.ReadStructure();
+        for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()})
+            fresh.ReadTexts(root);
+        MoveContentFrom(fresh);
+    } catch (const std::bad_alloc&) {
+        throw EMsProject("Not enough memory to open the book " + Quoted(path));
+    }
     StructureModified = false;
 }
 
@@ -237,7 +280,7 @@ void TMsProject::ReadStructure() {
 }
 
 void TMsProject::ReadStructureXml(const std::string& bytes) {
-    TXmlElement doc = ParseXml(bytes, StructureFile);
+    TXmlElement doc = ParseXml(bytes, BookFolder.empty() ? StructureFile : BookFolder + "/" + StructureFile);
     if (doc.Name != "manuscript") throw EMsProject("This is not a manuscript project");
     if (WholeNumberOr(doc.Attribute("version"), 0) > 1)
         throw EMsProject("This project was saved by a newer version");
@@ -303,10 +346,20 @@ void TMsProject::ReadNodeElements(const TXmlElement& element, TMsNode* parent,
 }
 
 void TMsProject::ReadTexts(TMsNode* node) {
+    TItemFileGuard guard(BookFolder);
+    // The link itself stays as it is: the item loads empty, and only a change
+    // typed into it replaces the link (never its target) at the next save.
+    auto read = [&](const TMsNode* n, const char* subfolder, const char* what) {
+        const std::string path = BookFolder + "/" + subfolder + "/" + n->Id() + ".txt";
+        if (!guard.LeadsOut(path)) return NormaliseLineEndings(ReadFileBytes(path));
+        LoadWarnings.push_back(std::string("Skipped the ") + what + " of " + Quoted(n->Title()) +
+                               ": its file is a link that leads out of the book");
+        return std::string();
+    };
     ForEachNode(node, [&](TMsNode* n) {
         if (n == Root()) return;
-        n->NodeText = NormaliseLineEndings(ReadFileBytes(BookFolder + "/content/" + n->Id() + ".txt"));
-        n->NodeNotes = NormaliseLineEndings(ReadFileBytes(BookFolder + "/notes/" + n->Id() + ".txt"));
+        n->NodeText = read(n, "content", "text");
+        n->NodeNotes = read(n, "notes", "notes");
         n->TextDirty = n->NotesDirty = false;
     });
 }

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -151,8 +154,9 @@ int64_t TMemoryStream::Seek(int64_t position) {
 int TPlainFileStream::OpenRegular(const std::string& path, int flags, bool creating) {
     int fd = SysOpen(path, flags | O_NONBLOCK);
     if (fd < 0) {
-        if (creating) throw EFCreateError("Unable to create file " + Quoted(path));
-        throw EFOpenError("Unable to open file " + Quoted(path));
+        const std::string why = ": " + ErrorText(errno);
+        if (creating) throw EFCreateError("Unable to create file " + Quoted(path) + why);
+        throw EFOpenError("Unable to open file " + Quoted(path) + why);
     }
     RequireRegular(fd, path, creating);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -160,7 +164,11 @@ int TPlainFileStream::OpenRegular(const std::string& path, int flags, bool creat
 }
 
 TPlainFileStream TPlainFileStream::OpenToRead(const std::string& path) {
-    return TPlainFileStream(OpenRegular(path, O_RDONLY, false), path);
+    TPlainFileStream stream(OpenRegular(path, O_RDONLY, false), path);
+    // Files such as /proc/self/pagemap report a size of 0 and never end: a reader
+    // takes what the file held when it was opened, and no more.
+    stream.ReadLimit = stream.Size();
+    return stream;
 }
 
 TPlainFileStream TPlainFileStream::CreateNew(const std::string& path) {
@@ -172,7 +180,7 @@ TPlainFileStream TPlainFileStream::OpenToReadWrite(const std::string& path) {
 }
 
 TPlainFileStream::TPlainFileStream(TPlainFileStream&& other) noexcept
-    : Fd(other.Fd), FilePath(std::move(other.FilePath)) {
+    : Fd(other.Fd), FilePath(std::move(other.FilePath)), ReadLimit(other.ReadLimit), Offset(other.Offset) {
     other.Fd = -1;
 }
 
@@ -181,6 +189,8 @@ TPlainFileStream& TPlainFileStream::operator=(TPlainFileStream&& other) noexcept
         if (Fd != -1) ::close(Fd);
         Fd = other.Fd;
         FilePath = std::move(other.FilePath);
+        ReadLimit = other.ReadLimit;
+        Offset = other.Offset;
         other.Fd = -1;
     }
     return *this;
@@ -191,9 +201,14 @@ TPlainFileStream::~TPlainFileStream() {
 }
 
 size_t TPlainFileStream::Read(void* buffer, size_t count) {
+    if (ReadLimit >= 0) count = static_cast<size_t>(std::clamp<int64_t>(ReadLimit - Offset, 0, count));
+    if (count == 0) return 0;
     for (;;) {
         ssize_t n = ::read(Fd, buffer, count);
-        if (n >= 0) return static_cast<size_t>(n);
+        if (n >= 0) {
+            Offset += n;
+            return static_cast<size_t>(n);
+        }
         if (errno != EINTR) throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
     }
 }
@@ -215,6 +230,7 @@ void TPlainFileStream::Write(const void* buffer, size_t count) {
             throw EWriteError("Could not write " + Quoted(FilePath) + ": " + ErrorText(errno));
         }
         if (n == 0) throw EWriteError("Could not write " + Quoted(FilePath) + ": nothing was written");
+        Offset += n;
         p += n;
         count -= static_cast<size_t>(n);
     }
@@ -223,6 +239,7 @@ void TPlainFileStream::Write(const void* buffer, size_t count) {
 int64_t TPlainFileStream::Seek(int64_t position) {
     off_t r = ::lseek(Fd, position, SEEK_SET);
     if (r < 0) throw EReadError("Could not seek in " + Quoted(FilePath) + ": " + ErrorText(errno));
+    Offset = r;
     return r;
 }
 
@@ -277,29 +294,36 @@ template <typename WriteContent> void AtomicWrite(const std::string& path, Write
 
 } // namespace
 
-TMemoryStream ReadFileToMemory(const std::string& path) {
+namespace {
+// The whole file as OpenToRead sees it: at most the size it had when opened.
+std::string ReadWhole(const std::string& path) {
     TPlainFileStream in = TPlainFileStream::OpenToRead(path);
-    TMemoryStream memory;
-    CopyStream(in, memory);
-    memory.Seek(0);
-    return memory;
+    try {
+        std::string bytes(static_cast<size_t>(std::max<int64_t>(0, in.Size())), '\0');
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const size_t n = in.Read(bytes.data() + got, bytes.size() - got);
+            if (n == 0) break; // it shrank meanwhile
+            got += n;
+        }
+        bytes.resize(got);
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        throw EReadError("Not enough memory to read " + Quoted(path));
+    } catch (const std::length_error&) {
+        throw EReadError("Not enough memory to read " + Quoted(path));
+    }
+}
+} // namespace
+
+TMemoryStream ReadFileToMemory(const std::string& path) {
+    return TMemoryStream(ReadWhole(path));
 }
 
 std::string ReadFileBytes(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
-    TPlainFileStream in = TPlainFileStream::OpenToRead(path);
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(std::max<int64_t>(0, in.Size())));
-    // Read to the end rather than to the size seen at open: a file that grows
-    // meanwhile is still read whole.
-    char buffer[1 << 15];
-    for (;;) {
-        size_t n = in.Read(buffer, sizeof buffer);
-        if (n == 0) break;
-        bytes.append(buffer, n);
-    }
-    return bytes;
+    return ReadWhole(path);
 }
 
 void AtomicWriteString(const std::string& path, const std::string& bytes) {
@@ -394,6 +418,20 @@ std::string ExtractFileExt(const std::string& path) {
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     std::string oldExt = ExtractFileExt(path);
     return path.substr(0, path.size() - oldExt.size()) + ext;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string result = real;
+    std::free(real);
+    return result;
+}
+
+bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonicalFolder) {
+    if (canonicalFolder.empty() || canonicalPath.empty()) return false;
+    const std::string prefix = canonicalFolder == "/" ? canonicalFolder : canonicalFolder + "/";
+    return canonicalPath.size() > prefix.size() && canonicalPath.compare(0, prefix.size(), prefix) == 0;
 }
 
 // ---- TAtomicWriteBatch ---------------------------------------------------------

@@ -70,6 +70,8 @@ private:
 class TPlainFileStream : public TStream {
 public:
     // Read-only; refuses anything that is not a regular file (a FIFO would hang the reader).
+    // Reads end at the size the file had when it was opened, so that a file that
+    // never ends (a link to /proc/self/pagemap) cannot make a reader run for ever.
     static TPlainFileStream OpenToRead(const std::string& path);
     // Read-write, created when missing and truncated when present. Never follows a
     // symbolic link at the path and refuses anything but a regular file.
@@ -100,11 +102,15 @@ private:
     static int OpenRegular(const std::string& path, int flags, bool creating);
     int Fd = -1;
     std::string FilePath;
+    int64_t ReadLimit = -1; // the size at opening for readers; -1: no limit
+    int64_t Offset = 0;     // where the next read or write starts
 };
 
-// Reads the whole file into memory, positioned at 0.
+// Reads the whole file (as far as its size when opened) into memory, positioned
+// at 0. A file too big for memory is "Not enough memory to read "path"".
 TMemoryStream ReadFileToMemory(const std::string& path);
-// The file's bytes, unvalidated; an empty string when no file exists at the path.
+// The file's bytes as ReadFileToMemory reads them, unvalidated; an empty string
+// when no file exists at the path.
 std::string ReadFileBytes(const std::string& path);
 // Writes bytes to path through path + ".tmp", fsync and rename.
 void AtomicWriteString(const std::string& path, const std::string& bytes);
@@ -152,6 +158,10 @@ std::string ExcludeTrailingSeparator(const std::string& path);
 std::string ExtractFileName(const std::string& path); // the last component
 std::string ExtractFileExt(const std::string& path);  // the last extension with its dot, or empty
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// The path with every link and ".." resolved (realpath); empty when it cannot be resolved.
+std::string CanonicalPath(const std::string& path);
+// Whether a canonical path lies below a canonical folder (the folder itself is not below it).
+bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonicalFolder);
 
 // Fault injection for storage tests: makes the named system call fail with an
 // error number, after letting `after` calls through, `times` times, for paths

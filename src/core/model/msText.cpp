@@ -10,8 +10,13 @@ bool IsWordByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c >= 0x80;
 }
 
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid
-// (overlong forms, surrogates and values above U+10FFFF are not valid).
+// ASCII that CleanValue keeps as it is: printable characters, tab, LF and CR.
+bool IsPlainAscii(unsigned char c) {
+    return (c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
 size_t ValidSequenceLength(const std::string& text, size_t i) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = byte(i);
@@ -39,8 +44,6 @@ size_t ValidSequenceLength(const std::string& text, size_t i) {
     if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
     return len;
 }
-
-} // namespace
 
 int32_t CountWords(const std::string& text) {
     int32_t words = 0;
@@ -104,6 +107,13 @@ std::string CleanValue(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        // Runs of plain ASCII text, by far the most of any text, are taken whole.
+        size_t plain = i;
+        while (plain < text.size() && IsPlainAscii(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t len = ValidSequenceLength(text, i);
         if (len == 0) {

@@ -2,6 +2,7 @@
 // (word counts, title limits) are byte rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,10 @@ std::string NewNodeId();
 
 // 1 to 64 bytes of A-Z, a-z, 0-9, "-" and "_".
 bool IsValidNodeId(const std::string& id);
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid
+// (cut off by the end, overlong forms, surrogates and values above U+10FFFF).
+size_t ValidSequenceLength(const std::string& text, size_t i);
 
 // Code points in UTF-8 text (bytes that do not continue a sequence).
 int32_t CodePointCount(const std::string& text);

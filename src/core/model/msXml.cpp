@@ -101,7 +101,7 @@ TXmlElement ParseXml(const std::string& bytes, const std::string& fileName) {
     TXmlElement document;
     std::vector<TXmlElement*> open; // the chain of elements not yet closed
     auto fail = [&](const std::string& why) -> EMsProject {
-        return EMsProject("The file " + fileName + " is damaged (line " +
+        return EMsProject("The file \"" + fileName + "\" is damaged (line " +
                           std::to_string(reader.lineNumber()) + ", column " +
                           std::to_string(reader.columnNumber()) + "): " + why);
     };
@@ -132,11 +132,7 @@ TXmlElement ParseXml(const std::string& bytes, const std::string& fileName) {
             break;
         }
     }
-    if (reader.hasError()) {
-        // A file with no element at all is simply not a book.
-        if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && document.Name.empty())
-            return {};
-        throw fail(reader.errorString().toStdString());
-    }
+    // An empty or cut-off file is as damaged as any other: the reader says where it stopped.
+    if (reader.hasError()) throw fail(reader.errorString().toStdString());
     return document;
 }

@@ -23,7 +23,7 @@ struct TXmlElement {
 // EMsProject "Illegal character".
 std::string SerializeXml(const TXmlElement& document);
 
-// Parses a whole document; raises EMsProject with the parser's message (and
-// where it stopped) for a malformed file or one with a document type declaration.
-// A document without any element gives an element with an empty name.
+// Parses a whole document; raises EMsProject naming the file, with the parser's
+// message and where it stopped, for a malformed file (an empty or cut-off one
+// included) or one with a document type declaration.
 TXmlElement ParseXml(const std::string& bytes, const std::string& fileName);

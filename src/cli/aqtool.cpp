@@ -23,6 +23,10 @@ const TCommand Commands[] = {
     {"info", "info PATH [--json]", "title, author, items by kind, word counts and load warnings", CmdInfo},
     {"import-text", "import-text PATH TEXTFILE [--title T] [--author A]",
      "a new book from a plain-text draft", CmdImportText},
+    {"import-docx", "import-docx FILE.docx [PATH] [--blank-lines]",
+     "a new book from a Word document (beside it unless PATH is given); --blank-lines starts a new "
+     "scene at each empty paragraph",
+     CmdImportDocx},
     {"runs", "runs [FILE]",
      "each line of markup (standard input without FILE) as a JSON array of its formatted runs", CmdRuns},
     {"plain", "plain PATH", "the manuscript's text without markup, chapter by chapter", CmdPlain},

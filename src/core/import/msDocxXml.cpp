@@ -49,9 +49,6 @@ QXmlStreamReader::TokenType TPartXml::Read() {
                 }
                 continue;
             }
-            if (Level == 0 && SawRoot) return QXmlStreamReader::EndDocument;
-            // Fed piece by piece, the parser cannot know that nothing follows the
-            // root element: the part is complete once that element has closed.
             Fail("the part ends too early");
         case QXmlStreamReader::DTD:
             Fail("it has a document type declaration, which Word documents never have");
@@ -60,7 +57,6 @@ QXmlStreamReader::TokenType TPartXml::Read() {
         case QXmlStreamReader::StartElement:
             if (++Level > MaxXmlDepth)
                 Fail("its elements are nested more than " + std::to_string(MaxXmlDepth) + " levels deep");
-            SawRoot = true;
             return token;
         case QXmlStreamReader::EndElement:
             PendingPop = true;

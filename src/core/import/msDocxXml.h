@@ -57,7 +57,6 @@ private:
     QXmlStreamReader Xml;
     QXmlStreamReader::TokenType Current = QXmlStreamReader::NoToken;
     bool SourceDone = false;
-    bool SawRoot = false;
     int Level = 0;
     bool PendingPop = false; // the last token ended an element: leave it on the next one
 };

@@ -1,7 +1,7 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup import)
 #include "backup/msBackup.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
@@ -305,16 +305,46 @@ void CaseBackup(const std::string& book, const std::string& work, const std::str
     fs::remove(zipped);
 }
 
+// The corpus novel as a Word document made by pandoc, made into a book by
+// aqtool import-docx (the whole command: reading, building and the safe write
+// of the new book) against pandoc turning the same document back into
+// Markdown, round after round; and aqtool's peak memory while importing.
+void CaseImport(const std::string& work, const std::string& corpusPath) {
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::string docx = work + "/import-corpus.docx";
+    const std::string markdown = work + "/import-peer.md";
+    Run({"pandoc", "-f", "markdown", corpusPath, "-o", docx});
+    std::vector<double> ours, peer;
+    for (int i = 0; i < Rounds; ++i) {
+        const std::string book = work + "/import-" + std::to_string(i) + ".aqproj";
+        Run({"sync"});
+        ours.push_back(Seconds([&] { Run({aqtool, "import-docx", docx, book}); }));
+        peer.push_back(Seconds([&] { Run({"pandoc", docx, "-t", "markdown", "-o", markdown}); }));
+        fs::remove_all(book);
+    }
+    const std::string book = work + "/import-peak.aqproj";
+    const double peak = PeakMegabytes({aqtool, "import-docx", docx, book}, {});
+    fs::remove_all(book);
+    Print("import", "docx_kb", double(fs::file_size(docx)) / 1024, "info");
+    Print("import", "ms", Median(ours) * 1000, "info");
+    Print("import", "pandoc_to_markdown_ms", Median(peer) * 1000, "info");
+    Print("import", "ratio_to_pandoc", Median(ours) / Median(peer), "<= 0.05");
+    Print("import", "peak_mb", peak, "info");
+    fs::remove(docx);
+    fs::remove(markdown);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|import ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup"};
+    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "import"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -327,6 +357,8 @@ int main(int argc, char** argv) {
                 CaseMarkup(corpus);
             else if (c == "backup")
                 CaseBackup(book, work, corpus);
+            else if (c == "import")
+                CaseImport(work, corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

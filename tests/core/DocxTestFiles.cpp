@@ -85,7 +85,10 @@ std::string SpacesZip(const std::string& name, const std::string& prefix, uint64
     Put(zip, uint32_t(data.size()), 4);
     Put(zip, size, 4);
     Put(zip, uint32_t(name.size()), 2);
-    Put(zip, 0, 2 * 4); // extra, comment, disk, internal attributes
+    Put(zip, 0, 2); // extra
+    Put(zip, 0, 2); // comment
+    Put(zip, 0, 2); // disk
+    Put(zip, 0, 2); // internal attributes
     Put(zip, 0, 4);     // external attributes
     Put(zip, 0, 4);     // where the local header is
     zip += name;

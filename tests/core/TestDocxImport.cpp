@@ -10,11 +10,13 @@
 #include "markup/msParagraphMarks.h"
 #include "model/msCombined.h"
 #include "model/msProject.h"
+#include "model/msSafeFile.h"
 
 #include <QByteArray>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -397,17 +399,32 @@ TEST_F(DocxImportTest, RefusesFilesOverOneGibibyte) {
     EXPECT_EQ(Refusal(path), "This file is too large to be a Word document: it is over 1 GiB.");
 }
 
-TEST_F(DocxImportTest, ProgressRisesToTheEnd) {
+// The whole job runs on a worker thread, as the window runs it, and reports from there.
+TEST_F(DocxImportTest, ProgressRisesToTheEndOnTheWorkersThread) {
     std::string body;
     for (int i = 0; i < 3000; ++i)
-        body += P("Paragraph number " + std::to_string(i) + " of a long document.");
-    const std::string path = Scratch / "long.docx";
-    WriteZip(path, DocxParts(body));
+        body += (i % 100 == 0 ? P("Chapter " + std::to_string(i / 100 + 1)) : std::string()) +
+                P("Paragraph number " + std::to_string(i) + ".");
+    const std::string doc = Scratch / "long.docx";
+    WriteZip(doc, DocxParts(body));
     std::vector<int> seen;
-    ImportDocx(path, Project, {}, Stats, [&](int percent) { seen.push_back(percent); });
-    ASSERT_GE(seen.size(), 3u);
+    std::vector<std::thread::id> threads;
+    TImportedBook book;
+    std::thread worker([&] {
+        book =
+            ImportDocxAsBook(doc, ImportedBookPath(doc), "long", {}, "Times New Roman", 12, [&](int percent) {
+                seen.push_back(percent);
+                threads.push_back(std::this_thread::get_id());
+            });
+    });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+    ASSERT_GE(seen.size(), 4u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(seen.back(), 95); // saving the book is what remains
+    EXPECT_EQ(seen.back(), 100);
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), workerId), long(threads.size()));
+    EXPECT_EQ(book.Stats.Chapters, 30);
+    EXPECT_TRUE(DirectoryExists(Scratch / "long.aqproj"));
 }
 
 // ---- the new book ----------------------------------------------------------------------

@@ -39,7 +39,8 @@ void ReadAsDocumentXml(const std::string& bytes) {
     for (const TDocPara& p : paras) {
         Check(p.Markup.find('\n') == std::string::npos && p.Plain.find('\n') == std::string::npos);
         Check(Parse(QString::fromStdString(p.Markup)).Text == QString::fromStdString(p.Plain));
-        if (p.Level > 0) Check(Parse(QString::fromStdString(p.BoldMarkup)).Text == QString::fromStdString(p.Plain));
+        if (p.Level > 0)
+            Check(Parse(QString::fromStdString(p.BoldMarkup)).Text == QString::fromStdString(p.Plain));
         Check(p.Level >= 0 && p.Level <= 9);
     }
     for (bool emptyLinesEndScenes : {false, true}) {

@@ -89,8 +89,8 @@ std::string SpacesZip(const std::string& name, const std::string& prefix, uint64
     Put(zip, 0, 2); // comment
     Put(zip, 0, 2); // disk
     Put(zip, 0, 2); // internal attributes
-    Put(zip, 0, 4);     // external attributes
-    Put(zip, 0, 4);     // where the local header is
+    Put(zip, 0, 4); // external attributes
+    Put(zip, 0, 4); // where the local header is
     zip += name;
     const size_t end = zip.size();
     Put(zip, 0x06054b50, 4);

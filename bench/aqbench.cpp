@@ -1,7 +1,7 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export import-text)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export import-text import-docx)
 #include "backup/msBackup.h"
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
@@ -388,16 +388,46 @@ void CaseImportText(const std::string& corpusPath) {
           "<= 3");
 }
 
+// The corpus novel as a Word document made by pandoc, made into a book by
+// aqtool import-docx (the whole command: reading, building and the safe write
+// of the new book) against pandoc turning the same document back into
+// Markdown, round after round; and aqtool's peak memory while importing.
+void CaseImportDocx(const std::string& work, const std::string& corpusPath) {
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::string docx = work + "/import-corpus.docx";
+    const std::string markdown = work + "/import-peer.md";
+    Run({"pandoc", "-f", "markdown", corpusPath, "-o", docx});
+    std::vector<double> ours, peer;
+    for (int i = 0; i < Rounds; ++i) {
+        const std::string book = work + "/import-" + std::to_string(i) + ".aqproj";
+        Run({"sync"});
+        ours.push_back(Seconds([&] { Run({aqtool, "import-docx", docx, book}); }));
+        peer.push_back(Seconds([&] { Run({"pandoc", docx, "-t", "markdown", "-o", markdown}); }));
+        fs::remove_all(book);
+    }
+    const std::string book = work + "/import-peak.aqproj";
+    const double peak = PeakMegabytes({aqtool, "import-docx", docx, book}, {});
+    fs::remove_all(book);
+    Print("import-docx", "docx_kb", double(fs::file_size(docx)) / 1024, "info");
+    Print("import-docx", "ms", Median(ours) * 1000, "info");
+    Print("import-docx", "pandoc_to_markdown_ms", Median(peer) * 1000, "info");
+    Print("import-docx", "ratio_to_pandoc", Median(ours) / Median(peer), "<= 0.05");
+    Print("import-docx", "peak_mb", peak, "info");
+    fs::remove(docx);
+    fs::remove(markdown);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|export|import-text ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|export|import-text|import-docx ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "export", "import-text"};
+    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "export", "import-text", "import-docx"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -414,6 +444,8 @@ int main(int argc, char** argv) {
                 CaseExport(book, work, corpus);
             else if (c == "import-text")
                 CaseImportText(corpus);
+            else if (c == "import")
+                CaseImport(work, corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

@@ -10,6 +10,7 @@ using TWords = std::vector<std::string>;
 int CmdNew(const TWords& words);
 int CmdInfo(const TWords& words);
 int CmdImportText(const TWords& words);
+int CmdImportDocx(const TWords& words);
 int CmdRuns(const TWords& words);
 int CmdPlain(const TWords& words);
 int CmdBackup(const TWords& words);

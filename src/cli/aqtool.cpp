@@ -29,6 +29,10 @@ const TCommand Commands[] = {
      "a new book from a plain-text draft; --literal keeps _word_, *word* and **word** as they are instead "
      "of italic and bold",
      "import the draft", CmdImportText},
+    {"import-docx", "import-docx FILE.docx [PATH] [--blank-lines]",
+     "a new book from a Word document (beside it unless PATH is given); --blank-lines starts a new "
+     "scene at each empty paragraph",
+     "import the document", CmdImportDocx},
     {"runs", "runs [FILE]",
      "each line of markup (standard input without FILE) as a JSON array of its formatted runs",
      "read the markup", CmdRuns},

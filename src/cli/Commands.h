@@ -14,3 +14,5 @@ int CmdRuns(const TWords& words);
 int CmdPlain(const TWords& words);
 int CmdBackup(const TWords& words);
 int CmdVerify(const TWords& words);
+int CmdSearch(const TWords& words);
+int CmdReplace(const TWords& words);

@@ -30,6 +30,12 @@ const TCommand Commands[] = {
      "a checked zip snapshot of the book, then older snapshots pruned; prints its path", CmdBackup},
     {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
      CmdVerify},
+    {"search", "search PATH TEXT [--regex] [--whole] [--case] [--notes] [--titles]",
+     "every match in the book, one line each (where it is and a snippet), then the count", CmdSearch},
+    {"replace", "replace PATH FIND REPLACEMENT [--regex] [--whole] [--case] [--notes] [--titles]",
+     "a snapshot first when more than one item changes, then every match replaced and the book saved; "
+     "prints how many places changed (with --regex, $1..$9 and ${n} insert groups)",
+     CmdReplace},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -71,6 +71,16 @@ size_t NextChar(const std::u16string& s, size_t at) {
 
 } // namespace
 
+std::vector<TMsNode*> BookOrder(const TMsProject& project) {
+    std::vector<TMsNode*> order;
+    const auto add = [&](TMsNode* n) { order.push_back(n); };
+    for (int i = 0; i < project.GetChapterCount(); ++i)
+        ForEachNode(project.GetChapter(i), add);
+    ForEachNode(project.Research(), add);
+    ForEachNode(project.Unused(), add);
+    return order;
+}
+
 bool ShownInPane(const TMsNode* node, TMsSearchWhere where) {
     if (!node) return false;
     switch (where) {

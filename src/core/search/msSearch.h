@@ -20,6 +20,7 @@
 #include <vector>
 
 class TMsNode;
+class TMsProject;
 
 enum TMsSearchOption : uint32_t {
     soRegex = 1,     // the find text is a regular expression
@@ -54,6 +55,11 @@ class EMsSearch : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Every item in book order, as a search of the whole book takes them: each
+// item of the Story followed by everything below it, then Research Notes and
+// Unused Material with theirs. The story root itself is left out.
+std::vector<TMsNode*> BookOrder(const TMsProject& project);
 
 // Whether a pane shows this text of a node of this kind (see TMsSearchHit::Unseen).
 bool ShownInPane(const TMsNode* node, TMsSearchWhere where);

@@ -71,15 +71,29 @@ int CmdSearch(const TWords& words) {
     const std::string find = FindTextOf(args);
     TMsProject project;
     project.LoadFromFolder(args.Positional[0]);
-    const TMsSearchHits hits = SearchNodes(BookOrder(project), find, OptionsOf(args), true);
+    // Printed item by item: a book can hold tens of thousands of matches.
+    int count = 0;
     std::string out;
-    for (const TMsSearchHit& hit : hits) {
-        out += PlaceOf(hit.Node) + ", " + WhereWord(hit.Where) + " " + std::to_string(hit.Start);
-        if (hit.Unseen) out += " (not shown in the window)";
-        out += ": " + hit.Snippet + "\n";
-    }
-    out += Plural(static_cast<int>(hits.size()), "match", "matches") + "\n";
-    std::cout << out;
+    SearchNodesEach(BookOrder(project), find, OptionsOf(args), true, [&](const TMsSearchHits& hits) {
+        const std::string place = PlaceOf(hits.front().Node);
+        for (const TMsSearchHit& hit : hits) {
+            out += place;
+            out += ", ";
+            out += WhereWord(hit.Where);
+            out += ' ';
+            out += std::to_string(hit.Start);
+            if (hit.Unseen) out += " (not shown in the window)";
+            out += ": ";
+            out += hit.Snippet;
+            out += '\n';
+        }
+        count += static_cast<int>(hits.size());
+        if (out.size() >= 1 << 16) {
+            std::cout << out;
+            out.clear();
+        }
+    });
+    std::cout << out << Plural(count, "match", "matches") << "\n";
     return 0;
 }
 

@@ -6,6 +6,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace {
 
 // Limits on one match attempt. The match limit stops catastrophic backtracking
@@ -208,7 +210,13 @@ int TMsSearchPattern::GroupCount() const {
 TMsSearchHits TMsSearchPattern::Search(const std::string& text, TMsNode* node, TMsSearchWhere where,
                                        bool snippets) {
     TMsSearchHits hits;
-    if (!Impl || text.empty()) return hits;
+    SearchInto(hits, text, node, where, snippets);
+    return hits;
+}
+
+void TMsSearchPattern::SearchInto(TMsSearchHits& hits, const std::string& text, TMsNode* node,
+                                  TMsSearchWhere where, bool snippets) {
+    if (!Impl || text.empty()) return;
     const std::u16string subject = Utf8ToUnits(text);
     const bool unseen = node && !ShownInPane(node, where);
     TTextCursor cursor(text);
@@ -224,7 +232,6 @@ TMsSearchHits TMsSearchPattern::Search(const std::string& text, TMsNode* node, T
         if (snippets) hit.Snippet = HitSnippet(subject, start, end - start);
         hits.push_back(std::move(hit));
     });
-    return hits;
 }
 
 // ---- replacements ------------------------------------------------------------------
@@ -347,19 +354,35 @@ TMsSearchHits SearchText(const std::string& text, const std::string& find, TMsSe
     return pattern.Search(text, node, where, snippets);
 }
 
+namespace {
+
+void SearchNode(TMsSearchPattern& pattern, TMsNode* node, bool snippets, TMsSearchHits& hits) {
+    const TMsSearchOptions options = pattern.Options();
+    if (options & soTitles) pattern.SearchInto(hits, node->Title(), node, swTitle, snippets);
+    pattern.SearchInto(hits, node->Text(), node, swText, snippets);
+    if (options & soNotes) pattern.SearchInto(hits, node->Notes(), node, swNotes, snippets);
+}
+
+} // namespace
+
 TMsSearchHits SearchNodes(const std::vector<TMsNode*>& nodes, const std::string& find,
                           TMsSearchOptions options, bool snippets) {
     TMsSearchPattern pattern(find, options); // a bad pattern raises before any item is searched
     TMsSearchHits hits;
-    auto append = [&](TMsSearchHits more) {
-        hits.insert(hits.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    };
-    for (TMsNode* node : nodes) {
-        if (options & soTitles) append(pattern.Search(node->Title(), node, swTitle, snippets));
-        append(pattern.Search(node->Text(), node, swText, snippets));
-        if (options & soNotes) append(pattern.Search(node->Notes(), node, swNotes, snippets));
-    }
+    for (TMsNode* node : nodes)
+        SearchNode(pattern, node, snippets, hits);
     return hits;
+}
+
+void SearchNodesEach(const std::vector<TMsNode*>& nodes, const std::string& find, TMsSearchOptions options,
+                     bool snippets, const std::function<void(const TMsSearchHits&)>& onNode) {
+    TMsSearchPattern pattern(find, options);
+    TMsSearchHits hits;
+    for (TMsNode* node : nodes) {
+        hits.clear();
+        SearchNode(pattern, node, snippets, hits);
+        if (!hits.empty()) onNode(hits);
+    }
 }
 
 std::string ReplaceAllInText(const std::string& text, const std::string& find, const std::string& replacement,
@@ -386,11 +409,11 @@ std::string HitSnippet(const std::u16string& text, size_t pos, size_t len) {
     size_t to = std::min(pos + len + Context, text.size());
     if (from > 0 && IsLowSurrogate(text[from])) --from;
     if (to < text.size() && to > 0 && IsHighSurrogate(text[to - 1])) ++to;
-    std::u16string cut = text.substr(from, to - from);
-    for (char16_t& c : cut)
-        if (c == u'\n') c = u' ';
     std::string snippet = from > 0 ? "\xE2\x80\xA6" : "";
-    snippet += UnitsToUtf8(cut);
+    const size_t head = snippet.size();
+    snippet += UnitsToUtf8(text.data() + from, to - from);
+    // A line feed is one byte in UTF-8 and never part of another character.
+    std::replace(snippet.begin() + static_cast<std::ptrdiff_t>(head), snippet.end(), '\n', ' ');
     if (to < text.size()) snippet += "\xE2\x80\xA6";
     return snippet;
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -89,6 +90,9 @@ public:
     // Every non-empty match in order, labelled with node and where; snippets are
     // built only when asked for.
     TMsSearchHits Search(const std::string& text, TMsNode* node, TMsSearchWhere where, bool snippets = false);
+    // The same, appended to hits.
+    void SearchInto(TMsSearchHits& hits, const std::string& text, TMsNode* node, TMsSearchWhere where,
+                    bool snippets = false);
 
 private:
     friend class TMsReplacement;
@@ -130,6 +134,10 @@ TMsSearchHits SearchText(const std::string& text, const std::string& find, TMsSe
 // any item is searched.
 TMsSearchHits SearchNodes(const std::vector<TMsNode*>& nodes, const std::string& find,
                           TMsSearchOptions options, bool snippets = false);
+// The same hits, handed over one node at a time (none for a node without any),
+// so that a caller printing tens of thousands of them never holds them all.
+void SearchNodesEach(const std::vector<TMsNode*>& nodes, const std::string& find, TMsSearchOptions options,
+                     bool snippets, const std::function<void(const TMsSearchHits&)>& onNode);
 // The new text and the number of places replaced.
 std::string ReplaceAllInText(const std::string& text, const std::string& find, const std::string& replacement,
                              TMsSearchOptions options, int& count);

@@ -19,6 +19,18 @@ const std::string& TextOf(const TMsNode* node, TMsSearchWhere where) {
     return node->Text();
 }
 
+const std::string& TextOf(const TMsItemTexts& item, TMsSearchWhere where) {
+    switch (where) {
+    case swTitle:
+        return item.Title;
+    case swNotes:
+        return item.Notes;
+    case swText:
+        break;
+    }
+    return item.Text;
+}
+
 void Store(TMsNode* node, TMsSearchWhere where, const std::string& text) {
     switch (where) {
     case swTitle:
@@ -56,7 +68,20 @@ int TMsReplacePlan::Items() const {
     return static_cast<int>(ids.size());
 }
 
+std::vector<TMsItemTexts> CopyItemTexts(const std::vector<TMsNode*>& nodes) {
+    std::vector<TMsItemTexts> items;
+    items.reserve(nodes.size());
+    for (const TMsNode* node : nodes)
+        items.push_back({node->Id(), node->Title(), node->Text(), node->Notes()});
+    return items;
+}
+
 TMsReplacePlan PlanReplaceAll(const std::vector<TMsNode*>& nodes, const std::string& find,
+                              const std::string& replacement, TMsSearchOptions options) {
+    return PlanReplaceAll(CopyItemTexts(nodes), find, replacement, options);
+}
+
+TMsReplacePlan PlanReplaceAll(const std::vector<TMsItemTexts>& items, const std::string& find,
                               const std::string& replacement, TMsSearchOptions options) {
     TMsSearchPattern pattern(find, options);
     TMsReplacement r(pattern, replacement);
@@ -65,13 +90,13 @@ TMsReplacePlan PlanReplaceAll(const std::vector<TMsNode*>& nodes, const std::str
     if (options & soTitles) wheres.push_back(swTitle);
     wheres.push_back(swText);
     if (options & soNotes) wheres.push_back(swNotes);
-    for (TMsNode* node : nodes) {
+    for (const TMsItemTexts& item : items) {
         for (TMsSearchWhere where : wheres) {
             TMsReplaceChange change;
-            change.OldText = TextOf(node, where);
+            change.OldText = TextOf(item, where);
             change.Count = r.ReplaceAll(change.OldText, change.NewText);
             if (change.Count == 0) continue;
-            change.NodeId = node->Id();
+            change.NodeId = item.NodeId;
             change.Where = where;
             plan.Changes.push_back(std::move(change));
         }
@@ -111,11 +136,11 @@ bool ReplaceNeedsSnapshot(const TMsReplacePlan& plan) {
     return plan.Items() > 1;
 }
 
-TReplaceAllJob PrepareReplaceAll(const std::vector<TMsNode*>& nodes, const std::string& find,
+TReplaceAllJob PrepareReplaceAll(const std::vector<TMsItemTexts>& items, const std::string& find,
                                  const std::string& replacement, TMsSearchOptions options,
                                  const TSnapshotMaker& snapshot) {
     TReplaceAllJob job;
-    job.Plan = PlanReplaceAll(nodes, find, replacement, options);
+    job.Plan = PlanReplaceAll(items, find, replacement, options);
     job.SnapshotNeeded = ReplaceNeedsSnapshot(job.Plan);
     if (job.SnapshotNeeded) {
         job.Backup = snapshot();
@@ -141,5 +166,6 @@ TReplaceAllOutcome ReplaceAllInBook(TMsProject& project, const std::vector<TMsNo
                                     const std::string& find, const std::string& replacement,
                                     TMsSearchOptions options, const TSnapshotMaker& snapshot,
                                     TReplaceQuestions& ask) {
-    return FinishReplaceAll(project, PrepareReplaceAll(nodes, find, replacement, options, snapshot), ask);
+    return FinishReplaceAll(
+        project, PrepareReplaceAll(CopyItemTexts(nodes), find, replacement, options, snapshot), ask);
 }

@@ -32,14 +32,23 @@ struct TMsReplaceChange {
     int Count = 0; // places replaced in this text
 };
 
+// The texts of one item, copied on the book's thread, so that planning on a
+// worker thread never touches the model.
+struct TMsItemTexts {
+    std::string NodeId, Title, Text, Notes;
+};
+std::vector<TMsItemTexts> CopyItemTexts(const std::vector<TMsNode*>& nodes);
+
 struct TMsReplacePlan {
     std::vector<TMsReplaceChange> Changes; // only texts that change, in list order
     int Count() const;                     // places replaced in all
     int Items() const;                     // items changed
 };
 
-// Works out the new texts of the nodes' texts (and titles and notes as the
+// Works out the new texts of the items' texts (and titles and notes as the
 // options say) without changing anything. Throws EMsSearch.
+TMsReplacePlan PlanReplaceAll(const std::vector<TMsItemTexts>& items, const std::string& find,
+                              const std::string& replacement, TMsSearchOptions options);
 TMsReplacePlan PlanReplaceAll(const std::vector<TMsNode*>& nodes, const std::string& find,
                               const std::string& replacement, TMsSearchOptions options);
 // Writes every change of the plan through the model, or none: refused with
@@ -71,7 +80,7 @@ struct TReplaceAllJob {
     bool SnapshotNeeded = false;
     TBackupOutcome Backup; // the snapshot made, or why none was
 };
-TReplaceAllJob PrepareReplaceAll(const std::vector<TMsNode*>& nodes, const std::string& find,
+TReplaceAllJob PrepareReplaceAll(const std::vector<TMsItemTexts>& items, const std::string& find,
                                  const std::string& replacement, TMsSearchOptions options,
                                  const TSnapshotMaker& snapshot);
 

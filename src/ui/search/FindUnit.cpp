@@ -165,7 +165,7 @@ void TFindForm::Open(TMsProject* book, const TMsNode* shown, const QString& sele
     FindEdit->selectAll();
 }
 
-void TFindForm::TellStructureChanged() {
+void TFindForm::StructureChanged() {
     Guarded(this, "Something went wrong:", [this] { Find->StructureChanged(); });
 }
 

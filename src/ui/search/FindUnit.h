@@ -35,8 +35,10 @@ public:
     // MenuFindClick: prepares the list for the book, puts a one-line selection
     // (empty: none) into the Find box, shows the window and selects the Find box.
     void Open(TMsProject* book, const TMsNode* shown, const QString& selection);
-    // TellFindStructureChanged: refills the list (shown or hidden) once there is a book.
-    void TellStructureChanged();
+    // StructureChanged, which the main window's TellFindStructureChanged calls
+    // after every rebuild of the tree and every rename: refills the list (shown
+    // or hidden) once the window has a book, keeping the ticks.
+    void StructureChanged();
     // ShowNode tells the window the item shown.
     void SetCurrentNode(const TMsNode* node) { Find->SetCurrentNode(node); }
 

@@ -1,7 +1,7 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export import-text import-docx)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export import-text import-docx search)
 #include "backup/msBackup.h"
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
@@ -9,6 +9,7 @@
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
+#include "search/msSearch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -46,22 +47,45 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Runs a program with its output thrown away; fails loudly when it fails.
-void Run(const std::vector<std::string>& argv) {
+// Runs a program with its standard output into `output` (and its environment
+// extended by `env`); fails loudly when it fails. Returns the CPU seconds it
+// used (user and system): on a machine shared with other work, a figure that
+// waiting for the processor does not blur.
+double RunTo(const std::vector<std::string>& argv, const std::string& output,
+             const std::vector<std::string>& env = {}) {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool overridden = false;
+        for (const auto& mine : env)
+            overridden |= entry.compare(0, mine.find('=') + 1, mine, 0, mine.find('=') + 1) == 0;
+        if (!overridden) envp.push_back(*e);
+    }
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
     pid_t pid;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         throw std::runtime_error("cannot start " + argv[0]);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs a program with its output thrown away.
+void Run(const std::vector<std::string>& argv) {
+    RunTo(argv, "/dev/null");
 }
 
 std::vector<std::string> BookFiles(const std::string& book) {
@@ -416,18 +440,89 @@ void CaseImportDocx(const std::string& work, const std::string& corpusPath) {
     Print("import-docx", "peak_mb", peak, "info");
     fs::remove(docx);
     fs::remove(markdown);
+// A whole-word, case-insensitive search for a common word over the book: aqtool
+// search (reading the book, searching, printing a line with a snippet per
+// match) against grep -rowi over its content folder, both printing into a file
+// (grep stops at the first match when its output is /dev/null). Then Replace
+// All of that word in every item: aqtool replace (reading, snapshot, replacing,
+// saving) against sed -i over the same files, each on a fresh copy.
+void CaseSearch(const std::string& book, const std::string& work) {
+    const std::string word = "the";
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::string ours = work + "/search-ours.txt", theirs = work + "/search-grep.txt";
+    std::vector<std::string> grep = {"grep", "-rowi", word, book + "/content"};
+    std::vector<double> search, peer, inBook, searchCpu, peerCpu;
+    TMsProject project;
+    project.LoadFromFolder(book);
+    const std::vector<TMsNode*> order = BookOrder(project);
+    size_t hits = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        search.push_back(Seconds([&] {
+            searchCpu.push_back(RunTo({aqtool, "search", book, word, "--whole"}, ours));
+        }));
+        peer.push_back(Seconds([&] { peerCpu.push_back(RunTo(grep, theirs)); }));
+        inBook.push_back(Seconds([&] { hits = SearchNodes(order, word, soWholeWord).size(); }));
+    }
+    size_t grepLines = 0;
+    for (char c : ReadFileBytes(theirs))
+        grepLines += c == '\n';
+    Print("search", "matches", double(hits), "info");
+    Print("search", "same_count_as_grep", hits == grepLines ? 1 : 0, "== 1");
+    Print("search", "aqtool_ms", Median(search) * 1000, "info");
+    Print("search", "grep_ms", Median(peer) * 1000, "info");
+    Print("search", "open_book_ms", Median(inBook) * 1000, "info");
+    Print("search", "ratio_to_grep", Median(search) / Median(peer), "<= 1.0");
+    Print("search", "cpu_ratio_to_grep", Median(searchCpu) / Median(peerCpu), "info");
+
+    const std::string home = work + "/search-home";
+    const std::vector<std::string> user = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config"};
+    const std::string mine = work + "/replace-ours/Bench.aqproj", peers = work + "/replace-sed/Bench.aqproj";
+    std::vector<double> replace, sed, sedSync, replaceCpu, sedCpu;
+    for (int i = 0; i < Rounds; ++i) {
+        for (const std::string& copy : {mine, peers}) {
+            fs::remove_all(fs::path(copy).parent_path());
+            fs::create_directories(copy);
+            fs::copy(book, copy, fs::copy_options::recursive);
+        }
+        fs::remove_all(home);
+        Run({"sync"});
+        replace.push_back(Seconds([&] {
+            replaceCpu.push_back(RunTo({aqtool, "replace", mine, word, "THAT", "--whole"}, ours, user));
+        }));
+        std::vector<std::string> sedArgs = {"sed", "-i", "s/\\b" + word + "\\b/THAT/gI"};
+        for (const auto& f : BookFiles(peers + "/content"))
+            sedArgs.push_back(f);
+        Run({"sync"});
+        sed.push_back(Seconds([&] { sedCpu.push_back(RunTo(sedArgs, "/dev/null")); }));
+        sedSync.push_back(sed.back() + Seconds([&] { Run({"sync"}); }));
+    }
+    const std::string printed = ReadFileBytes(ours);
+    Print("replace", "places", std::atof(printed.c_str() + std::string("Replaced ").size()), "info");
+    Print("replace", "snapshot_taken", printed.find("Snapshot taken first: ") != std::string::npos ? 1 : 0,
+          "== 1");
+    Print("replace", "aqtool_ms", Median(replace) * 1000, "info");
+    Print("replace", "sed_ms", Median(sed) * 1000, "info");
+    Print("replace", "ratio_to_sed", Median(replace) / Median(sed), "<= 2.0");
+    Print("replace", "ratio_to_sed_sync", Median(replace) / Median(sedSync), "info");
+    Print("replace", "cpu_ratio_to_sed", Median(replaceCpu) / Median(sedCpu), "info");
+    fs::remove_all(work + "/replace-ours");
+    fs::remove_all(work + "/replace-sed");
+    fs::remove_all(home);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS [load|saveas|save|markup|backup|export|import-text|import-docx ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS "
+                     "[load|saveas|save|markup|backup|export|import-text|import-docx|search ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
-    if (cases.empty()) cases = {"load", "saveas", "save", "markup", "backup", "export", "import-text", "import-docx"};
+    if (cases.empty())
+        cases = {"load", "saveas", "save", "markup", "backup", "export", "import-text", "import-docx", "search"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -444,8 +539,10 @@ int main(int argc, char** argv) {
                 CaseExport(book, work, corpus);
             else if (c == "import-text")
                 CaseImportText(corpus);
-            else if (c == "import")
-                CaseImport(work, corpus);
+            else if (c == "import-docx")
+                CaseImportDocx(work, corpus);
+            else if (c == "search")
+                CaseSearch(book, work);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

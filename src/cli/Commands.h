@@ -16,3 +16,5 @@ int CmdPlain(const TWords& words);
 int CmdBackup(const TWords& words);
 int CmdVerify(const TWords& words);
 int CmdExport(const TWords& words);
+int CmdSearch(const TWords& words);
+int CmdReplace(const TWords& words);

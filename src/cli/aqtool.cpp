@@ -47,6 +47,13 @@ const TCommand Commands[] = {
      "the ticked chapters and scenes as a Word manuscript, with the book's export settings (the options "
      "add to them); prints the document's path",
      "export the manuscript", CmdExport},
+    {"search", "search PATH TEXT [--regex] [--whole] [--case] [--notes] [--titles]",
+     "every match in the book, one line each (where it is and a snippet), then the count", "search the book",
+     CmdSearch},
+    {"replace", "replace PATH FIND REPLACEMENT [--regex] [--whole] [--case] [--notes] [--titles]",
+     "a snapshot first when more than one item changes, then every match replaced and the book saved; "
+     "prints how many places changed (with --regex, $1..$9 and ${n} insert groups)",
+     "replace in the book", CmdReplace},
 };
 
 void PrintHelp(std::ostream& out) {

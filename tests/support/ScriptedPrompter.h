@@ -10,8 +10,10 @@
 
 class TScriptedPrompter : public IPrompter {
 public:
-    QStringList Seen;              // "Info: ...", "Error: ...", "YesNo: ...", "Confirm: ...", "Ask: ...", "Start: ..."
-    std::deque<bool> Answers;      // for YesNo and Confirm
+    // "Info: ...", "Error: ...", "YesNo: ...", "Confirm: ...", "Custom: ...", "Ask: ...", "Start: ...",
+    // and the file choosers' "New: ", "Book: ", "Open: ", "Save: " with their titles.
+    QStringList Seen;
+    std::deque<bool> Answers;      // for YesNo, Confirm and AskCustom
     std::deque<QString> Texts;     // for AskText; a null QString cancels
     std::deque<QStringList> Files; // for every file chooser, in order
     std::deque<TStartChoice> Starts;
@@ -24,6 +26,9 @@ public:
     void Error(const QString& text) override { Seen << "Error: " + text; }
     bool YesNo(const QString& text) override { return Answer("YesNo: " + text); }
     bool Confirm(const QString& text) override { return Answer("Confirm: " + text); }
+    bool AskCustom(const QString& caption, const QString& text, const QString& yes, const QString& cancel) override {
+        return Answer("Custom: " + caption + " | " + text + " | " + yes + " / " + cancel);
+    }
     bool AskText(const QString& caption, const QString& prompt, QString& text) override;
     QString ChooseNewBook(const QString& title, const QString&) override { return OneFile("New: " + title); }
     QString ChooseBookFolder(const QString& message, const QString&) override { return OneFile("Book: " + message); }

@@ -63,7 +63,7 @@ private slots:
         TMainForm& form = f.Open();
         for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, AboutItem, HelpItem, QuitItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
-        for (TActionId id : {BoldItem, MenuFind, TidyItem, NoColourItem})
+        for (TActionId id : {BoldItem, TidyItem, NoColourItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 

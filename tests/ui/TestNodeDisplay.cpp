@@ -1,13 +1,17 @@
 // What the panes show for each kind of item, and how edits in a combined view
 // reach exactly the items the writer changed.
 #include "WindowFixture.h"
+#include "app/FindCommands.h"
 #include "app/UiHelpers.h"
+#include "search/FindUnit.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 
@@ -183,6 +187,35 @@ private slots:
                  QString("Story  (can't be shown together: \"b\" contains a divider line)"));
         QVERIFY(!f.Scene()->isEnabled());
         QVERIFY(!f.Form->Panes().CombinedIsShown());
+    }
+
+    void findStartsFromTheCaretAndShowsAMatchInItsScene() {
+        TFixture f(Home);
+        f.Show(f.One);
+        TManuscriptMemo* scene = f.Scene();
+        scene->setFocus();
+        const std::string joined = scene->Text();
+        // The caret in the combined view, inside scene b: the item and place in it.
+        scene->SetSelection(CodePointCount(joined.substr(0, joined.find("beta") + 2)), 0);
+        TFindPosition at = f.Form->Find().GetSearchPosition();
+        QCOMPARE(at.Node, f.B);
+        QCOMPARE(at.Start, 6); // "<- be|ta"
+        QCOMPARE(at.Length, 0);
+
+        f.Form->Actions()[TActionId::MenuFind]->trigger();
+        TFindForm& find = f.Form->Find().Form();
+        QVERIFY(find.isVisible());
+        find.findChild<QLineEdit*>("FindEdit")->setText("gamma");
+        find.findChild<QPushButton*>("FindNextButton")->click();
+        // A match in a chapter's scene shows that scene on its own, the match marked.
+        QCOMPARE(f.Form->Panes().ShownNode(), f.C);
+        QCOMPARE(f.Form->Tree().SelectedNode(), f.C);
+        QVERIFY(scene->FoundAtCaret());
+        QCOMPARE(scene->SelStart(), 3);
+        at = f.Form->Find().GetSearchPosition();
+        QCOMPARE(at.Node, f.C);
+        QCOMPARE(at.Start, 4);
+        QCOMPARE(at.Length, 5); // the match just shown counts as selected
     }
 
     void aNewSceneShowsTheCaretAfterItsMark() {

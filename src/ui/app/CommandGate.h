@@ -8,12 +8,16 @@
 
 class TCommandGate {
 public:
-    bool Busy() const { return IsBusy; }
+    bool Busy() const { return IsBusy || Holds > 0; }
     // Runs command guarded unless another is running; false when refused.
     bool Run(const QString& context, const std::function<void()>& command);
     // Holds the gate for the length of work (a long job inside a command).
     void Hold(const std::function<void()>& work);
+    // Holds the gate from one call to another (a job that reports back later);
+    // every Hold(true) is ended by one Hold(false).
+    void Hold(bool hold) { Holds += hold ? 1 : -1; }
 
 private:
     bool IsBusy = false;
+    int Holds = 0;
 };

@@ -4,6 +4,7 @@
 #include "BackgroundJobs.h"
 #include "BookController.h"
 #include "CommandGate.h"
+#include "FindCommands.h"
 #include "HelpCommands.h"
 #include "IdleClose.h"
 #include "OutlineController.h"
@@ -19,6 +20,7 @@
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
+#include "search/FindUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "settings/msSettings.h"
@@ -102,6 +104,15 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
 
 TMainForm::~TMainForm() {
     SetErrorSink({});
+    // The controllers point into the book and the settings, which go before Qt
+    // deletes the window's children: they go first, the last made first.
+    delete FindWindow;
+    delete ExportWindow;
+    delete Exporter;
+    delete Counts;
+    delete OutlineCommands;
+    delete PaneDisplay;
+    delete BookCommands;
 }
 
 void TMainForm::SetBuild(const QString& date, const QString& time) {
@@ -163,6 +174,9 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                       *Asker, this);
     Exporter = new TExportController(*Book, *Asker, this);
     ExportWindow = new TExportForm(*Exporter, this);
+    FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay, *OutlineCommands,
+                                    *OutlineTree, *Scene, *Notes, *Commands, *Asker},
+                                   this);
     // Until the icon bar takes them over, today's words sit at the right of the status bar.
     statusBar()->addPermanentWidget(Counts->TodayLabel());
     statusBar()->addPermanentWidget(Counts->ResetButton());
@@ -241,9 +255,15 @@ void TMainForm::ConnectCommands() {
         TBookLifecycle& life = BookCommands->Lifecycle();
         if (!NeedBook(life, *Asker)) return;
         life.SaveNow(); // the export reads the book as the writer sees it
-        if (ExportWindow->Execute()) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
+        // The Find window stands aside while the dialog is open.
+        const bool findShown = FindWindow->Form().isVisible();
+        FindWindow->Form().hide();
+        const bool exported = ExportWindow->Execute();
+        if (findShown) FindWindow->Form().show();
+        if (exported) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
         BookCommands->UpdateCaption(); // the title may have changed
     });
+    On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
     On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     Menu[QuitItem]->setEnabled(true);

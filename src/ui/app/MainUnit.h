@@ -17,6 +17,7 @@ class TBackgroundJobs;
 class TBookController;
 class TCommandGate;
 class TExportController;
+class TFindCommands;
 class TExportForm;
 class TIdleClose;
 class TManuscriptMemo;
@@ -63,6 +64,7 @@ public:
     TPaneWidths& PaneWidths() { return *Widths; }
     TExportController& Exports() { return *Exporter; }
     TExportForm& ExportDialog() { return *ExportWindow; }
+    TFindCommands& Find() { return *FindWindow; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,5 +109,6 @@ private:
     TPaneWidths* Widths = nullptr;
     TExportController* Exporter = nullptr;
     TExportForm* ExportWindow = nullptr;
+    TFindCommands* FindWindow = nullptr;
     TIdleClose* Idle = nullptr;
 };

@@ -271,3 +271,18 @@ void TPanesController::RestoreCombined() {
     W.SceneMemo->ForgetUndo();
     emit Status("The divider and picture lines between scenes can't be changed");
 }
+
+bool TPanesController::LocateInCombined(int caret, TMsNode*& item, int& offset) {
+    item = nullptr;
+    offset = 0;
+    if (!CombinedShown) return false;
+    CommitEdits();
+    int index = -1;
+    if (!Combined.Locate(CombinedText, caret, index, offset)) return false;
+    item = Combined.GetItem(index);
+    return true;
+}
+
+TMsNode* TPanesController::FirstCombinedItem() const {
+    return CombinedShown && Combined.GetCount() > 0 ? Combined.GetItem(0) : nullptr;
+}

@@ -45,6 +45,12 @@ public:
     void ForgetBook();
     // The pane editor that last had the focus (the scene pane at first).
     TManuscriptMemo* ActiveMemo() const { return Active; }
+    void SetActiveMemo(TManuscriptMemo* memo) { Active = memo; }
+    // In a combined view: the item a caret (code points in the pane) stands in,
+    // and where in its text; false on a divider or picture line.
+    bool LocateInCombined(int caret, TMsNode*& item, int& offset);
+    // The first item of the combined view shown, or null.
+    TMsNode* FirstCombinedItem() const;
 
     // ---- edits ----
     // Puts the panes' pending text into the model now.

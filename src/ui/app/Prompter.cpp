@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace {
@@ -28,6 +29,17 @@ bool TDialogPrompter::YesNo(const QString& text) {
 bool TDialogPrompter::Confirm(const QString& text) {
     return QMessageBox::question(Parent, Title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
            QMessageBox::Yes;
+}
+
+bool TDialogPrompter::AskCustom(const QString& caption, const QString& text, const QString& yes,
+                                const QString& cancel) {
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, Parent);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton* cancelButton = box.addButton(cancel, QMessageBox::RejectRole);
+    box.setDefaultButton(cancelButton);
+    box.setEscapeButton(cancelButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
 bool TDialogPrompter::AskText(const QString& caption, const QString& prompt, QString& text) {

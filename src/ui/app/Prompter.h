@@ -21,6 +21,10 @@ public:
     virtual bool YesNo(const QString& text) = 0;
     // A question with Yes and No, Yes the default (confirmations the writer asked for).
     virtual bool Confirm(const QString& text) = 0;
+    // A warning with two buttons of its own, the second one the default and the
+    // answer to Escape; true for the first.
+    virtual bool AskCustom(const QString& caption, const QString& text, const QString& yes,
+                           const QString& cancel) = 0;
     // One line of text ("Rename", "New name:"); false when cancelled.
     virtual bool AskText(const QString& caption, const QString& prompt, QString& text) = 0;
 
@@ -52,6 +56,7 @@ public:
     void Error(const QString& text) override;
     bool YesNo(const QString& text) override;
     bool Confirm(const QString& text) override;
+    bool AskCustom(const QString& caption, const QString& text, const QString& yes, const QString& cancel) override;
     bool AskText(const QString& caption, const QString& prompt, QString& text) override;
     QString ChooseNewBook(const QString& title, const QString& proposedName) override;
     QString ChooseBookFolder(const QString& message, const QString& startFolder) override;

@@ -57,6 +57,9 @@ public:
     // A search hit, painted in the found colours with the caret at its start.
     void ShowFound(int start, int length);
     bool FoundAtCaret() const;
+    // The selection's length, or the shown hit's when nothing is selected and the
+    // hit sits at the caret: a match just shown counts as selected.
+    int SelectedLength() const { return SelLength() > 0 ? SelLength() : FoundAtCaret() ? FoundLength : 0; }
     void ClearFound(bool restoreSelection);
 
     void StyleRange16(int start, int length);

@@ -1,0 +1,313 @@
+// The Find and Replace window driven as a writer drives it: stepping through
+// the matches in book order with wrap-around, Replace on a selected match,
+// the questions before deleting, Replace All with its snapshot, and the
+// messages when a search cannot run.
+#include "ScriptedPrompter.h"
+#include "app/UiHelpers.h"
+#include "model/msProject.h"
+#include "search/FindUnit.h"
+#include "settings/msSettings.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The main window as the Find window sees it. Showing a hit puts the caret on
+// it, selected; a hit in text no pane shows leaves the caret where the
+// combined view puts it (the start of the first scene), as the window does.
+struct TTestHost : TFindHost {
+    TMsProject& Book;
+    TAppSettings Settings;
+    TFindPosition Caret;
+    QStringList Shown; // "title where start length" of each hit shown
+    int Refreshes = 0;
+    QStringList Holds;
+
+    TTestHost(TMsProject& book, const std::string& settingsFolder) : Book(book), Settings(settingsFolder) {}
+    TFindPosition GetSearchPosition() override { return Caret; }
+    void ShowHit(TMsNode* node, TMsSearchWhere where, int start, int length) override {
+        Shown << QString("%1 %2 %3 %4")
+                     .arg(Q(node->Title()), where == swNotes ? "notes" : "text")
+                     .arg(start)
+                     .arg(length);
+        if (ShownInPane(node, where))
+            Caret = {node, where, start, length};
+        else
+            Caret = {node->GetChild(0), swText, 1, 0};
+    }
+    void TextsReplaced() override { ++Refreshes; }
+    bool SaveBeforeSnapshot() override {
+        Book.Save();
+        return true;
+    }
+    const TAppSettings& FindSettings() override { return Settings; }
+    void HoldBook(bool hold) override { Holds << (hold ? "hold" : "release"); }
+};
+
+// The "Search in" list until the node checklist takes its place: the story's
+// items ticked, the note roots' not, ticks kept by id.
+struct TTestScope : TFindScope {
+    TMsProject* Book = nullptr;
+    std::vector<std::pair<std::string, bool>> Rows;
+
+    void Fill(TMsProject* book, bool keepTicks) override {
+        std::vector<std::pair<std::string, bool>> rows;
+        for (TMsNode* n : BookOrder(*book)) {
+            bool tick = book->InBook(n);
+            for (const auto& [id, ticked] : Rows)
+                if (keepTicks && id == n->Id()) tick = ticked;
+            rows.emplace_back(n->Id(), tick);
+        }
+        Book = book;
+        Rows = rows;
+    }
+    void CheckAll(bool flag) override {
+        for (auto& row : Rows)
+            row.second = flag;
+    }
+    void CheckOnly(TMsNode* node) override {
+        CheckAll(false);
+        if (node)
+            ForEachNode(node, [&](TMsNode* n) {
+                for (auto& row : Rows)
+                    if (row.first == n->Id()) row.second = true;
+            });
+    }
+    std::vector<TMsNode*> GetChecked() const override {
+        std::vector<TMsNode*> checked;
+        for (const auto& [id, ticked] : Rows)
+            if (TMsNode* n = ticked ? Book->FindById(id) : nullptr) checked.push_back(n);
+        return checked;
+    }
+};
+
+// A saved book: chapter One with scenes a ("fox at the start. A fox again.",
+// notes "a fox in notes"), b (no fox) and c ("the last fox"); a research note
+// with a fox that is not ticked.
+struct TFixture {
+    QTemporaryDir Home;
+    TMsProject Book;
+    TMsNode *One, *A, *B, *C;
+    std::unique_ptr<TTestHost> Host;
+    TTestScope Scope;
+    TScriptedPrompter Prompter;
+    std::unique_ptr<TFindForm> Form;
+
+    TFixture() {
+        One = Book.AddChapter("One", -1);
+        A = One->AddScene("a", -1);
+        B = One->AddScene("b", -1);
+        C = One->AddScene("c", -1);
+        A->SetText("fox at the start. A fox again.");
+        A->SetNotes("a fox in notes");
+        B->SetText("no match here");
+        C->SetText("the last fox");
+        Book.AddNote("N", -1, nullptr)->SetText("fox note");
+        Book.SaveAs(U(Home.path() + "/Book.aqproj"));
+        Host = std::make_unique<TTestHost>(Book, U(Home.path() + "/settings"));
+        Host->Settings.BackupFolder = U(Home.path() + "/Backups");
+        Form = std::make_unique<TFindForm>(*Host, Prompter);
+        Form->SetScope(&Scope, nullptr);
+        Form->Open(&Book, A, {});
+    }
+    template <class T> T* Get(const char* name) { return Form->findChild<T*>(name); }
+    void Type(const QString& find, const QString& replacement = {}) {
+        Get<QLineEdit>("FindEdit")->setText(find);
+        Get<QLineEdit>("ReplaceEdit")->setText(replacement);
+    }
+    void Click(const char* button) { Get<QPushButton>(button)->click(); }
+    QString Status() { return Get<QLabel>("StatusLabel")->text(); }
+    void CaretAt(TMsNode* node, int start, int length = 0) { Host->Caret = {node, swText, start, length}; }
+};
+
+} // namespace
+
+class TestFindForm : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { InitUiResources(); }
+
+    void StepsThroughTheMatchesAndWrapsAround() {
+        TFixture f;
+        f.Type("fox");
+        f.CaretAt(f.A, 1); // a bare caret at a match: that match counts
+        const struct {
+            const char* Button;
+            QString Shown, Status;
+        } steps[] = {
+            {"FindNextButton", "a text 1 3", "Match 1 of 3."},
+            {"FindNextButton", "a text 21 3", "Match 2 of 3."},
+            {"FindNextButton", "c text 10 3", "Match 3 of 3."},
+            {"FindNextButton", "a text 1 3", "Match 1 of 3. (Carried on from the beginning.)"},
+            {"FindPrevButton", "c text 10 3", "Match 3 of 3. (Carried on from the end.)"},
+            {"FindPrevButton", "a text 21 3", "Match 2 of 3."},
+        };
+        for (const auto& step : steps) {
+            f.Click(step.Button);
+            QCOMPARE(f.Host->Shown.last(), step.Shown);
+            QCOMPARE(f.Status(), step.Status);
+        }
+        // Nothing shown in the main window: the first match, or the last going back.
+        f.Host->Caret = {};
+        f.Click("FindNextButton");
+        QCOMPARE(f.Host->Shown.last(), QString("a text 1 3"));
+        f.Host->Caret = {};
+        f.Click("FindPrevButton");
+        QCOMPARE(f.Host->Shown.last(), QString("c text 10 3"));
+        // A single match says so without the remark, however often it comes round.
+        f.Type("last");
+        for (int i = 0; i < 2; ++i) {
+            f.Click("FindNextButton");
+            QCOMPARE(f.Status(), QString("Match 1 of 1."));
+        }
+    }
+
+    void NotesComeAfterTheirScenesTextWhenAsked() {
+        TFixture f;
+        f.Type("fox");
+        f.Get<QCheckBox>("NotesCheck")->setChecked(true);
+        f.CaretAt(f.A, 21, 3);
+        f.Click("FindNextButton");
+        QCOMPARE(f.Host->Shown.last(), QString("a notes 3 3"));
+        QCOMPARE(f.Host->Caret.Where, swNotes);
+        QCOMPARE(f.Status(), QString("Match 3 of 4."));
+        // Ticking only the current scene narrows the search to it.
+        f.Click("CurrentButton");
+        f.Click("FindNextButton");
+        QCOMPARE(f.Status(), QString("Match 1 of 3. (Carried on from the beginning.)"));
+    }
+
+    void SaysWhyASearchCannotRun() {
+        TFixture f;
+        f.Type("");
+        f.Click("FindNextButton");
+        QCOMPARE(f.Status(), QString("Type something to find."));
+        f.Type("zebra");
+        f.Click("FindNextButton");
+        QCOMPARE(f.Status(), QString("Not found."));
+        f.Click("ReplaceAllButton");
+        QCOMPARE(f.Status(), QString("Not found."));
+        f.Type("(");
+        f.Get<QCheckBox>("RegexCheck")->setChecked(true);
+        f.Click("FindNextButton");
+        QCOMPARE(f.Status(), QString("The search pattern has a problem."));
+        QCOMPARE(f.Prompter.Seen.size(), 1);
+        QVERIFY2(f.Prompter.Last().startsWith("Error: Search pattern problem: "), qPrintable(f.Prompter.Last()));
+        f.Click("NoneButton");
+        f.Type("fox");
+        f.Click("FindNextButton");
+        QCOMPARE(f.Status(), QString("Nothing is ticked under \"Search in\"."));
+        f.Form->SetCurrentNode(nullptr);
+        f.Click("CurrentButton");
+        QCOMPARE(f.Prompter.Last(), QString("Info: Select a scene or chapter in the main window first."));
+        QCOMPARE(f.Host->Shown.size(), 0);
+    }
+
+    void ReplaceChangesOnlyTheSelectedMatch() {
+        TFixture f;
+        f.Type("fox", "wolf");
+        f.CaretAt(f.A, 5); // not on a match: Replace only moves to the next one
+        f.Click("ReplaceButton");
+        QCOMPARE(f.Status(), QString("Press Replace again to change this one. Match 2 of 3."));
+        QCOMPARE(f.A->Text(), std::string("fox at the start. A fox again."));
+        f.Click("ReplaceButton");
+        QCOMPARE(f.A->Text(), std::string("fox at the start. A wolf again."));
+        QCOMPARE(f.Host->Refreshes, 1);
+        QCOMPARE(f.Host->Shown.last(), QString("c text 10 3"));
+        QCOMPARE(f.Status(), QString("Replaced. Match 2 of 2."));
+    }
+
+    void ReplacingWithNothingAsksOncePerFindText() {
+        TFixture f;
+        f.Type("fox", "");
+        f.CaretAt(f.A, 1, 3);
+        f.Prompter.Answers = {false}; // Cancel
+        f.Click("ReplaceButton");
+        QCOMPARE(f.Prompter.Seen,
+                 QStringList{"Custom: Delete the Found Text? | The Replace box is empty, so this will delete "
+                             "\"fox\" rather than replace it. | Delete / Cancel"});
+        QCOMPARE(f.A->Text(), std::string("fox at the start. A fox again."));
+        f.Prompter.Forget();
+        f.Prompter.Answers = {true}; // Delete
+        f.Click("ReplaceButton");
+        QCOMPARE(f.A->Text(), std::string(" at the start. A fox again."));
+        f.Click("ReplaceButton"); // the next match is selected now: no second question
+        QCOMPARE(f.A->Text(), std::string(" at the start. A  again."));
+        QCOMPARE(f.Prompter.Seen.size(), 1);
+    }
+
+    void ReplaceAllTakesASnapshotFirstAndSaysWhere() {
+        TFixture f;
+        f.Type("fox", "wolf");
+        QSignalSpy done(&f.Form->Controller(), &TFindController::ReplaceAllDone);
+        f.Prompter.Answers = {false};
+        f.Click("ReplaceAllButton");
+        QCOMPARE(f.Prompter.Seen, QStringList{"Confirm: Replace 3 match(es) in 2 scene(s) with \"wolf\"?"});
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(f.C->Text(), std::string("the last fox"));
+
+        f.Prompter.Answers = {true};
+        f.Click("ReplaceAllButton");
+        QVERIFY(done.wait(20000));
+        QCOMPARE(f.A->Text(), std::string("wolf at the start. A wolf again."));
+        QCOMPARE(f.C->Text(), std::string("the last wolf"));
+        QCOMPARE(f.A->Notes(), std::string("a fox in notes")); // notes not asked for
+        QCOMPARE(f.Host->Refreshes, 1);
+        QCOMPARE(f.Host->Holds, (QStringList{"hold", "release"}));
+        const QStringList snapshots = QDir(f.Home.path() + "/Backups").entryList(QDir::Files);
+        QCOMPARE(snapshots.size(), 1);
+        QCOMPARE(f.Status(), "Replaced 3. The book as it was is in the snapshot \"" + snapshots[0] +
+                                 "\" in " + f.Home.path() + "/Backups.");
+        QVERIFY(f.Get<QPushButton>("ReplaceAllButton")->isEnabled());
+    }
+
+    void ReplaceAllWithoutASnapshotOnlyWhenTheWriterSaysSo() {
+        TFixture f;
+        QFile blocker(f.Home.path() + "/blocked");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.Host->Settings.BackupFolder = U(f.Home.path() + "/blocked/Backups"); // cannot be made
+        f.Type("fox", "wolf");
+        QSignalSpy done(&f.Form->Controller(), &TFindController::ReplaceAllDone);
+        for (const bool yes : {false, true}) {
+            // Yes to the confirmation; the answer of the case to the missing snapshot.
+            f.Prompter.Forget();
+            f.Prompter.Answers = {true, yes};
+            f.Click("ReplaceAllButton");
+            QVERIFY(done.wait(20000));
+            QCOMPARE(f.Prompter.Seen.size(), 2);
+            QVERIFY(f.Prompter.Seen[1].startsWith("YesNo: No snapshot of the book could be made before replacing:\n"));
+            if (!yes) {
+                QCOMPARE(f.Status(), QString("Nothing was replaced."));
+                QCOMPARE(f.C->Text(), std::string("the last fox"));
+            } else {
+                QCOMPARE(f.Status(), QString("Replaced 3."));
+                QCOMPARE(f.C->Text(), std::string("the last wolf"));
+            }
+        }
+    }
+
+    void AMatchNoPaneShowsIsReportedAndSteppedPast() {
+        TFixture f;
+        f.One->SetText("the chapter's own fox");
+        f.Type("fox");
+        f.CaretAt(f.A, 1, 3);
+        f.Click("FindPrevButton");
+        QCOMPARE(f.Host->Shown.last(), QString("One text 19 3"));
+        QCOMPARE(f.Status(), QString("Match 1 of 4. It is in the own text of \"One\", which no pane shows."));
+        // The caret stayed in the first scene; going back again must not find the same match.
+        f.Click("FindPrevButton");
+        QCOMPARE(f.Host->Shown.last(), QString("c text 10 3"));
+        QCOMPARE(f.Status(), QString("Match 4 of 4. (Carried on from the end.)"));
+    }
+};
+
+QTEST_MAIN(TestFindForm)
+#include "TestFindForm.moc"

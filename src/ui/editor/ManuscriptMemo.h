@@ -10,6 +10,7 @@
 // are UTF-16 units and are converted at this edge.
 #pragma once
 
+#include "GapText.h"
 #include "MemoUndo.h"
 #include "StyledDisplay.h"
 

@@ -79,6 +79,7 @@ public:
     bool CanUndo() const { return History.CanUndo(); }
     bool CanRedo() const { return History.CanRedo(); }
     void ForgetUndo();
+    const TMemoUndo& UndoHistory() const { return History; } // read-only inspection
 
     // What the timers do when they fire.
     void StyleTimerTimer();

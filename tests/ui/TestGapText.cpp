@@ -3,39 +3,14 @@
 // the length, the whole text and random stretches of it. Positions are UTF-16
 // units, so a replacement may fall inside a surrogate pair and must keep both
 // halves exactly as they are.
-#include "QStringPrinting.h"
+#include "RandomText.h"
 #include "editor/GapText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 
 namespace {
-
-// Text as a writer's: letters, spaces, paragraph ends, no-break spaces, and
-// characters outside the basic plane (two units each).
-const QString Pieces[] = {QStringLiteral("a"),
-                          QStringLiteral("e"),
-                          QStringLiteral(" "),
-                          QStringLiteral("\n"),
-                          QString(QChar(0x00A0)),
-                          QString::fromUtf8("\xF0\x9F\x98\x80"),
-                          QString::fromUtf8("\xF0\x9D\x90\x80"),
-                          QStringLiteral("*")};
-
-class TRandomText {
-public:
-    explicit TRandomText(unsigned seed) : Random(seed) {}
-    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
-    QString Text(int pieces) {
-        QString out;
-        for (int i = 0; i < pieces; ++i)
-            out += Pieces[Int(0, int(std::size(Pieces)) - 1)];
-        return out;
-    }
-    std::mt19937 Random;
-};
 
 QString Clamped(const QString& text, int pos, int length) {
     pos = std::clamp(pos, 0, int(text.size()));

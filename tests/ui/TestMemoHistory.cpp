@@ -3,6 +3,7 @@
 // after each, the text is checked against the list of texts the writer has
 // seen. Whether an edit joined the typing run before it is read from the
 // history; what undo and redo give back must be exactly the texts seen before.
+#include "RandomText.h"
 #include "editor/ManuscriptMemo.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -31,21 +31,9 @@ class TestMemoHistory : public QObject {
     Q_OBJECT
 
     QTemporaryDir Home;
-    std::mt19937 Random;
+    TRandomText Random{0};
 
-    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Random); }
-
-    QString Piece() {
-        static const QString pieces[] = {QStringLiteral("a"),
-                                         QStringLiteral("b"),
-                                         QStringLiteral(" "),
-                                         QStringLiteral("*"),
-                                         QStringLiteral("\n"),
-                                         QStringLiteral("_"),
-                                         QString::fromUtf8("\xF0\x9F\x98\x80"),
-                                         QString(QChar(0x00A0))};
-        return pieces[Int(0, int(std::size(pieces)) - 1)];
-    }
+    int Int(int low, int high) { return Random.Int(low, high); }
 
     // A position between two characters, never inside a surrogate pair.
     int Between(const QString& text) {
@@ -86,7 +74,7 @@ class TestMemoHistory : public QObject {
             Select(memo, std::min(a, b), std::max(a, b));
             QString pasted;
             for (int n = Int(0, 8); n > 0; --n)
-                pasted += Piece();
+                pasted += Random.Text(1);
             QApplication::clipboard()->setText(pasted);
             memo.paste();
         } else if (op < 81) {
@@ -116,7 +104,7 @@ private slots:
 
     void undoAndRedoGiveBackTheTextsSeen() {
         for (unsigned seed : {41u, 42u}) {
-            Random.seed(seed);
+            Random = TRandomText(seed);
             auto memo = std::make_unique<TManuscriptMemo>();
             memo->resize(500, 300);
             memo->show();
@@ -128,7 +116,7 @@ private slots:
                 if (Int(0, 199) == 0) { // a command rewrote the text and forgot the history
                     const QString now = TextOf(*memo);
                     const int p = Between(now);
-                    memo->ReplaceText((now.left(p) + Piece() + now.mid(p)).toStdString());
+                    memo->ReplaceText((now.left(p) + Random.Text(1) + now.mid(p)).toStdString());
                     memo->ForgetUndo();
                     seen = {{TextOf(*memo)}, 0};
                     continue;

@@ -3,33 +3,15 @@
 // has seen: undo and redo must give those texts back exactly, typing runs must
 // join as the writer typed them, and the size cap must drop whole steps,
 // oldest first.
-#include "QStringPrinting.h"
+#include "RandomText.h"
 #include "editor/MemoUndo.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace {
-
-const QString Pieces[] = {QStringLiteral("a"), QStringLiteral("o"), QStringLiteral(" "), QStringLiteral("\n"),
-                          QString::fromUtf8("\xF0\x9F\x98\x80")};
-
-class TRandom {
-public:
-    explicit TRandom(unsigned seed) : Engine(seed) {}
-    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(Engine); }
-    bool Chance(int percent) { return Int(0, 99) < percent; }
-    QString Text(int pieces) {
-        QString out;
-        for (int i = 0; i < pieces; ++i)
-            out += Pieces[Int(0, int(std::size(Pieces)) - 1)];
-        return out;
-    }
-    std::mt19937 Engine;
-};
 
 qsizetype UnitsOf(const TUndoStep& step) {
     return step.Removed.size() + step.Inserted.size();
@@ -55,7 +37,7 @@ struct TChange {
 // A change as the writer makes them: typing on at the caret, deleting back or
 // forward from it, or replacing a selection somewhere else.
 // Now and then (bigPercent) a paste of up to bigPieces characters.
-TChange RandomChange(TRandom& random, const QString& text, int caret, int bigPercent, int bigPieces) {
+TChange RandomChange(TRandomText& random, const QString& text, int caret, int bigPercent, int bigPieces) {
     const int length = int(text.size());
     caret = std::clamp(caret, 0, length);
     TChange c;
@@ -148,7 +130,7 @@ TEST(MemoUndo, FollowsTheTextsSeenThroughRandomTypingUndoAndRedo) {
     constexpr int maxSteps = 25;
     for (unsigned seed : {21u, 22u, 23u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        TRandom random(seed);
+        TRandomText random(seed);
         TMemoUndo history(maxSteps, 1'000'000);
         QString text = random.Text(30);
         TSeen seen(text);
@@ -206,7 +188,7 @@ TEST(MemoUndo, UnitCapDropsWholeStepsOldestFirst) {
     constexpr qsizetype maxUnits = 300;
     for (unsigned seed : {31u, 32u, 33u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        TRandom random(seed);
+        TRandomText random(seed);
         TMemoUndo history(maxSteps, maxUnits);
         QString text = random.Text(30);
         TSeen seen(text);

@@ -21,11 +21,12 @@ struct TModel {
     std::vector<TPara> Paras;
 
     int Size() const { return int(Paras.size()); }
-    double Before(int i) const {
-        double sum = 0;
-        for (int k = 0; k < i && k < Size(); ++k)
-            sum += Paras[size_t(k)].Height;
-        return sum;
+    // The top of every paragraph, and the total height last.
+    std::vector<double> Tops() const {
+        std::vector<double> tops{0};
+        for (const TPara& p : Paras)
+            tops.push_back(tops.back() + p.Height);
+        return tops;
     }
     int Pending() const {
         return int(std::count_if(Paras.begin(), Paras.end(), [](const TPara& p) { return p.Pending; }));
@@ -35,18 +36,15 @@ struct TModel {
             if (Paras[size_t(i)].Pending) return i;
         return -1;
     }
-    // The first paragraph that ends below y; the last one past the end.
-    int At(double y, double& top) const {
-        top = 0;
-        if (Paras.empty()) return -1;
-        y = std::max(y, 0.0);
-        for (int i = 0; i < Size(); ++i) {
-            if (y < top + Paras[size_t(i)].Height || i == Size() - 1) return i;
-            top += Paras[size_t(i)].Height;
-        }
-        return -1;
-    }
 };
+
+// The first paragraph that ends below y (the last one past the end), by tops.
+int ParagraphAt(const std::vector<double>& tops, double y) {
+    const int count = int(tops.size()) - 1;
+    if (count == 0) return -1;
+    const auto bottom = std::upper_bound(tops.begin() + 1, tops.end(), std::max(y, 0.0));
+    return std::min(int(bottom - tops.begin()) - 1, count - 1);
+}
 
 class TRandomHeights {
 public:
@@ -72,8 +70,9 @@ void ExpectSame(const TBlockHeights& tree, const TModel& model, TRandomHeights& 
                 int step) {
     SCOPED_TRACE("after step " + std::to_string(step));
     const int size = model.Size();
+    const std::vector<double> tops = model.Tops();
     ASSERT_EQ(tree.Size(), size);
-    ASSERT_EQ(tree.Total(), model.Before(size));
+    ASSERT_EQ(tree.Total(), tops.back());
     ASSERT_EQ(tree.PendingCount(), model.Pending());
     ASSERT_EQ(tree.FirstPending(), model.FirstPending());
 
@@ -90,23 +89,23 @@ void ExpectSame(const TBlockHeights& tree, const TModel& model, TRandomHeights& 
         ASSERT_EQ(tree.Height(i), inside ? model.Paras[size_t(i)].Height : 0) << "height of " << i;
         ASSERT_EQ(tree.Pending(i), inside && model.Paras[size_t(i)].Pending) << "pending " << i;
         if (i >= 0) {
-            ASSERT_EQ(tree.Before(i), model.Before(i)) << "before " << i;
+            ASSERT_EQ(tree.Before(i), tops[size_t(std::min(i, size))]) << "before " << i;
         }
     }
 
     // Heights on every boundary and inside paragraphs, and outside the text.
-    std::vector<double> ys = {-10, 0, model.Before(size), model.Before(size) + 7.5};
+    std::vector<double> ys = {-10, 0, tops.back(), tops.back() + 7.5};
     for (int k = 0; k < 8; ++k) {
-        const int i = random.Int(0, std::max(0, size - 1));
-        ys.push_back(model.Before(i));
-        ys.push_back(model.Before(i) + random.Int(0, 80) * 0.25);
+        const double top = tops[size_t(random.Int(0, size))];
+        ys.push_back(top);
+        ys.push_back(top + random.Int(0, 80) * 0.25);
     }
     for (double y : ys) {
-        double top = -1, expectedTop = -1;
-        const int expected = model.At(y, expectedTop);
+        double top = -1;
+        const int expected = ParagraphAt(tops, y);
         ASSERT_EQ(tree.At(y, top), expected) << "at y " << y;
         if (expected >= 0) {
-            ASSERT_EQ(top, expectedTop) << "top at y " << y;
+            ASSERT_EQ(top, tops[size_t(expected)]) << "top at y " << y;
         }
     }
 }

@@ -10,6 +10,7 @@
 // are UTF-16 units and are converted at this edge.
 #pragma once
 
+#include "GapText.h"
 #include "MemoUndo.h"
 #include "StyledDisplay.h"
 
@@ -81,6 +82,7 @@ public:
     bool CanUndo() const { return History.CanUndo(); }
     bool CanRedo() const { return History.CanRedo(); }
     void ForgetUndo();
+    const TMemoUndo& UndoHistory() const { return History; } // read-only inspection
 
     // What the timers do when they fire.
     void StyleTimerTimer();

@@ -1,55 +1,6 @@
 #include "MemoUndo.h"
 
 #include <algorithm>
-#include <cstring>
-
-void TGapText::Reset(QStringView text) {
-    Buffer.assign(text.utf16(), text.utf16() + text.size());
-    GapStart = int(Buffer.size());
-    GapLength = 0;
-}
-
-QString TGapText::Mid(int pos, int length) const {
-    pos = std::clamp(pos, 0, Length());
-    length = std::clamp(length, 0, Length() - pos);
-    QString out(length, Qt::Uninitialized);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data());
-    const int before = std::clamp(GapStart - pos, 0, length);
-    std::copy_n(Buffer.data() + pos, before, to);
-    std::copy_n(Buffer.data() + GapStart + GapLength + (pos + before - GapStart), length - before,
-                to + before);
-    return out;
-}
-
-void TGapText::MoveGap(int pos) {
-    char16_t* b = Buffer.data();
-    if (pos < GapStart)
-        std::memmove(b + pos + GapLength, b + pos, size_t(GapStart - pos) * sizeof(char16_t));
-    else if (pos > GapStart)
-        std::memmove(b + GapStart, b + GapStart + GapLength, size_t(pos - GapStart) * sizeof(char16_t));
-    GapStart = pos;
-}
-
-void TGapText::Reserve(int needed) {
-    if (GapLength >= needed) return;
-    // Growing by half the text keeps the copies rare.
-    const int grow = std::max(needed - GapLength, Length() / 2 + 256);
-    Buffer.insert(Buffer.begin() + GapStart + GapLength, size_t(grow), u'\0');
-    GapLength += grow;
-}
-
-QString TGapText::Replace(int pos, int length, QStringView text) {
-    pos = std::clamp(pos, 0, Length());
-    length = std::clamp(length, 0, Length() - pos);
-    const QString removed = Mid(pos, length);
-    MoveGap(pos);
-    GapLength += length;
-    Reserve(int(text.size()));
-    std::copy_n(text.utf16(), text.size(), Buffer.data() + GapStart);
-    GapStart += int(text.size());
-    GapLength -= int(text.size());
-    return removed;
-}
 
 namespace {
 
@@ -75,12 +26,39 @@ bool Join(TUndoStep& step, int pos, const QString& removed, const QString& inser
     return false;
 }
 
+qsizetype UnitsOf(const TUndoStep& step) {
+    return step.Removed.size() + step.Inserted.size();
+}
+
 } // namespace
 
+TMemoUndo::TMemoUndo(int maxSteps, qsizetype maxUnits)
+    : MaxSteps(std::max(maxSteps, 1)), MaxUnits(std::max<qsizetype>(maxUnits, 0)) {}
+
 void TMemoUndo::Record(int pos, const QString& removed, const QString& inserted, bool run) {
+    for (const TUndoStep& step : Redos)
+        HeldUnits -= UnitsOf(step);
     Redos.clear();
-    if (run && !Undos.empty() && Join(Undos.back(), pos, removed, inserted)) return;
+    if (run && !Undos.empty()) {
+        TUndoStep& last = Undos.back();
+        const qsizetype before = UnitsOf(last);
+        if (Join(last, pos, removed, inserted)) {
+            HeldUnits += UnitsOf(last) - before;
+            DropOldest();
+            return;
+        }
+    }
     Undos.push_back({pos, removed, inserted});
+    HeldUnits += UnitsOf(Undos.back());
+    DropOldest();
+}
+
+// Only ever called right after a record, when nothing is left to redo.
+void TMemoUndo::DropOldest() {
+    while (Undos.size() > 1 && (int(Undos.size()) > MaxSteps || HeldUnits > MaxUnits)) {
+        HeldUnits -= UnitsOf(Undos.front());
+        Undos.pop_front();
+    }
 }
 
 void TMemoUndo::Undone() {
@@ -96,4 +74,5 @@ void TMemoUndo::Redone() {
 void TMemoUndo::Forget() {
     Undos.clear();
     Redos.clear();
+    HeldUnits = 0;
 }

@@ -1,33 +1,13 @@
 // The editor's own undo history. Qt's document records every block format
 // change in its undo stack, so styling would wipe Redo; the editor keeps the
 // document's stack off and records the writer's changes here instead, from
-// the document's change reports, with typing grouped into runs.
+// the document's change reports, with typing grouped into runs. Positions are
+// UTF-16 units, 0-based.
 #pragma once
 
 #include <QString>
-#include <QStringView>
+#include <deque>
 #include <vector>
-
-// The document's text as a gap buffer, so that the text a change removed is
-// known after Qt has made it. Typing moves the gap by a unit or two, so a
-// keystroke costs the same in a long chapter as in a short note.
-class TGapText {
-public:
-    void Reset(QStringView text);
-    int Length() const { return int(Buffer.size()) - GapLength; }
-    QString Mid(int pos, int length) const;
-    QString Text() const { return Mid(0, Length()); }
-    // Replaces units pos..pos+length by text and returns what was there.
-    QString Replace(int pos, int length, QStringView text);
-
-private:
-    void MoveGap(int pos);
-    void Reserve(int needed);
-
-    std::vector<char16_t> Buffer;
-    int GapStart = 0;
-    int GapLength = 0;
-};
 
 // One change: at Pos, Removed was replaced by Inserted (UTF-16, LF between
 // paragraphs).
@@ -39,6 +19,15 @@ struct TUndoStep {
 
 class TMemoUndo {
 public:
+    // What the history holds at most: a long day's writing, far more than a
+    // writer walks back, while a session of weeks cannot fill the memory. The
+    // oldest steps go first, whole; the last step is kept whatever its size, so
+    // that the last change (a whole chapter pasted over) can always be undone.
+    static constexpr int DefaultMaxSteps = 10000;
+    static constexpr qsizetype DefaultMaxUnits = 4'000'000; // UTF-16 units, 8 MB
+
+    explicit TMemoUndo(int maxSteps = DefaultMaxSteps, qsizetype maxUnits = DefaultMaxUnits);
+
     // Records a change. With run set, a change at the end of the last recorded
     // step (typing on, deleting back or forward) joins that step.
     void Record(int pos, const QString& removed, const QString& inserted, bool run);
@@ -50,6 +39,16 @@ public:
     void Redone();
     void Forget();
 
+    // The steps held (to undo and to redo) and the units of text in them.
+    int Steps() const { return int(Undos.size() + Redos.size()); }
+    qsizetype Units() const { return HeldUnits; }
+
 private:
-    std::vector<TUndoStep> Undos, Redos;
+    void DropOldest();
+
+    int MaxSteps;
+    qsizetype MaxUnits;
+    std::deque<TUndoStep> Undos;
+    std::vector<TUndoStep> Redos;
+    qsizetype HeldUnits = 0;
 };

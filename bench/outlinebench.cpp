@@ -103,11 +103,15 @@ void StoryKeyCommit(TMainForm& form, const std::string& book) {
     const double single = KeyCommitSeconds(form, offset);
 
     panes.ShowNode(project.Root());
+    if (!panes.CombinedIsShown()) throw std::runtime_error("the Story is not shown as one text");
     story.Build(project.Root()); // the scene has grown by the keys typed above
     const int at = story.ItemStart16(middle) + offset;
     KeyCommitSeconds(form, at);
+    const size_t grown = scene->Text().size();
     const double whole = KeyCommitSeconds(form, at);
     const TPanesController::TCombinedCommits& read = panes.CombinedCommits();
+    if (scene->Text().size() != grown + Keystrokes || read.Partial != 2 * Keystrokes)
+        throw std::runtime_error("the keys typed into the Story did not reach the scene one by one");
     if (read.Whole != 0) throw std::runtime_error("the story commits read the whole text");
     std::printf("# key and commit median: %.1f us in one scene, %.1f us in the whole Story of %d items "
                 "(%d units read back per commit)\n",

@@ -303,8 +303,7 @@ TEST(CombinedView, AcceptedPartsMoveThePositionsOfTheItemsAfterThem) {
     EXPECT_EQ(view.SliceText(2, 3), "b" + Double);
     EXPECT_EQ(view.ChangedParts({"b", "", "epsilon!"}, 2), std::vector<int>{4});
     // What was accepted is what the items must still hold.
-    EXPECT_TRUE(view.IsStale(0, 0));
-    EXPECT_FALSE(view.IsStale(1, 1));
+    EXPECT_TRUE(view.IsStale());
 }
 
 // Many items of many lengths, some empty, some chapters long: every position

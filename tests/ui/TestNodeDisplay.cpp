@@ -234,6 +234,16 @@ private slots:
         QVERIFY(scene->Text().find("rewritten") != std::string::npos);
         // What the writer typed into another item is kept.
         QCOMPARE(f.A->Text(), std::string("x<- alpha"));
+
+        // Typing into the very item changed elsewhere keeps the other change.
+        f.C->SetText("gamma, replaced once more");
+        f.Form->Panes().CommitEdits();
+        const std::string text = scene->Text();
+        scene->SetSelection(CodePointCount(text.substr(0, text.find("rewritten"))), 0);
+        QTest::keyClicks(scene, "y");
+        f.Form->Panes().CommitEdits();
+        QCOMPARE(f.C->Text(), std::string("gamma, replaced once more"));
+        QVERIFY(scene->Text().find("replaced once more") != std::string::npos);
     }
 
     void typingInABigCombinedViewReadsBackOnlyTheEditedItems() {

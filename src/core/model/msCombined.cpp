@@ -180,12 +180,9 @@ bool TCombinedView::Locate(const std::string& text, int caret, int& index, int& 
 }
 
 bool TCombinedView::IsStale() const {
-    return Shown.size() != Items.size() || (!Items.empty() && IsStale(0, GetCount() - 1));
-}
-
-bool TCombinedView::IsStale(int first, int last) const {
-    for (int i = std::max(first, 0); i <= last && i < GetCount(); ++i)
-        if (ItemText(Items[size_t(i)]) != Shown[size_t(i)]) return true;
+    if (Shown.size() != Items.size()) return true;
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (ItemText(Items[i]) != Shown[i]) return true;
     return false;
 }
 

@@ -38,8 +38,6 @@ public:
     const TStringArray& ShownParts() const { return Shown; }
     void AcceptParts(const TStringArray& parts);
     bool IsStale() const;
-    // The same for items first..last only.
-    bool IsStale(int first, int last) const;
     // The indexes of the non-picture parts that differ from what was shown; parts[0]
     // is item first's.
     std::vector<int> ChangedParts(const TStringArray& parts, int first = 0) const;

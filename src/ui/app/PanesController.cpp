@@ -319,14 +319,16 @@ void TPanesController::CombinedChanged() {
         return;
     }
     // An item changed elsewhere since it was shown must not get the old text
-    // back; the writer's edits of the other items still go in, and the view is
-    // then shown afresh.
-    const int last = first + int(parts.size()) - 1;
-    const bool stale = Watch->ChangedElsewhere ? Combined.IsStale() : Combined.IsStale(first, last);
-    const TStringArray& shownParts = Combined.ShownParts();
+    // back: it keeps what it holds, the writer's edits of the other items still
+    // go in, and the view is then shown afresh. Only an item being written needs
+    // the comparison, unless the model was changed by someone else.
+    bool stale = Watch->ChangedElsewhere && Combined.IsStale();
     for (int i : Combined.ChangedParts(parts, first)) {
         TMsNode* item = Combined.GetItem(i);
-        if (TCombinedView::ItemText(item) == shownParts[size_t(i)]) item->SetText(parts[size_t(i - first)]);
+        if (TCombinedView::ItemText(item) != Combined.ShownParts()[size_t(i)])
+            stale = true;
+        else
+            item->SetText(parts[size_t(i - first)]);
     }
     if (stale) {
         const int caret = W.SceneMemo->SelStart();

@@ -300,7 +300,8 @@ TEST(CombinedView, AcceptedPartsMoveThePositionsOfTheItemsAfterThem) {
     positionsMatchTheText();
     view.AcceptSlice(3, {"", "epsilon"});
     positionsMatchTheText();
-    EXPECT_EQ(view.SliceText(2, 3), "b" + Double);
+    EXPECT_EQ(view.ShownText(),
+              "alpha, longer now \xF0\x9F\x98\x80" + Sep + picture + Sep + "b" + Double + Sep + "epsilon");
     EXPECT_EQ(view.ChangedParts({"b", "", "epsilon!"}, 2), std::vector<int>{4});
     // What was accepted is what the items must still hold.
     EXPECT_TRUE(view.IsStale());

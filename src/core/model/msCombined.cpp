@@ -196,15 +196,6 @@ std::vector<int> TCombinedView::ChangedParts(const TStringArray& parts, int firs
     return changed;
 }
 
-void TCombinedView::AcceptParts(const TStringArray& parts) {
-    Lengths16.clear();
-    BadParts = 0;
-    Shown.clear();
-    for (size_t i = 0; i < parts.size() && i < Items.size(); ++i)
-        SetShown(i, parts[i]);
-    RebuildSpans();
-}
-
 // ---- positions kept item by item --------------------------------------------------
 
 void TCombinedView::SetShown(size_t index, std::string part) {
@@ -284,11 +275,6 @@ void TCombinedView::ItemsCovering16(int from, int to, int& first, int& last) con
     last = ItemAtOrBefore16(to);
     // An end inside the separator after an item reaches into the next one.
     if (to > ItemEnd16(last)) ++last;
-}
-
-std::string TCombinedView::SliceText(int first, int last) const {
-    if (first < 0 || last < first || last >= int(Shown.size())) return {};
-    return Join(TStringArray(Shown.begin() + first, Shown.begin() + last + 1), size_t(first));
 }
 
 void TCombinedView::AcceptSlice(int first, const TStringArray& parts) {

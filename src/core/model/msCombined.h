@@ -33,10 +33,9 @@ public:
     // the text does not split.
     bool Locate(const std::string& text, int caret, int& index, int& offset) const;
 
-    // What each item showed at the last Build or AcceptParts. An item whose text no
+    // What each item showed at the last Build or AcceptSlice. An item whose text no
     // longer equals it was changed elsewhere: the view must be rebuilt, not written from.
     const TStringArray& ShownParts() const { return Shown; }
-    void AcceptParts(const TStringArray& parts);
     bool IsStale() const;
     // The indexes of the non-picture parts that differ from what was shown; parts[0]
     // is item first's.
@@ -60,8 +59,6 @@ public:
     // the span [from, to): a change there left every other part and separator as it
     // was. An insertion at either edge of a part belongs to that part.
     void ItemsCovering16(int from, int to, int& first, int& last) const;
-    // The shown text of items first..last: their parts and the separators between them.
-    std::string SliceText(int first, int last) const;
     // Split for the edited text of items first..last alone (from the start of first's
     // part to the end of last's), by the same rules and the same code; parts[0] is
     // item first's. Whenever the rest of the text is as shown, this succeeds exactly

@@ -261,19 +261,21 @@ private slots:
         QCOMPARE(f.ChangedItems(), TStrings{"c20s2"});
 
         // Items before and after the edited one are still found where they are
-        // now: a new paragraph early in the book, an emoji near its end.
+        // now: a new paragraph early in the book, an emoji and a no-break space
+        // (read back as they are) near its end.
         f.CaretAt("c3s4 ends it.", 13);
         QTest::keyClick(f.Scene, Qt::Key_Return);
         QTest::keyClicks(f.Scene, "More.");
         read = f.Commit();
         QCOMPARE(read.ItemsRead, 1);
         f.CaretAt("c37s0 opens");
-        f.Scene->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80 "));
+        f.Scene->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80\xC2\xA0"));
         read = f.Commit();
         QCOMPARE(read.ItemsRead, 1);
         QCOMPARE(f.Item(3, 4)->Text(),
                  std::string("c3s4 opens the scene.\nc3s4 goes on a while.\nc3s4 ends it.\nMore."));
-        QCOMPARE(f.Item(37, 0)->Text().substr(0, 10), std::string("\xF0\x9F\x98\x80 c37s0"));
+        QCOMPARE(f.Item(37, 0)->Text().substr(0, 11), std::string("\xF0\x9F\x98\x80\xC2\xA0"
+                                                                  "c37s0"));
         QCOMPARE(f.ChangedItems(), (TStrings{"c3s4", "c20s2", "c37s0"}));
         QVERIFY(f.ShowsTheBook());
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 inline double MedianOf(std::vector<double> v) {
@@ -13,8 +14,9 @@ inline double MedianOf(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Seconds per key: the median over `keys` letters typed at the caret.
-inline double MedianKeystrokeSeconds(QWidget& target, int keys) {
+// Seconds per key: the median over `keys` letters typed at the caret, each
+// followed within the timing by `after` when given (the text's way into the model).
+inline double MedianKeystrokeSeconds(QWidget& target, int keys, const std::function<void()>& after = {}) {
     std::vector<double> times;
     for (int i = 0; i < keys; ++i) {
         const QString letter(QChar(u'a' + i % 26));
@@ -23,6 +25,7 @@ inline double MedianKeystrokeSeconds(QWidget& target, int keys) {
         QElapsedTimer clock;
         clock.start();
         QApplication::sendEvent(&target, &press);
+        if (after) after();
         times.push_back(double(clock.nsecsElapsed()) / 1e9);
         QApplication::sendEvent(&target, &release);
     }

@@ -440,6 +440,8 @@ void CaseImportDocx(const std::string& work, const std::string& corpusPath) {
     Print("import-docx", "peak_mb", peak, "info");
     fs::remove(docx);
     fs::remove(markdown);
+}
+
 // A whole-word, case-insensitive search for a common word over the book: aqtool
 // search (reading the book, searching, printing a line with a snippet per
 // match) against grep -rowi over its content folder, both printing into a file

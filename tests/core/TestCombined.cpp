@@ -2,9 +2,10 @@
 // edit, and a caret mapped to an item. A split that would move text between
 // items must be refused.
 #include "markup/msParagraphMarks.h"
-#include "model/msProject.h"
 #include "model/msCombined.h"
+#include "model/msProject.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +174,185 @@ TEST(CombinedView, GuardsAgainstDividersAndStaleItems) {
 
     book.A->SetText("x" + D + "y");
     EXPECT_EQ(view.ItemWithDivider(), book.A);
+}
+
+// ---- an edit at the cost of the items it touched ---------------------------------
+
+// Story: chapter One holds A, a picture and B; chapter Two holds C and an empty E.
+struct TSliceBook {
+    TMsProject Project;
+    TMsNode *One = nullptr, *Two = nullptr, *A = nullptr, *Picture = nullptr, *B = nullptr, *C = nullptr,
+            *E = nullptr;
+    TSliceBook() {
+        Project.SaveAs(::testing::TempDir() + "/combined-slices.aqproj");
+        const std::string source = ::testing::TempDir() + "/combined-slices.png";
+        FILE* f = std::fopen(source.c_str(), "wb");
+        std::fputs("png", f);
+        std::fclose(f);
+        One = Project.AddChapter("One", -1);
+        Two = Project.AddChapter("Two", -1);
+        A = One->AddScene("A", -1);
+        Picture = Project.AddPicture("Map", source, -1, One);
+        B = One->AddScene("B", -1);
+        C = Two->AddScene("C", -1);
+        E = Two->AddScene("E", -1);
+        A->SetText("alpha");
+        B->SetText("beta \xF0\x9F\x98\x80 end"); // an emoji: two UTF-16 units
+        C->SetText("gamma");
+        E->SetText("");
+    }
+};
+
+QString Q16(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Each edit is made on the joined text at the first occurrence of At, Offset
+// UTF-16 units on: Remove units give way to Insert. The items it touches are
+// split alone and must give what the whole split gives.
+TEST(CombinedView, AnEditIsSplitFromTheItemsItTouchedAsTheWholeTextWouldBe) {
+    TSliceBook book;
+    TCombinedView view;
+    ASSERT_TRUE(view.Build(book.Project.Root())); // A | picture | B || C | E
+    const std::string line = PictureLine("Map");
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    ASSERT_EQ(view.Text(), "alpha" + Sep + line + Sep + "beta " + emoji + " end" + Double + "gamma" + Sep);
+    const struct {
+        const char* Name;
+        std::string At;
+        int Offset, Remove;
+        std::string Insert;
+        bool Accepted;
+        int First, Last;
+    } edits[] = {
+        {"typed inside an item", "alpha", 2, 0, "!", true, 0, 0},
+        {"typed at the start of the first item", "alpha", 0, 0, "An ", true, 0, 0},
+        {"typed at the end of an item", "alpha", 5, 0, "bet", true, 0, 0},
+        {"typed at the start of an item after a divider", "beta", 0, 0, "x", true, 2, 2},
+        {"a new paragraph at the end of an item", "gamma", 5, 0, "\nmore", true, 3, 3},
+        {"typed into the empty last item", "gamma", 5 + int(Q16(Sep).size()), 0, "eps", true, 4, 4},
+        {"an emoji typed beside an emoji", emoji, 0, 0, emoji, true, 2, 2},
+        {"an emoji deleted", emoji, 0, 2, "", true, 2, 2},
+        {"a word after an emoji replaced", " end", 1, 3, "fin", true, 2, 2},
+        {"a line feed typed on its own", "alpha", 5, 0, "\n", true, 0, 0},
+        {"a CR typed where an item meets its divider", "alpha", 5, 0, "\r", true, 0, 0},
+        {"a selection across items that keeps the separators", "pha", 0,
+         int(Q16("pha" + Sep + line + Sep + "be").size()), "PHA" + Sep + line + Sep + "BE", true, 0, 2},
+        {"the line feed before a divider deleted", "alpha", 5, 1, "", false, 0, 1},
+        {"the line feed after a divider deleted", "beta", -1, 1, "", false, 1, 2},
+        {"text typed on a divider line", D, 3, 0, "x", false, 0, 1},
+        {"a divider line typed inside an item", "alpha", 2, 0, Sep, false, 0, 0},
+        {"a divider typed at the start of an item", "beta", 0, 0, D + "\n", false, 2, 2},
+        {"one of the two dividers between chapters deleted", "\n" + D + "\n" + D, 0, int(Q16(D).size()) + 1,
+         "", false, 2, 3},
+        {"two items merged", " end", 4, int(Q16(Double).size()), " ", false, 2, 3},
+        {"a selection across items replaced", "pha", 0, int(Q16("pha" + Sep + line + Sep + "be").size()), "x",
+         false, 0, 2},
+        {"a picture line changed", line, 3, 0, "x", false, 1, 1},
+        {"a picture line deleted", line, 0, int(Q16(line).size()), "", false, 1, 1},
+    };
+    const QString shown = Q16(view.Text());
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.Name);
+        const qsizetype at = shown.indexOf(Q16(e.At));
+        ASSERT_GE(at, 0);
+        const int from = int(at) + e.Offset, to = from + e.Remove;
+        QString edited = shown;
+        edited.replace(from, e.Remove, Q16(e.Insert));
+
+        int first = -1, last = -1;
+        view.ItemsCovering16(from, to, first, last);
+        EXPECT_EQ(first, e.First);
+        EXPECT_EQ(last, e.Last);
+        const int start = view.ItemStart16(first);
+        const int units = view.ItemEnd16(last) - start + int(edited.size() - shown.size());
+        TStringArray slice{"left over"}, whole;
+        EXPECT_EQ(view.SplitSlice(edited.mid(start, units).toStdString(), first, last, slice), e.Accepted);
+        EXPECT_EQ(view.Split(edited.toStdString(), whole), e.Accepted);
+        if (!e.Accepted) {
+            EXPECT_TRUE(slice.empty());
+            continue;
+        }
+        ASSERT_EQ(int(slice.size()), last - first + 1);
+        for (int i = 0; i < view.GetCount(); ++i)
+            EXPECT_EQ(whole[size_t(i)],
+                      i >= first && i <= last ? slice[size_t(i - first)] : view.ShownParts()[size_t(i)])
+                << "item " << i;
+    }
+}
+
+TEST(CombinedView, AcceptedPartsMoveThePositionsOfTheItemsAfterThem) {
+    TSliceBook book;
+    TCombinedView view;
+    view.Build(book.Project.Root());
+    const auto positionsMatchTheText = [&] {
+        const QString text = Q16(view.ShownText());
+        EXPECT_EQ(view.TextLength16(), int(text.size()));
+        for (int i = 0; i < view.GetCount(); ++i) {
+            const int start = view.ItemStart16(i);
+            EXPECT_EQ(text.mid(start, view.ItemEnd16(i) - start), Q16(view.ShownParts()[size_t(i)]))
+                << "item " << i;
+        }
+    };
+    positionsMatchTheText();
+    const std::string picture = view.ShownParts()[1];
+    view.AcceptSlice(0, {"alpha, longer now \xF0\x9F\x98\x80", picture, "b"});
+    positionsMatchTheText();
+    view.AcceptSlice(3, {"", "epsilon"});
+    positionsMatchTheText();
+    EXPECT_EQ(view.ShownText(),
+              "alpha, longer now \xF0\x9F\x98\x80" + Sep + picture + Sep + "b" + Double + Sep + "epsilon");
+    EXPECT_EQ(view.ChangedParts({"b", "", "epsilon!"}, 2), std::vector<int>{4});
+    // What was accepted is what the items must still hold.
+    EXPECT_TRUE(view.IsStale());
+}
+
+// Many items of many lengths, some empty, some chapters long: every position
+// finds its item, the Fenwick search crossing every power of two.
+TEST(CombinedView, EveryPositionFindsItsItemAmongManyItems) {
+    TMsProject project;
+    for (int c = 0; c < 40; ++c) {
+        TMsNode* chapter = project.AddChapter("Chapter", -1);
+        for (int s = 0; s < 1 + c % 5; ++s)
+            chapter->AddScene("Scene", -1)->SetText(std::string(size_t((c * 7 + s * 13) % 23), 'w'));
+    }
+    TCombinedView view;
+    ASSERT_TRUE(view.Build(project.Root()));
+    ASSERT_GT(view.GetCount(), 100);
+    for (int i = 0; i < view.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        const int start = view.ItemStart16(i), end = view.ItemEnd16(i);
+        int first = -1, last = -1;
+        view.ItemsCovering16(start, start, first, last); // typing at its start
+        EXPECT_EQ(std::pair(first, last), std::pair(i, i));
+        view.ItemsCovering16(end, end, first, last); // typing at its end
+        EXPECT_EQ(std::pair(first, last), std::pair(i, i));
+        view.ItemsCovering16(start, end, first, last); // all of it replaced
+        EXPECT_EQ(std::pair(first, last), std::pair(i, i));
+        if (i + 1 < view.GetCount()) {
+            view.ItemsCovering16(end, end + 1, first, last); // the line feed before the divider
+            EXPECT_EQ(std::pair(first, last), std::pair(i, i + 1));
+            view.ItemsCovering16(end + 1, end + 2, first, last); // a divider character
+            EXPECT_EQ(std::pair(first, last), std::pair(i, i + 1));
+        }
+    }
+}
+
+TEST(CombinedView, PartsThatAreNotValidUtf8AreNeverFollowedByPosition) {
+    TSliceBook book;
+    book.A->SetText("bad \xFF byte");
+    TCombinedView view;
+    view.Build(book.Project.Root());
+    EXPECT_FALSE(view.FollowsEdits());
+    view.AcceptSlice(0, {"bad \xEF\xBF\xBD byte"}); // as the editor gives it back
+    EXPECT_TRUE(view.FollowsEdits());
+
+    // A byte-order mark at the start of an item is a character of its own.
+    book.A->SetText("\xEF\xBB\xBF"
+                    "alpha");
+    view.Build(book.Project.Root());
+    EXPECT_TRUE(view.FollowsEdits());
+    EXPECT_EQ(view.ItemEnd16(0), 6);
 }
 
 } // namespace

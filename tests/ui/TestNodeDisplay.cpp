@@ -5,6 +5,7 @@
 #include "app/UiHelpers.h"
 #include "search/FindUnit.h"
 #include "markup/msParagraphMarks.h"
+#include "model/msCombined.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 
@@ -54,6 +55,63 @@ struct TFixture {
     QString SceneCaption() { return Form->findChild<QLabel*>("SceneLabel")->text(); }
     QString NotesCaption() { return Form->findChild<QLabel*>("NotesLabel")->text(); }
     void Show(TMsNode* node) { Form->Panes().ShowNode(node); }
+    static inline int Made = 0;
+};
+
+// Story: 40 chapters of 5 scenes, each scene three paragraphs naming itself
+// ("c12s3 ..."), shown whole.
+struct TBigFixture {
+    TWindowFixture W;
+    TMainForm* Form;
+    TManuscriptMemo* Scene;
+
+    explicit TBigFixture(const TScratchHome& home) : W(home) {
+        const std::string path = W.MakeBook("Big-" + QString::number(++Made) + ".aqproj", [](TMsProject& p) {
+            p.Clear();
+            for (int c = 0; c < 40; ++c) {
+                TMsNode* chapter = p.AddChapter("Chapter " + std::to_string(c), -1);
+                for (int s = 0; s < 5; ++s) {
+                    const std::string name = "c" + std::to_string(c) + "s" + std::to_string(s);
+                    chapter->AddScene(name, -1)->SetText(name + " opens the scene.\n" + name +
+                                                         " goes on a while.\n" + name + " ends it.");
+                }
+            }
+        });
+        Form = &W.Open(path);
+        Form->show();
+        Form->Panes().ShowNode(Form->Project().Root());
+        Scene = &Form->SceneMemo();
+        Scene->setFocus();
+    }
+    TMsNode* Item(int chapter, int scene) { return Form->Project().GetChapter(chapter)->GetChild(scene); }
+    // Puts the caret `offset` code points after the first occurrence of anchor.
+    void CaretAt(const std::string& anchor, int offset = 0) {
+        const std::string text = Scene->Text();
+        const size_t at = text.find(anchor);
+        QVERIFY(at != std::string::npos);
+        Scene->SetSelection(CodePointCount(text.substr(0, at)) + offset, 0);
+    }
+    TPanesController::TCombinedCommits Commit() {
+        const TPanesController::TCombinedCommits before = Form->Panes().CombinedCommits();
+        Form->Panes().CommitEdits();
+        const TPanesController::TCombinedCommits& after = Form->Panes().CombinedCommits();
+        return {after.Whole - before.Whole, after.Partial - before.Partial,
+                after.ItemsRead - before.ItemsRead, after.UnitsRead - before.UnitsRead};
+    }
+    // The items whose text is not what the book was made with.
+    std::vector<std::string> ChangedItems() {
+        std::vector<std::string> changed;
+        for (int c = 0; c < 40; ++c)
+            for (int s = 0; s < 5; ++s)
+                if (Item(c, s)->TextChanged()) changed.push_back(Item(c, s)->Title());
+        return changed;
+    }
+    // The editor shows exactly what the book holds.
+    bool ShowsTheBook() {
+        TCombinedView view;
+        view.Build(Form->Project().Root());
+        return Scene->Text() == view.Text();
+    }
     static inline int Made = 0;
 };
 
@@ -159,7 +217,8 @@ private slots:
                  QString("The divider and picture lines between scenes can't be changed"));
         // The restored text is drawn as it was: the divider fitted and grey, the
         // next scene's first-line mark hidden.
-        const int divider = int(QString::fromStdString(before).indexOf(QString::fromStdString(DividerLine())));
+        const int divider =
+            int(QString::fromStdString(before).indexOf(QString::fromStdString(DividerLine())));
         QCOMPARE(scene->FormatAt(divider).fontLetterSpacing(), scene->DividerKern());
         const int mark = int(QString::fromStdString(before).indexOf("<- beta"));
         QVERIFY(Hidden(scene->FormatAt(mark)));
@@ -177,6 +236,121 @@ private slots:
         f.Form->Panes().CommitEdits();
         QCOMPARE(f.C->Text(), std::string("gamma, rewritten by a search and replace"));
         QVERIFY(scene->Text().find("rewritten") != std::string::npos);
+        // What the writer typed into another item is kept.
+        QCOMPARE(f.A->Text(), std::string("x<- alpha"));
+
+        // Typing into the very item changed elsewhere keeps the other change.
+        f.C->SetText("gamma, replaced once more");
+        f.Form->Panes().CommitEdits();
+        const std::string text = scene->Text();
+        scene->SetSelection(CodePointCount(text.substr(0, text.find("rewritten"))), 0);
+        QTest::keyClicks(scene, "y");
+        f.Form->Panes().CommitEdits();
+        QCOMPARE(f.C->Text(), std::string("gamma, replaced once more"));
+        QVERIFY(scene->Text().find("replaced once more") != std::string::npos);
+    }
+
+    void typingInABigCombinedViewReadsBackOnlyTheEditedItems() {
+        TBigFixture f(Home);
+        using TStrings = std::vector<std::string>;
+        f.CaretAt("c20s2 goes", 5);
+        QTest::keyClicks(f.Scene, "!!");
+        TPanesController::TCombinedCommits read = f.Commit();
+        QCOMPARE(read.Whole, 0);
+        QCOMPARE(read.Partial, 1);
+        QCOMPARE(read.ItemsRead, 1);
+        QCOMPARE(read.UnitsRead, int(QString::fromStdString(f.Item(20, 2)->Text()).size()));
+        QCOMPARE(f.Item(20, 2)->Text(),
+                 std::string("c20s2 opens the scene.\nc20s2!! goes on a while.\nc20s2 ends it."));
+        QCOMPARE(f.ChangedItems(), TStrings{"c20s2"});
+
+        // Items before and after the edited one are still found where they are
+        // now: a new paragraph early in the book, an emoji and a no-break space
+        // (read back as they are) near its end.
+        f.CaretAt("c3s4 ends it.", 13);
+        QTest::keyClick(f.Scene, Qt::Key_Return);
+        QTest::keyClicks(f.Scene, "More.");
+        read = f.Commit();
+        QCOMPARE(read.ItemsRead, 1);
+        f.CaretAt("c37s0 opens");
+        f.Scene->insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80\xC2\xA0"));
+        read = f.Commit();
+        QCOMPARE(read.ItemsRead, 1);
+        QCOMPARE(f.Item(3, 4)->Text(),
+                 std::string("c3s4 opens the scene.\nc3s4 goes on a while.\nc3s4 ends it.\nMore."));
+        QCOMPARE(f.Item(37, 0)->Text().substr(0, 11), std::string("\xF0\x9F\x98\x80\xC2\xA0"
+                                                                  "c37s0"));
+        QCOMPARE(f.ChangedItems(), (TStrings{"c3s4", "c20s2", "c37s0"}));
+        QVERIFY(f.ShowsTheBook());
+
+        // Edits in two items before one commit read the items between them too, no more.
+        f.CaretAt("c10s1 ends");
+        QTest::keyClicks(f.Scene, "A ");
+        f.CaretAt("c10s3 ends");
+        QTest::keyClicks(f.Scene, "B ");
+        read = f.Commit();
+        QCOMPARE(read.Whole, 0);
+        QCOMPARE(read.ItemsRead, 3);
+        QCOMPARE(f.ChangedItems(), (TStrings{"c3s4", "c10s1", "c10s3", "c20s2", "c37s0"}));
+
+        // Undo goes back through the same positions.
+        QTest::keyClick(f.Scene, Qt::Key_Z, Qt::ControlModifier);
+        read = f.Commit();
+        QCOMPARE(read.Whole, 0);
+        QVERIFY(f.Item(10, 3)->Text().find("B ") == std::string::npos);
+        QVERIFY(f.ShowsTheBook());
+    }
+
+    void aRefusedEditInABigCombinedViewIsRestored() {
+        TBigFixture f(Home);
+        const std::string before = f.Scene->Text();
+        // The line feed before the divider that ends c20s2.
+        f.CaretAt("c20s2 ends it.", 14);
+        f.Scene->SetSelection(f.Scene->SelStart(), 1);
+        QTest::keyClick(f.Scene, Qt::Key_Delete);
+        TPanesController::TCombinedCommits read = f.Commit();
+        QCOMPARE(read.Whole, 0);
+        QCOMPARE(read.ItemsRead, 2);
+        QCOMPARE(f.Scene->Text(), before);
+        QVERIFY(!f.Form->Project().IsModified());
+        QCOMPARE(f.Form->Status().Text(1),
+                 QString("The divider and picture lines between scenes can't be changed"));
+
+        // A divider line typed over a selection that joins two chapters.
+        f.CaretAt("c7s4 ends");
+        const int from = f.Scene->SelStart();
+        f.CaretAt("c8s0 opens");
+        f.Scene->SetSelection(from, f.Scene->SelStart() - from);
+        f.Scene->insertPlainText(QString::fromStdString(DividerLine()));
+        read = f.Commit();
+        QCOMPARE(read.ItemsRead, 2);
+        QCOMPARE(f.Scene->Text(), before);
+        QVERIFY(f.ChangedItems().empty());
+
+        // Typing after a refusal is followed from the restored text.
+        f.CaretAt("c30s0 ends");
+        QTest::keyClicks(f.Scene, "Then ");
+        read = f.Commit();
+        QCOMPARE(read.Whole, 0);
+        QCOMPARE(read.ItemsRead, 1);
+        QCOMPARE(f.ChangedItems(), std::vector<std::string>{"c30s0"});
+        QVERIFY(f.ShowsTheBook());
+    }
+
+    void aTextSetAnewIsSplitWhole() {
+        TBigFixture f(Home);
+        std::string text = f.Scene->Text();
+        text.replace(text.find("c5s0 ends"), 4, "C5S0");
+        f.Scene->SetText(text);
+        const TPanesController::TCombinedCommits read = f.Commit();
+        QCOMPARE(read.Whole, 1);
+        QCOMPARE(read.Partial, 0);
+        QCOMPARE(f.ChangedItems(), std::vector<std::string>{"c5s0"});
+        // And the next key is followed by position again.
+        f.CaretAt("c6s0 ends");
+        QTest::keyClicks(f.Scene, "x");
+        QCOMPARE(f.Commit().ItemsRead, 1);
+        QVERIFY(f.ShowsTheBook());
     }
 
     void itemsHoldingADividerAreNotShownTogether() {

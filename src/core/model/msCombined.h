@@ -33,20 +33,58 @@ public:
     // the text does not split.
     bool Locate(const std::string& text, int caret, int& index, int& offset) const;
 
-    // What each item showed at the last Build or AcceptParts. An item whose text no
+    // What each item showed at the last Build or AcceptSlice. An item whose text no
     // longer equals it was changed elsewhere: the view must be rebuilt, not written from.
     const TStringArray& ShownParts() const { return Shown; }
-    void AcceptParts(const TStringArray& parts) { Shown = parts; }
     bool IsStale() const;
-    // The indexes of the non-picture parts that differ from what was shown.
-    std::vector<int> ChangedParts(const TStringArray& parts) const;
+    // The indexes of the non-picture parts that differ from what was shown; parts[0]
+    // is item first's.
+    std::vector<int> ChangedParts(const TStringArray& parts, int first = 0) const;
+    // The joined text of what was shown (the last good text).
+    std::string ShownText() const;
+
+    // ---- an edit at the cost of the items it touched ----
+    // Positions here are UTF-16 units (what the editor counts in) of the joined text
+    // of what was shown. They are kept item by item, so that finding and accepting
+    // the edited items costs those items, not the book.
+    //
+    // False while a part is not valid UTF-8: the editor shows it with replacement
+    // characters, so its positions are not these, and edits must be split whole.
+    bool FollowsEdits() const { return BadParts == 0; }
+    int TextLength16() const;
+    // Where item index's part begins and ends.
+    int ItemStart16(int index) const;
+    int ItemEnd16(int index) const;
+    // The first and last items whose parts, with the separators between them, hold
+    // the span [from, to): a change there left every other part and separator as it
+    // was. An insertion at either edge of a part belongs to that part.
+    void ItemsCovering16(int from, int to, int& first, int& last) const;
+    // Split for the edited text of items first..last alone (from the start of first's
+    // part to the end of last's), by the same rules and the same code; parts[0] is
+    // item first's. Whenever the rest of the text is as shown, this succeeds exactly
+    // when Split of the whole text would, with the same parts.
+    bool SplitSlice(const std::string& slice, int first, int last, TStringArray& parts) const;
+    // Items first, first + 1, ... now show parts.
+    void AcceptSlice(int first, const TStringArray& parts);
 
     static std::string ItemText(const TMsNode* node);
 
 private:
-    std::string Join(const TStringArray& parts) const;
+    std::string Join(const TStringArray& parts, size_t first) const;
+    bool SplitItems(const std::string& edited, size_t first, size_t last, TStringArray& parts) const;
+    int SeparatorLength16(size_t index) const;
+    int ItemAtOrBefore16(int position) const;
+    void SetShown(size_t index, std::string part);
+    void RebuildSpans();
+    void AddSpan(size_t index, int delta);
 
     std::vector<TMsNode*> Items;
     std::vector<bool> ParentChanges;
     TStringArray Shown;
+    // Each shown part's length in UTF-16 units (-1: not valid UTF-8), and a Fenwick
+    // tree over every item's span (its part and the separator after it), so that
+    // an item's start is found, and moved by an edit, in logarithmic time.
+    std::vector<int> Lengths16;
+    std::vector<int> Spans;
+    int BadParts = 0;
 };

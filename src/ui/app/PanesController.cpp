@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QTextDocument>
 
 namespace {
 
@@ -37,13 +38,18 @@ TPanesController::TPanesController(TMsProject& book, TWordTally& tally, const TP
     : QObject(parent), Book(book), Tally(tally), W(panes), Active(panes.SceneMemo) {
     CommitTimer.setSingleShot(true);
     CommitTimer.setInterval(CommitDelayMs);
-    GuardedConnect(&CommitTimer, &QTimer::timeout, this, "Could not keep your change:", [this] { CommitEdits(); });
-    GuardedConnect(W.SceneMemo, &QTextEdit::textChanged, this, "Could not keep your change:",
-                   [this] { SceneMemoChange(); });
-    GuardedConnect(W.NotesMemo, &QTextEdit::textChanged, this, "Could not keep your change:",
-                   [this] { NotesMemoChange(); });
+    GuardedConnect(&CommitTimer, &QTimer::timeout, this,
+                   "Could not keep your change:", [this] { CommitEdits(); });
+    GuardedConnect(W.SceneMemo, &QTextEdit::textChanged, this,
+                   "Could not keep your change:", [this] { SceneMemoChange(); });
+    GuardedConnect(W.NotesMemo, &QTextEdit::textChanged, this,
+                   "Could not keep your change:", [this] { NotesMemoChange(); });
+    connect(W.SceneMemo, &TManuscriptMemo::TextEdited, this, &TPanesController::SceneEdited);
     for (TManuscriptMemo* memo : {W.SceneMemo, W.NotesMemo})
         memo->installEventFilter(this);
+    Book.AddObserver([weak = std::weak_ptr<TModelWatch>(Watch)](const TMsChange&) {
+        if (const auto watch = weak.lock(); watch && !watch->Committing) watch->ChangedElsewhere = true;
+    });
     W.PictureImage->setAlignment(Qt::AlignCenter);
     W.PictureImage->setContentsMargins(PictureBorder, PictureBorder, PictureBorder, PictureBorder);
     W.PictureImage->setMinimumSize(1, 1);
@@ -102,8 +108,8 @@ void TPanesController::ShowNode(TMsNode* node) {
                 SetPane(W.NotesMemo, W.NotesLabel, "Notes for this picture", &node->Notes());
                 break;
             case nkPart:
-                SetPane(W.SceneMemo, W.SceneLabel, Caption(NodeCaption(node)) + "  (a part: a page of its own)",
-                        nullptr);
+                SetPane(W.SceneMemo, W.SceneLabel,
+                        Caption(NodeCaption(node)) + "  (a part: a page of its own)", nullptr);
                 SetPane(W.NotesMemo, W.NotesLabel, "Notes", nullptr);
                 break;
             default:
@@ -146,10 +152,12 @@ void TPanesController::ShowPicture(TMsNode* node) {
     } else {
         // Scaled to fit below the caption, never enlarged beyond its own size.
         const QSize room =
-            W.ScenePanel->size() - QSize(2 * PictureBorder + 8, W.SceneLabel->sizeHint().height() + 2 * PictureBorder + 16);
+            W.ScenePanel->size() -
+            QSize(2 * PictureBorder + 8, W.SceneLabel->sizeHint().height() + 2 * PictureBorder + 16);
         QPixmap pixmap = QPixmap::fromImage(image);
         if (pixmap.width() > room.width() || pixmap.height() > room.height())
-            pixmap = pixmap.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            pixmap =
+                pixmap.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         W.PictureImage->setPixmap(pixmap);
     }
     W.PictureImage->show();
@@ -190,15 +198,18 @@ void TPanesController::ShowCombined(TMsNode* node) {
         Combined.Clear();
         SetPane(W.SceneMemo, W.SceneLabel, problem.isEmpty() ? empty : problem, nullptr);
     } else {
-        CombinedText = Combined.Text();
-        SetPane(W.SceneMemo, W.SceneLabel, filled, &CombinedText);
+        const std::string text = Combined.Text();
+        SetPane(W.SceneMemo, W.SceneLabel, filled, &text);
         CombinedShown = true;
+        ForgetEdits();
+        Watch->ChangedElsewhere = false;
     }
     if (node->Kind() == nkRoot)
         SetPane(W.NotesMemo, W.NotesLabel, "Notes", nullptr);
     else
         SetPane(W.NotesMemo, W.NotesLabel,
-                node->Kind() == nkChapter ? "Notes for this chapter" : "Notes for this folder", &node->Notes());
+                node->Kind() == nkChapter ? "Notes for this chapter" : "Notes for this folder",
+                &node->Notes());
 }
 
 // ---- edits -----------------------------------------------------------------------
@@ -223,6 +234,7 @@ void TPanesController::CommitEdits() {
         ScenePending = NotesPending = false;
         return;
     }
+    const QScopedValueRollback committing(Watch->Committing, true);
     if (NotesPending) {
         NotesPending = false;
         Shown->SetNotes(W.NotesMemo->Text());
@@ -237,38 +249,111 @@ void TPanesController::CommitEdits() {
     }
 }
 
-void TPanesController::CombinedChanged() {
+// Follows every change of the scene pane's text while a combined text is shown,
+// so that the commit knows which items to read back.
+void TPanesController::SceneEdited(int start, int removed, int added) {
+    if (Loading || !CombinedShown) return;
+    const int before = Edits.Length;
+    if (start < 0 || removed < 0 || added < 0 || start + removed > before) {
+        Edits.Lost = true;
+        return;
+    }
+    const int tail = before - start - removed;
+    Edits.Lo = Edits.Any ? std::min(Edits.Lo, start) : start;
+    Edits.Tail = Edits.Any ? std::min(Edits.Tail, tail) : tail;
+    Edits.Any = true;
+    Edits.Length = before - removed + added;
+}
+
+// The editor holds what the view accepted last.
+void TPanesController::ForgetEdits() {
+    Edits = TEditSpan();
+    Edits.Length = Combined.TextLength16();
+}
+
+// The whole text split back: after a change that could not be followed, or when
+// the view's positions cannot be trusted.
+bool TPanesController::SplitWhole(TStringArray& parts) {
     const std::string text = W.SceneMemo->Text();
+    ++Commits.Whole;
+    Commits.ItemsRead += Combined.GetCount();
+    Commits.UnitsRead += W.SceneMemo->document()->characterCount() - 1;
+    return Combined.Split(text, parts);
+}
+
+// Only the items the edits touched are read back and split. Sets whole when the
+// edits cannot be placed, for the caller to split the whole text instead.
+bool TPanesController::SplitEdited(TStringArray& parts, int& first, bool& whole) {
+    const int length = W.SceneMemo->document()->characterCount() - 1;
+    const int shown = Combined.TextLength16();
+    whole = Edits.Lost || !Combined.FollowsEdits() || length != Edits.Length;
+    if (whole) return false;
+    const int from = Edits.Lo, to = shown - Edits.Tail;
+    whole = from < 0 || to < from || to > shown;
+    if (whole) return false;
+    int last = -1;
+    Combined.ItemsCovering16(from, to, first, last);
+    whole = first < 0;
+    if (whole) return false;
+    const int start = Combined.ItemStart16(first);
+    const int units = Combined.ItemEnd16(last) - start + (length - shown);
+    const std::string slice = W.SceneMemo->TextRange16(start, units);
+    ++Commits.Partial;
+    Commits.ItemsRead += last - first + 1;
+    Commits.UnitsRead += units;
+    return Combined.SplitSlice(slice, first, last, parts);
+}
+
+void TPanesController::CombinedChanged() {
+    if (!Edits.Any && !Edits.Lost) return; // styling only: the text is as accepted
     TStringArray parts;
-    if (!Combined.Split(text, parts)) {
+    int first = 0;
+    bool whole = Watch->ChangedElsewhere;
+    bool split = whole ? false : SplitEdited(parts, first, whole);
+    if (whole) {
+        first = 0;
+        split = SplitWhole(parts);
+    }
+    if (!split) {
         RestoreCombined();
         return;
     }
-    // An item changed elsewhere since the view was built must not get the old
-    // text back: show the view afresh instead of writing.
-    if (Combined.IsStale()) {
+    // An item changed elsewhere since it was shown must not get the old text
+    // back: it keeps what it holds, the writer's edits of the other items still
+    // go in, and the view is then shown afresh. Only an item being written needs
+    // the comparison, unless the model was changed by someone else.
+    bool stale = Watch->ChangedElsewhere && Combined.IsStale();
+    for (int i : Combined.ChangedParts(parts, first)) {
+        TMsNode* item = Combined.GetItem(i);
+        if (TCombinedView::ItemText(item) != Combined.ShownParts()[size_t(i)])
+            stale = true;
+        else
+            item->SetText(parts[size_t(i - first)]);
+    }
+    if (stale) {
         const int caret = W.SceneMemo->SelStart();
         ShowNode(Shown);
-        W.SceneMemo->SetSelection(std::min(caret, CodePointCount(CombinedText)), 0);
+        W.SceneMemo->SetSelection(std::min(caret, CodePointCount(W.SceneMemo->Text())), 0);
         emit Status("The text changed elsewhere; it is shown afresh.");
         return;
     }
-    for (int i : Combined.ChangedParts(parts))
-        Combined.GetItem(i)->SetText(parts[size_t(i)]);
-    Combined.AcceptParts(parts);
-    CombinedText = text;
+    Combined.AcceptSlice(first, parts);
+    ForgetEdits();
+    Watch->ChangedElsewhere = false;
 }
 
 // A divider or picture line was changed, or two items merged: the last good
 // text goes back as a whole; nothing reaches the book.
 void TPanesController::RestoreCombined() {
     const int caret = W.SceneMemo->SelStart();
+    const std::string good = Combined.ShownText();
     {
         const QScopedValueRollback loading(Loading, true);
-        W.SceneMemo->ReplaceText(CombinedText);
+        W.SceneMemo->ReplaceText(good);
     }
-    W.SceneMemo->SetSelection(std::min(caret, CodePointCount(CombinedText)), 0);
+    W.SceneMemo->SetSelection(std::min(caret, CodePointCount(good)), 0);
     W.SceneMemo->ForgetUndo();
+    ForgetEdits();
     emit Status("The divider and picture lines between scenes can't be changed");
 }
 
@@ -278,7 +363,7 @@ bool TPanesController::LocateInCombined(int caret, TMsNode*& item, int& offset) 
     if (!CombinedShown) return false;
     CommitEdits();
     int index = -1;
-    if (!Combined.Locate(CombinedText, caret, index, offset)) return false;
+    if (!Combined.Locate(Combined.ShownText(), caret, index, offset)) return false;
     item = Combined.GetItem(index);
     return true;
 }

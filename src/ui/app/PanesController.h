@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -33,7 +34,8 @@ struct TPaneWidgets {
 class TPanesController : public QObject {
     Q_OBJECT
 public:
-    TPanesController(TMsProject& book, TWordTally& tally, const TPaneWidgets& panes, QObject* parent = nullptr);
+    TPanesController(TMsProject& book, TWordTally& tally, const TPaneWidgets& panes,
+                     QObject* parent = nullptr);
 
     // ---- what is shown ----
     // Shows node (null: nothing) in both panes; what the panes held goes into
@@ -59,6 +61,15 @@ public:
     // How long typing must pause before the text goes into the model.
     void SetCommitDelay(int milliseconds) { CommitTimer.setInterval(milliseconds); }
 
+    // Read-only inspection: how the combined view's edits reached the model.
+    struct TCombinedCommits {
+        int Whole = 0;     // commits that read and split the whole text
+        int Partial = 0;   // commits that read and split the edited items only
+        int ItemsRead = 0; // items split back by all commits
+        int UnitsRead = 0; // UTF-16 units read from the editor by all commits
+    };
+    const TCombinedCommits& CombinedCommits() const { return Commits; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -76,6 +87,10 @@ private:
     void SceneMemoChange();
     void NotesMemoChange();
     void CombinedChanged();
+    bool SplitWhole(TStringArray& parts);
+    bool SplitEdited(TStringArray& parts, int& first, bool& whole);
+    void SceneEdited(int start, int removed, int added);
+    void ForgetEdits();
     void ShowCombined(TMsNode* node);
     void ShowPicture(TMsNode* node);
     void SetPane(TManuscriptMemo* memo, QLabel* label, const QString& caption, const std::string* text);
@@ -89,7 +104,26 @@ private:
     bool Loading = false;
     TCombinedView Combined;
     bool CombinedShown = false;
-    std::string CombinedText; // the last combined text that split correctly
+    // What changed in the combined text since it last went into the model, in
+    // UTF-16 units: the text before Lo and the last Tail units are as the view
+    // last accepted them. Length is the text's length now.
+    struct TEditSpan {
+        bool Any = false;  // something changed
+        bool Lost = false; // a change that could not be followed: split the whole text
+        int Lo = 0;
+        int Tail = 0;
+        int Length = 0;
+    } Edits;
+    // What the book's observer notes. ChangedElsewhere: the model changed other
+    // than by a commit of these panes, so the next combined commit compares
+    // every item (rare: commands commit first). Shared with the observer, as
+    // the window may destroy the book or this controller first.
+    struct TModelWatch {
+        bool Committing = false;
+        bool ChangedElsewhere = false;
+    };
+    std::shared_ptr<TModelWatch> Watch = std::make_shared<TModelWatch>();
+    TCombinedCommits Commits;
     bool ScenePending = false;
     bool NotesPending = false;
     QTimer CommitTimer;

@@ -98,6 +98,16 @@ std::string TManuscriptMemo::Text() const {
     return RawText().toStdString();
 }
 
+std::string TManuscriptMemo::TextRange16(int start, int length) const {
+    const int size = document()->characterCount() - 1;
+    start = std::clamp(start, 0, size);
+    length = std::clamp(length, 0, size - start);
+    QTextCursor span(document());
+    span.setPosition(start);
+    span.setPosition(start + length, QTextCursor::KeepAnchor);
+    return Paragraphs(span.selectedText()).toStdString();
+}
+
 void TManuscriptMemo::SetText(const std::string& text) {
     FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
     Changer = chProgram;
@@ -379,13 +389,17 @@ void TManuscriptMemo::CaptureBaseFont() {
 // ---- the writer's changes -------------------------------------------------------------
 
 void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
-    if (Changer == chProgram) return; // SetText starts everything afresh
+    if (Changer == chProgram) { // SetText starts everything afresh
+        emit TextEdited(-1, 0, 0);
+        return;
+    }
     const int oldLength = Shadow.Length(), newLength = document()->characterCount() - 1;
     // Qt counts its final paragraph separator in some changes; the text never holds it.
     removed = std::min(removed, oldLength - from);
     added = std::min(added, newLength - from);
     if (from < 0 || removed < 0 || added < 0 || oldLength - removed + added != newLength) {
         // A change that cannot be followed: start again from the text as it is.
+        emit TextEdited(-1, 0, 0);
         Shadow.Reset(RawText());
         ForgetUndo();
         FullRestyle = true;
@@ -411,6 +425,7 @@ void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
     if (gone.size() == inserted.size() && head == shorter) return;
     const int pos = from + head;
     const int goneLength = int(gone.size()) - head - tail, newLength16 = int(inserted.size()) - head - tail;
+    emit TextEdited(pos, goneLength, newLength16);
 
     if (Changer == chWriter) {
         const bool join = TypingKey && RunOpen && Clock.elapsed() - RunTime < TypingPause;

@@ -30,6 +30,9 @@ public:
     // The stored markup (UTF-8, LF between paragraphs).
     std::string Text() const;
     void SetText(const std::string& text);
+    // The stored markup of `length` UTF-16 units from `start`, read at the cost of
+    // that range alone.
+    std::string TextRange16(int start, int length) const;
 
     // Properties; a changed value restyles everything.
     int FirstLineIndent() const { return FFirstLineIndent; }
@@ -98,6 +101,12 @@ public:
     QTextCharFormat FormatAt(int position16) const;
     QTextBlockFormat ParagraphFormat(int paragraph) const;
     const TRestyleCounts& RestyleCounts() const { return Counts; }
+
+signals:
+    // The text changed, whoever changed it: at UTF-16 position `start`, `removed`
+    // units gave way to `added` units. A start of -1 is a change that cannot be
+    // followed by position (the whole text set anew): read the text whole.
+    void TextEdited(int start, int removed, int added);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -15,3 +15,5 @@ int CmdPlain(const TWords& words);
 int CmdBackup(const TWords& words);
 int CmdVerify(const TWords& words);
 int CmdExport(const TWords& words);
+int CmdCheck(const TWords& words);
+int CmdTidy(const TWords& words);

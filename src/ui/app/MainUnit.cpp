@@ -21,6 +21,7 @@
 #include "export/ExportUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
+#include "search/TextToolsController.h"
 #include "settings/msSettings.h"
 
 #include <QAction>
@@ -163,6 +164,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                       *Asker, this);
     Exporter = new TExportController(*Book, *Asker, this);
     ExportWindow = new TExportForm(*Exporter, this);
+    TextToolsView =
+        std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
+    TextToolsCommands =
+        new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *TextToolsView, this);
     // Until the icon bar takes them over, today's words sit at the right of the status bar.
     statusBar()->addPermanentWidget(Counts->TodayLabel());
     statusBar()->addPermanentWidget(Counts->ResetButton());
@@ -244,6 +249,9 @@ void TMainForm::ConnectCommands() {
         if (ExportWindow->Execute()) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
         BookCommands->UpdateCaption(); // the title may have changed
     });
+    On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });
+    On(CheckSingleItem, failed, [this] { TextToolsCommands->CheckSingleItemClick(); });
+    On(TidyItem, failed, [this] { TextToolsCommands->TidyItemClick(); });
     On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     Menu[QuitItem]->setEnabled(true);

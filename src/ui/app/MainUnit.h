@@ -10,6 +10,7 @@
 #include <string>
 
 class IAutosaveTimer;
+class ITextToolsView;
 class IPrompter;
 class TAboutForm;
 class TAppSettings;
@@ -26,6 +27,7 @@ class TOutlineTree;
 class TPaneWidths;
 class TPanesController;
 class TStatusPanels;
+class TTextToolsController;
 class TWordCountController;
 class TWordTally;
 
@@ -63,6 +65,7 @@ public:
     TPaneWidths& PaneWidths() { return *Widths; }
     TExportController& Exports() { return *Exporter; }
     TExportForm& ExportDialog() { return *ExportWindow; }
+    TTextToolsController& TextTools() { return *TextToolsCommands; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,4 +111,6 @@ private:
     TExportController* Exporter = nullptr;
     TExportForm* ExportWindow = nullptr;
     TIdleClose* Idle = nullptr;
+    std::unique_ptr<ITextToolsView> TextToolsView;
+    TTextToolsController* TextToolsCommands = nullptr;
 };

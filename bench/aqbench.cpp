@@ -1,7 +1,8 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup backup export import-text import-docx search)
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup check backup export
+// import-text import-docx search)
 #include "backup/msBackup.h"
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
@@ -10,6 +11,7 @@
 #include "model/msSafeFile.h"
 #include "model/msText.h"
 #include "search/msSearch.h"
+#include "search/msTextCheck.h"
 
 #include <algorithm>
 #include <chrono>
@@ -210,6 +212,38 @@ void CaseMarkup(const std::string& corpusPath) {
     Print("markup", "ratio_to_countwords", ours / words, "<= 4");
     Print("markup", "worst_paragraph_ms", hostile * 1000, "info");
     Print("markup", "worst_per_char_ratio", perCharWorst / perCharCorpus, "<= 3");
+}
+
+// Both speech-mark checks over every text of the book, against counting the
+// words of the same texts: the cheapest full pass a tool could make over them.
+void CaseCheck(const std::string& book) {
+    TMsProject project;
+    project.LoadFromFolder(book);
+    std::vector<std::string> texts;
+    for (TMsNode* root : {project.Root(), project.Research(), project.Unused()})
+        ForEachNode(root, [&](TMsNode* node) {
+            if (!node->Text().empty()) texts.push_back(node->Text());
+        });
+    volatile size_t sink = 0;
+    const double words = MedianSeconds(
+        [&] {
+            for (const std::string& text : texts)
+                sink = sink + size_t(CountWords(text));
+        },
+        20);
+    size_t problems = 0;
+    const double checks = MedianSeconds(
+        [&] {
+            problems = 0;
+            for (const std::string& text : texts)
+                problems += CheckDoubleQuotes(text).size() + CheckSingleQuotes(text).size();
+        },
+        5);
+    sink = sink + problems;
+    Print("check", "both_checks_ms", checks * 1000, "info");
+    Print("check", "countwords_ms", words * 1000, "info");
+    Print("check", "places", double(problems), "info");
+    Print("check", "ratio_to_countwords", checks / words, "<= 3");
 }
 
 // Pictures as a camera or a scanner leaves them: bytes that deflate cannot
@@ -518,13 +552,14 @@ void CaseSearch(const std::string& book, const std::string& work) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::cerr << "usage: aqbench BOOK WORKDIR CORPUS "
-                     "[load|saveas|save|markup|backup|export|import-text|import-docx|search ...]\n";
+                     "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
     if (cases.empty())
-        cases = {"load", "saveas", "save", "markup", "backup", "export", "import-text", "import-docx", "search"};
+        cases = {"load",   "saveas", "save",        "markup",      "check",
+                 "backup", "export", "import-text", "import-docx", "search"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -535,6 +570,8 @@ int main(int argc, char** argv) {
                 CaseSave(book, work);
             else if (c == "markup")
                 CaseMarkup(corpus);
+            else if (c == "check")
+                CaseCheck(book);
             else if (c == "backup")
                 CaseBackup(book, work, corpus);
             else if (c == "export")

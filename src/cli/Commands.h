@@ -18,3 +18,5 @@ int CmdVerify(const TWords& words);
 int CmdExport(const TWords& words);
 int CmdSearch(const TWords& words);
 int CmdReplace(const TWords& words);
+int CmdCheck(const TWords& words);
+int CmdTidy(const TWords& words);

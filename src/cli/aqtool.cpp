@@ -1,6 +1,6 @@
 // aqtool: Alderquill's jobs on a book folder from a terminal.
 // Exit codes: 0 done, 1 the job failed (the reason is on standard error),
-// 2 the command was called wrongly.
+// 2 the command was called wrongly. check answers 1 when it found places.
 #include "Commands.h"
 #include "cliArgs.h"
 
@@ -54,13 +54,21 @@ const TCommand Commands[] = {
      "a snapshot first when more than one item changes, then every match replaced and the book saved; "
      "prints how many places changed (with --regex, $1..$9 and ${n} insert groups)",
      "replace in the book", CmdReplace},
+    {"check", "check BOOK [--single]",
+     "the places in the story where double speech marks (single with --single) look unbalanced, with an "
+     "extract of each; exit 1 when there are some",
+     "check the book", CmdCheck},
+    {"tidy", "tidy BOOK [--kinds double,trailing,leading]",
+     "a snapshot of the book, then double, trailing and leading spaces removed from the story (the kinds "
+     "named, all three without --kinds); prints how many places changed",
+     "tidy the book", CmdTidy},
 };
 
 void PrintHelp(std::ostream& out) {
     out << "usage: aqtool COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const TCommand& c : Commands)
         out << "  " << c.Usage << "\n      " << c.Summary << "\n";
-    out << "\nExit codes: 0 done, 1 the job failed, 2 wrong usage.\n";
+    out << "\nExit codes: 0 done, 1 the job failed (check: there are places to look at), 2 wrong usage.\n";
 }
 
 } // namespace

@@ -61,9 +61,9 @@ private slots:
         using enum TActionId;
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
-        for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, AboutItem, HelpItem, QuitItem})
+        for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
-        for (TActionId id : {BoldItem, TidyItem, NoColourItem})
+        for (TActionId id : {BoldItem, NotesDocItem, NoColourItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 

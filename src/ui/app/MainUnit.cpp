@@ -20,9 +20,10 @@
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
-#include "search/FindUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
+#include "search/FindUnit.h"
+#include "search/TextToolsController.h"
 #include "settings/msSettings.h"
 
 #include <QAction>
@@ -106,6 +107,7 @@ TMainForm::~TMainForm() {
     SetErrorSink({});
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete TextToolsCommands;
     delete FindWindow;
     delete ExportWindow;
     delete Exporter;
@@ -165,18 +167,23 @@ void TMainForm::BuildPanes() {
 
 void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     Jobs = std::make_unique<TBackgroundJobs>(*StatusBar, *Commands);
-    BookCommands = new TBookController(*Book, *AppSettings, *Asker, *Jobs, *Commands, this, setup.AutosaveTimer);
-    PaneDisplay = new TPanesController(*Book, *Tally,
-                                       {Scene, Notes, SceneLabel, NotesLabel, PictureImage, ScenePanel}, this);
-    OutlineCommands = new TOutlineController(*Book, *OutlineTree, *PaneDisplay, BookCommands->Lifecycle(), *Asker,
-                                             Menu, this);
+    BookCommands =
+        new TBookController(*Book, *AppSettings, *Asker, *Jobs, *Commands, this, setup.AutosaveTimer);
+    PaneDisplay = new TPanesController(
+        *Book, *Tally, {Scene, Notes, SceneLabel, NotesLabel, PictureImage, ScenePanel}, this);
+    OutlineCommands = new TOutlineController(*Book, *OutlineTree, *PaneDisplay, BookCommands->Lifecycle(),
+                                             *Asker, Menu, this);
     Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
                                       *Asker, this);
     Exporter = new TExportController(*Book, *Asker, this);
     ExportWindow = new TExportForm(*Exporter, this);
-    FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay, *OutlineCommands,
-                                    *OutlineTree, *Scene, *Notes, *Commands, *Asker},
+    FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,
+                                    *OutlineCommands, *OutlineTree, *Scene, *Notes, *Commands, *Asker},
                                    this);
+    TextToolsView =
+        std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
+    TextToolsCommands =
+        new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *TextToolsView, this);
     // Until the icon bar takes them over, today's words sit at the right of the status bar.
     statusBar()->addPermanentWidget(Counts->TodayLabel());
     statusBar()->addPermanentWidget(Counts->ResetButton());
@@ -196,8 +203,9 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
-    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:",
-                   [this] { Asker->Info("Importing a Word document is not available in this version yet."); });
+    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:", [this] {
+        Asker->Info("Importing a Word document is not available in this version yet.");
+    });
     // Short reports of every controller go to status panel 1.
     const auto status = [this](const QString& text) { StatusBar->Show(1, text); };
     GuardedConnect(BookCommands, &TBookController::Status, this, keep, status);
@@ -264,6 +272,9 @@ void TMainForm::ConnectCommands() {
         BookCommands->UpdateCaption(); // the title may have changed
     });
     On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
+    On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });
+    On(CheckSingleItem, failed, [this] { TextToolsCommands->CheckSingleItemClick(); });
+    On(TidyItem, failed, [this] { TextToolsCommands->TidyItemClick(); });
     On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     Menu[QuitItem]->setEnabled(true);

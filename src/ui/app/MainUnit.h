@@ -10,6 +10,7 @@
 #include <string>
 
 class IAutosaveTimer;
+class ITextToolsView;
 class IPrompter;
 class TAboutForm;
 class TAppSettings;
@@ -27,6 +28,7 @@ class TOutlineTree;
 class TPaneWidths;
 class TPanesController;
 class TStatusPanels;
+class TTextToolsController;
 class TWordCountController;
 class TWordTally;
 
@@ -65,6 +67,7 @@ public:
     TExportController& Exports() { return *Exporter; }
     TExportForm& ExportDialog() { return *ExportWindow; }
     TFindCommands& Find() { return *FindWindow; }
+    TTextToolsController& TextTools() { return *TextToolsCommands; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,4 +114,6 @@ private:
     TExportForm* ExportWindow = nullptr;
     TFindCommands* FindWindow = nullptr;
     TIdleClose* Idle = nullptr;
+    std::unique_ptr<ITextToolsView> TextToolsView;
+    TTextToolsController* TextToolsCommands = nullptr;
 };

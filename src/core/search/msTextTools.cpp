@@ -1,0 +1,97 @@
+#include "msTextTools.h"
+
+#include "model/msProject.h"
+
+namespace {
+
+constexpr int SnippetLength = 60;
+
+bool IsStoryRoot(const TMsProject& book, const TMsNode* item) {
+    return !item || item == book.Root();
+}
+
+void AddScopeTree(TMsNode* node, std::vector<TMsNode*>& list) {
+    const TMsNodeKind kind = node->Kind();
+    if (kind == nkChapter || kind == nkScene || kind == nkNote) list.push_back(node);
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        AddScopeTree(node->GetChild(i), list);
+}
+
+std::string Quoted(const std::string& title) {
+    return "“" + title + "”";
+}
+
+} // namespace
+
+std::vector<TMsNode*> CollectScope(const TMsProject& book, TMsNode* item) {
+    std::vector<TMsNode*> list;
+    AddScopeTree(IsStoryRoot(book, item) ? book.Root() : item, list);
+    return list;
+}
+
+std::string ScopeName(const TMsProject& book, const TMsNode* item) {
+    if (IsStoryRoot(book, item)) return "the whole book";
+    switch (item->Kind()) {
+    case nkChapter:
+        return "chapter " + Quoted(item->Title());
+    case nkScene:
+        return "scene " + Quoted(item->Title());
+    case nkNote:
+        return "note " + Quoted(item->Title());
+    default:
+        return Quoted(item->Title());
+    }
+}
+
+std::string ItemPlace(const TMsNode* item) {
+    const TMsNode* parent = item->Parent();
+    if (parent && (parent->Kind() == nkChapter || parent->Kind() == nkFolder))
+        return parent->Title() + " / " + item->Title();
+    return item->Title();
+}
+
+std::string TTextCheckRow::Caption() const {
+    return Place + ":  " + Problem.Message + "  —  " + Snippet;
+}
+
+TTextCheckRows CheckScope(const TMsProject& book, TMsNode* item, TTextCheckKind kind) {
+    TTextCheckRows rows;
+    for (const TMsNode* node : CollectScope(book, item)) {
+        const std::string& text = node->Text();
+        for (TQuoteProblem& problem : CheckQuotes(text, kind == tcSingle)) {
+            std::string snippet = ParagraphSnippet(text, problem.Start, SnippetLength);
+            rows.push_back({node->Id(), ItemPlace(node), std::move(problem), std::move(snippet)});
+        }
+    }
+    return rows;
+}
+
+std::string CheckedMarks(TTextCheckKind kind) {
+    return kind == tcSingle ? "single speech marks (‘ ’)" : "double speech marks (“ ”)";
+}
+
+std::string Places(int64_t n) {
+    return std::to_string(n) + (n == 1 ? " place" : " places");
+}
+
+std::string CheckSummary(size_t rows, TTextCheckKind kind, const std::string& scopeName) {
+    if (rows == 0) return "No problems found with " + CheckedMarks(kind) + " in " + scopeName + ".";
+    return Places(int64_t(rows)) + " worth a look for " + CheckedMarks(kind) + " in " + scopeName + ".";
+}
+
+int TidyScope(TMsProject& book, TMsNode* item, const TTidyOptions& options) {
+    int total = 0;
+    for (TMsNode* node : CollectScope(book, item)) {
+        int count = 0;
+        std::string tidied = TidySpaces(node->Text(), options, count);
+        if (count == 0) continue;
+        node->SetText(tidied);
+        total += count;
+    }
+    return total;
+}
+
+std::string TidySummary(int total, const std::string& scopeName) {
+    if (total == 0) return "There were no spaces to tidy in " + scopeName + ".";
+    return "Tidied " + Places(total) + " in " + scopeName + ".";
+}

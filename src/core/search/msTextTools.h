@@ -1,0 +1,54 @@
+// The text tools over part of a book: which items the selected item stands
+// for, how places and scopes are named in messages, the speech-mark check of
+// every item in scope as rows of a results list, and tidying their spaces.
+// Shared by the Text Tools windows and aqtool; no widgets.
+#pragma once
+
+#include "msTextCheck.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TMsNode;
+class TMsProject;
+
+enum TTextCheckKind : int32_t { tcDouble = 0, tcSingle = 1 };
+
+// The items to check or tidy for the selected item: the whole story when it
+// is null or the story root, else the item and everything below it. Only
+// chapters, scenes and notes are taken; parts, folders, pictures and the roots
+// are passed through.
+std::vector<TMsNode*> CollectScope(const TMsProject& book, TMsNode* item);
+// "the whole book", "chapter “One”", "scene “a”", "note “Bath”" or "“Places”".
+std::string ScopeName(const TMsProject& book, const TMsNode* item);
+// An item's title, after its chapter's or folder's title and " / ".
+std::string ItemPlace(const TMsNode* item);
+
+// One place worth a look. Rows keep the item's id, never the item: the book
+// may change while a results list is shown.
+struct TTextCheckRow {
+    std::string Id;
+    std::string Place; // ItemPlace
+    TQuoteProblem Problem;
+    std::string Snippet; // the paragraph around the problem
+    // "Place:  message  —  snippet", as the results list shows it.
+    std::string Caption() const;
+};
+using TTextCheckRows = std::vector<TTextCheckRow>;
+
+// Every problem of every item in scope, in book order.
+TTextCheckRows CheckScope(const TMsProject& book, TMsNode* item, TTextCheckKind kind);
+// "double speech marks (“ ”)" or "single speech marks (‘ ’)".
+std::string CheckedMarks(TTextCheckKind kind);
+// "3 places worth a look for double speech marks (“ ”) in the whole book." or
+// "No problems found with ... in ...".
+std::string CheckSummary(size_t rows, TTextCheckKind kind, const std::string& scopeName);
+
+// Tidies the text (not the notes) of every item in scope; the number of
+// places changed. Items with nothing to tidy are left untouched.
+int TidyScope(TMsProject& book, TMsNode* item, const TTidyOptions& options);
+// "Tidied 3 places in chapter “One”." or "There were no spaces to tidy in ...".
+std::string TidySummary(int total, const std::string& scopeName);
+// How many of n: "1 place", "2 places".
+std::string Places(int64_t n);

@@ -14,6 +14,7 @@ public:
     // and the file choosers' "New: ", "Book: ", "Open: ", "Save: " with their titles.
     QStringList Seen;
     std::deque<bool> Answers;      // for YesNo, Confirm and AskCustom
+    std::deque<int> Choices;       // for AskChoice; the last button once the script has run out
     std::deque<QString> Texts;     // for AskText; a null QString cancels
     std::deque<QStringList> Files; // for every file chooser, in order
     std::deque<TStartChoice> Starts;
@@ -28,6 +29,13 @@ public:
     bool Confirm(const QString& text) override { return Answer("Confirm: " + text); }
     bool AskCustom(const QString& caption, const QString& text, const QString& yes, const QString& cancel) override {
         return Answer("Custom: " + caption + " | " + text + " | " + yes + " / " + cancel);
+    }
+    int AskChoice(const QString& caption, const QString& text, const QStringList& buttons) override {
+        Seen << "Choice: " + caption + " | " + text + " | " + buttons.join(" / ");
+        if (Choices.empty()) return int(buttons.size()) - 1;
+        const int choice = Choices.front();
+        Choices.pop_front();
+        return choice;
     }
     bool AskText(const QString& caption, const QString& prompt, QString& text) override;
     QString ChooseNewBook(const QString& title, const QString&) override { return OneFile("New: " + title); }

@@ -7,7 +7,11 @@
 #include "app/OutlineController.h"
 #include "app/OutlineTree.h"
 #include "app/PanesController.h"
+#include "app/ImportCommands.h"
 #include "app/QtEdge.h"
+#include "app/UiHelpers.h"
+#include "export/msDocx.h"
+#include "export/msExportModel.h"
 #include "app/StatusPanels.h"
 #include "editor/ManuscriptMemo.h"
 #include "model/msProject.h"
@@ -152,6 +156,56 @@ private slots:
         QVERIFY(form.Books().Lifecycle().SaveNow());
         QCOMPARE(ReadFileBytes(path + "/trash/content/" + id + ".txt"), std::string("<- last words"));
         QVERIFY(!PathExists(path + "/content/" + id + ".txt"));
+    }
+
+    void aWordDocumentBecomesANewBookBesideIt() {
+        TWindowFixture f(Home);
+        // A document of two chapters, written by our own exporter.
+        const std::string source = f.MakeBook("Source.aqproj", [](TMsProject& p) {
+            p.GetChapter(0)->SetTitle("Chapter 1");
+            p.GetChapter(0)->GetChild(0)->SetText("<- It began *here*.");
+            p.AddChapter("Chapter 2", -1)->AddScene("Scene 1", -1)->SetText("<- And ended there.");
+        });
+        TMsProject book;
+        book.LoadFromFolder(source);
+        const QString document = Home.Path() + "/Draft.docx";
+        ExportDocx(book, U(document), ManuscriptOptionsOf(book, true));
+
+        TMainForm& form = f.Open();
+        f.Prompter.Starts = {scImport};
+        f.Prompter.Files = {{document}};
+        f.Prompter.Choices = {0}; // keep empty lines
+        form.Books().ShowStart({});
+        const std::string made = U(Home.Path() + "/Draft.aqproj");
+        QCOMPARE(f.Book().Folder(), made);
+        QCOMPARE(f.Book().GetChapterCount(), 2);
+        QCOMPARE(f.Book().GetChapter(1)->GetChild(0)->Text(), std::string("<- And ended there."));
+        QVERIFY(f.Prompter.Seen.contains(
+            "Choice: Import Word Document | New scenes will start at each line of ***, * * *, ###, +++ or ~~~.\n\n"
+            "What should happen to EMPTY lines in the document? | Keep them as empty lines / Start a new scene at "
+            "each one / Cancel"));
+        QVERIFY2(f.Prompter.Last().startsWith("Info: \"Draft.docx\" is now a book with 2 chapter(s) and 2 scene(s)."),
+                 qPrintable(f.Prompter.Last()));
+        QVERIFY(f.Prompter.Last().endsWith("The book is saved as:\n" + QString::fromStdString(made)));
+
+        // Again: the name is taken, so the next one is numbered; Cancel stops it.
+        f.Prompter.Forget();
+        f.Prompter.Files = {{document}, {document}};
+        f.Prompter.Choices = {2, 1};
+        form.Actions()[TActionId::ImportItem]->trigger();
+        QCOMPARE(f.Book().Folder(), made);
+        form.Actions()[TActionId::ImportItem]->trigger();
+        QCOMPARE(f.Book().Folder(), U(Home.Path() + "/Draft 2.aqproj"));
+
+        // Something that is not a Word document is told, and nothing is made.
+        WriteAll(U(Home.Path() + "/Notes.docx"), "plain words");
+        f.Prompter.Files = {{Home.Path() + "/Notes.docx"}};
+        f.Prompter.Choices = {0};
+        form.Actions()[TActionId::ImportItem]->trigger();
+        QVERIFY2(f.Prompter.Last().startsWith("Error: The document could not be imported:\nThis file can't be read as a Word document ("),
+                 qPrintable(f.Prompter.Last()));
+        QVERIFY(!QFileInfo::exists(Home.Path() + "/Notes.aqproj"));
+        QCOMPARE(f.Book().Folder(), U(Home.Path() + "/Draft 2.aqproj"));
     }
 
     void openingLookingAndClosingWritesNothing() {

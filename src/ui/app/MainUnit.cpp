@@ -6,6 +6,7 @@
 #include "CommandGate.h"
 #include "FindCommands.h"
 #include "HelpCommands.h"
+#include "ImportCommands.h"
 #include "IdleClose.h"
 #include "OutlineController.h"
 #include "OutlineTree.h"
@@ -203,9 +204,9 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
-    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:", [this] {
-        Asker->Info("Importing a Word document is not available in this version yet.");
-    });
+    Importer = new TImportCommands(*Book, BookCommands->Lifecycle(), *Jobs, *Asker, this);
+    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:",
+                   [this] { Importer->ImportItemClick(); });
     // Short reports of every controller go to status panel 1.
     const auto status = [this](const QString& text) { StatusBar->Show(1, text); };
     GuardedConnect(BookCommands, &TBookController::Status, this, keep, status);
@@ -272,6 +273,7 @@ void TMainForm::ConnectCommands() {
         BookCommands->UpdateCaption(); // the title may have changed
     });
     On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
+    On(ImportItem, failed, [this] { Importer->ImportItemClick(); });
     On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });
     On(CheckSingleItem, failed, [this] { TextToolsCommands->CheckSingleItemClick(); });
     On(TidyItem, failed, [this] { TextToolsCommands->TidyItemClick(); });

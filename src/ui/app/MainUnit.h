@@ -19,6 +19,7 @@ class TBookController;
 class TCommandGate;
 class TExportController;
 class TFindCommands;
+class TImportCommands;
 class TExportForm;
 class TIdleClose;
 class TManuscriptMemo;
@@ -67,6 +68,7 @@ public:
     TExportController& Exports() { return *Exporter; }
     TExportForm& ExportDialog() { return *ExportWindow; }
     TFindCommands& Find() { return *FindWindow; }
+    TImportCommands& Imports() { return *Importer; }
     TTextToolsController& TextTools() { return *TextToolsCommands; }
 
 protected:
@@ -113,6 +115,7 @@ private:
     TExportController* Exporter = nullptr;
     TExportForm* ExportWindow = nullptr;
     TFindCommands* FindWindow = nullptr;
+    TImportCommands* Importer = nullptr;
     TIdleClose* Idle = nullptr;
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;

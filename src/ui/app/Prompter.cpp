@@ -42,6 +42,21 @@ bool TDialogPrompter::AskCustom(const QString& caption, const QString& text, con
     return box.clickedButton() == yesButton;
 }
 
+int TDialogPrompter::AskChoice(const QString& caption, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, Parent);
+    QList<QPushButton*> added;
+    for (const QString& b : buttons)
+        added << box.addButton(b, added.size() + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                      : QMessageBox::AcceptRole);
+    if (!added.isEmpty()) {
+        box.setDefaultButton(added.first());
+        box.setEscapeButton(added.last());
+    }
+    box.exec();
+    const int pressed = int(added.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+    return pressed < 0 ? int(buttons.size()) - 1 : pressed;
+}
+
 bool TDialogPrompter::AskText(const QString& caption, const QString& prompt, QString& text) {
     bool ok = false;
     const QString answer = QInputDialog::getText(Parent, caption, prompt, QLineEdit::Normal, text, &ok);

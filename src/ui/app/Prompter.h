@@ -25,6 +25,9 @@ public:
     // answer to Escape; true for the first.
     virtual bool AskCustom(const QString& caption, const QString& text, const QString& yes,
                            const QString& cancel) = 0;
+    // A question with buttons of its own (the first the default, the last the
+    // answer to Escape); the index of the one pressed.
+    virtual int AskChoice(const QString& caption, const QString& text, const QStringList& buttons) = 0;
     // One line of text ("Rename", "New name:"); false when cancelled.
     virtual bool AskText(const QString& caption, const QString& prompt, QString& text) = 0;
 
@@ -57,6 +60,7 @@ public:
     bool YesNo(const QString& text) override;
     bool Confirm(const QString& text) override;
     bool AskCustom(const QString& caption, const QString& text, const QString& yes, const QString& cancel) override;
+    int AskChoice(const QString& caption, const QString& text, const QStringList& buttons) override;
     bool AskText(const QString& caption, const QString& prompt, QString& text) override;
     QString ChooseNewBook(const QString& title, const QString& proposedName) override;
     QString ChooseBookFolder(const QString& message, const QString& startFolder) override;

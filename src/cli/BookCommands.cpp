@@ -1,11 +1,13 @@
 // aqtool's book commands: new, info, import-text.
 #include "Commands.h"
-#include "cliArgs.h"
-#include "cliJson.h"
+#include "lifecycle/msBookLock.h"
+#include "CliArgs.h"
+#include "CliJson.h"
 
 #include "import/msTextImport.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
+#include "model/msSafeFile.h"
 
 #include <iostream>
 #include <map>
@@ -75,6 +77,14 @@ void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
 }
 
 } // namespace
+
+TBookLock LockBookForChanges(const std::string& book) {
+    TBookLock lock;
+    if (!lock.Acquire(ExcludeTrailingSeparator(book)))
+        throw EMsProject("The book is open in Alderquill. Close it there first, so that neither overwrites the "
+                         "other's changes.");
+    return lock;
+}
 
 int CmdNew(const TWords& words) {
     TArgs args = ParseArgs(words, {"--author"}, {}, 1, 1);

@@ -7,6 +7,12 @@
 
 using TWords = std::vector<std::string>;
 
+class TBookLock;
+
+// Commands that change a book take its lock first: a book open in Alderquill
+// is refused, as the window's saves would write its texts back over ours.
+TBookLock LockBookForChanges(const std::string& book);
+
 int CmdNew(const TWords& words);
 int CmdInfo(const TWords& words);
 int CmdImportText(const TWords& words);

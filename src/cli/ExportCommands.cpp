@@ -1,7 +1,7 @@
 // aqtool's export command: the manuscript as a Word document, as the Export
 // dialog writes it, from the book's own export settings and ticks.
 #include "Commands.h"
-#include "cliArgs.h"
+#include "CliArgs.h"
 
 #include "export/msDocx.h"
 #include "export/msExportModel.h"

@@ -1,8 +1,8 @@
 // aqtool's markup commands: runs (how each paragraph is read) and plain (the
 // manuscript's text without markup).
 #include "Commands.h"
-#include "cliArgs.h"
-#include "cliJson.h"
+#include "CliArgs.h"
+#include "CliJson.h"
 
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"

@@ -2,7 +2,8 @@
 // and replace (a snapshot first, then every match replaced and the book saved).
 // Both search every item in book order, containers' own texts included.
 #include "Commands.h"
-#include "cliArgs.h"
+#include "lifecycle/msBookLock.h"
+#include "CliArgs.h"
 
 #include "backup/msBackup.h"
 #include "model/msProject.h"
@@ -101,6 +102,7 @@ int CmdReplace(const TWords& words) {
     TArgs args = ParseArgs(words, {}, SearchFlags, 3, 3);
     const std::string find = FindTextOf(args);
     const std::string& book = args.Positional[0];
+    const TBookLock lock = LockBookForChanges(book);
     TMsProject project;
     project.LoadFromFolder(book);
     TAppSettings settings;

@@ -2,7 +2,7 @@
 // marks look unbalanced, as the results window lists them) and tidy (stray
 // spaces removed after a snapshot, as Tidy Spaces... does).
 #include "Commands.h"
-#include "cliArgs.h"
+#include "CliArgs.h"
 
 #include "backup/msBackup.h"
 #include "lifecycle/msBookLock.h"
@@ -59,13 +59,7 @@ int CmdTidy(const TWords& words) {
     const TArgs args = ParseArgs(words, {"--kinds"}, {}, 1, 1);
     const TTidyOptions options = KindsOption(args);
     const std::string book = ExcludeTrailingSeparator(args.Positional[0]);
-    // The window saves the open book on its own schedule and would write its
-    // texts back over ours.
-    TBookLock lock;
-    if (!lock.Acquire(book))
-        throw EMsProject(
-            "The book is open in Alderquill. Close it there first, so that neither overwrites the "
-            "other's changes.");
+    const TBookLock lock = LockBookForChanges(book);
     TMsProject project;
     project.LoadFromFolder(book);
 

@@ -7,6 +7,7 @@
 
 #include "backup/msBackup.h"
 #include "model/msBookPaths.h"
+#include "lifecycle/msBookLock.h"
 #include "model/msProject.h"
 
 #include <filesystem>
@@ -167,6 +168,7 @@ TEST(AqtoolReplaceTest, FailuresLeaveTheBookAsItWas) {
         std::vector<std::string> Words;
         std::string Settings; // Settings.ini; empty: none
         std::string Err;
+        bool OpenInWindow = false; // another process holds the book's lock
     } cases[] = {
         {"no snapshot can be made",
          {"cat", "dog"},
@@ -176,6 +178,12 @@ TEST(AqtoolReplaceTest, FailuresLeaveTheBookAsItWas) {
          {"(\\w+\\s?)+$", "x", "--regex"},
          "",
          "aqtool replace: Search pattern problem: match limit exceeded\n"},
+        {"the book is open in the window",
+         {"cat", "dog"},
+         "",
+         "aqtool replace: The book is open in Alderquill. Close it there first, so that neither overwrites the "
+         "other's changes.\n",
+         true},
     };
     for (const auto& c : cases) {
         TSearchFixture f;
@@ -198,7 +206,16 @@ TEST(AqtoolReplaceTest, FailuresLeaveTheBookAsItWas) {
         const auto before = f.Files();
         std::vector<std::string> words = {"replace", f.Book};
         words.insert(words.end(), c.Words.begin(), c.Words.end());
-        const TRun run = RunAqtool(words, "/dev/null", f.User);
+        std::vector<std::string> env = f.User;
+        TBookLock lock;
+        if (c.OpenInWindow) {
+            // Both processes look for the lock in the same runtime folder.
+            std::filesystem::create_directories(f.Scratch / "run");
+            setenv("XDG_RUNTIME_DIR", (f.Scratch / "run").c_str(), 1);
+            env.push_back("XDG_RUNTIME_DIR=" + f.Scratch / "run");
+            ASSERT_TRUE(lock.Acquire(f.Book));
+        }
+        const TRun run = RunAqtool(words, "/dev/null", env);
         EXPECT_EQ(run.Code, 1) << c.Name;
         EXPECT_EQ(run.Err.rfind(c.Err, 0), 0u) << c.Name << ": " << run.Err;
         EXPECT_EQ(run.Out, "") << c.Name;

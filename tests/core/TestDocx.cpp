@@ -455,7 +455,7 @@ TEST_F(TTempFolder, IsTheUsersOwnWithMode0700) {
 TEST_F(TTempFolder, RefusesALinkPlantedAtItsName) {
     EnsureDir(Scratch / "elsewhere");
     ASSERT_EQ(::symlink((Scratch / "elsewhere").c_str(), Expected().c_str()), 0);
-    EXPECT_THROW(UserTempFolder(), EMsExport);
+    EXPECT_THROW(UserTempFolder(), EFileError);
 }
 
 TEST(ExportFiles, NewFilesAndSafeNames) {

@@ -4,6 +4,8 @@
 #include "app/AboutUnit.h"
 #include "app/HelpCommands.h"
 #include "app/IdleClose.h"
+#include "app/PaneWidths.h"
+#include "app/SingleInstance.h"
 #include "app/StartUnit.h"
 #include "app/UiHelpers.h"
 #include "app/WindowPlace.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSplitter>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
 #include <map>
 
@@ -309,6 +313,66 @@ private slots:
         QVERIFY(form.Status().Text(1).startsWith("Backed up at "));
         QVERIFY(form.Status().Text(1).endsWith(" to " + backups));
         QVERIFY(!form.Gate().Busy()); // the job has let the commands go again
+    }
+
+    void theWritingPaneKeepsItsRoom() {
+        TWindowFixture f(Home);
+        f.Settings().OverviewWidth = 260;
+        f.Settings().NotesWidth = 300;
+        TMainForm& form = f.Open();
+        form.resize(1100, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* splitter = form.findChild<QSplitter*>("Splitter");
+        const auto sizes = [&] {
+            Settle();
+            return splitter->sizes();
+        };
+        QCOMPARE(sizes().value(0), 260);
+        QCOMPARE(sizes().value(2), 300);
+        // A drag as far as it goes leaves the writing pane its room, and nothing collapses.
+        splitter->setSizes({900, 0, 100});
+        QVERIFY(sizes().value(1) >= TPaneWidths::WritingMinimum);
+        QVERIFY(!splitter->childrenCollapsible());
+        // Narrower: the notes pane gives way first, then the outline.
+        splitter->setSizes({260, 500, 300});
+        form.PaneWidths().SetStartWidths(260, 300);
+        form.resize(840, 600);
+        QList<int> now = sizes();
+        QVERIFY2(now.value(1) >= TPaneWidths::WritingMinimum, qPrintable(QString::number(now.value(1))));
+        QCOMPARE(now.value(0), 260);
+        QVERIFY(now.value(2) < 300);
+        // With a wide outline, at the narrowest window the notes pane is down to
+        // its least and the outline gives the rest.
+        form.resize(1100, 600);
+        form.PaneWidths().SetStartWidths(400, 300);
+        form.resize(740, 600);
+        now = sizes();
+        QCOMPARE(now.value(2), TPaneWidths::SideMinimum);
+        QVERIFY(now.value(0) < 400 && now.value(0) >= TPaneWidths::SideMinimum);
+        QVERIFY(now.value(1) >= TPaneWidths::WritingMinimum);
+        // Wider again: the side panes come back to the widths the writer chose.
+        form.resize(1100, 600);
+        now = sizes();
+        QCOMPARE(now.value(0), 400);
+        QCOMPARE(now.value(2), 300);
+    }
+
+    void oneCopyPerSettingsFolderAndDisplay() {
+        QVERIFY(InstanceSocketPath("/a", ":0") != InstanceSocketPath("/b", ":0"));
+        QVERIFY(InstanceSocketPath("/a", ":0") != InstanceSocketPath("/a", ":1"));
+        QVERIFY(InstanceSocketPath("/a", ":0").startsWith(Home.Path() + "/run/"));
+        const QString folder = Home.Path() + "/settings-single";
+        // Nobody listens: a second copy starts on its own.
+        QVERIFY(!ForwardToRunningCopy(folder));
+        QWidget running;
+        ListenForOtherCopies(&running, folder);
+        // Another settings folder is another copy's business.
+        QVERIFY(!ForwardToRunningCopy(Home.Path() + "/settings-other"));
+        // The same one is handed over; the running copy answers from its event loop.
+        QFuture<bool> second = QtConcurrent::run([folder] { return ForwardToRunningCopy(folder); });
+        QTRY_VERIFY_WITH_TIMEOUT(second.isFinished(), 5000);
+        QVERIFY(second.result());
     }
 
     void captionsOfItems() {

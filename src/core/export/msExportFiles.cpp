@@ -50,24 +50,6 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     }
 }
 
-std::string UserTempFolder() {
-    const uid_t uid = ::getuid();
-    const std::string folder =
-        ExcludeTrailingSeparator(QDir::tempPath().toStdString()) + "/Alderquill-" + std::to_string(uid);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EMsExport("Could not create the folder " + Quoted(folder) + ": " + std::strerror(errno));
-    // Opened without following a link, then judged by what was opened, so the
-    // folder cannot be swapped between the check and the use.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw EMsExport("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
-    struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
-                      ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    if (!ours) throw EMsExport("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
-    return folder;
-}
-
 std::string SafeFileName(const std::string& title, const std::string& fallback) {
     std::string name = Trim(title);
     for (char& c : name)

@@ -16,12 +16,6 @@
 // write removes the half-written file.
 void WriteNewFile(const std::string& path, const std::string& bytes);
 
-// The user's own folder for temporary documents: "<system temporary
-// folder>/Alderquill-<uid>", created with mode 0700. An existing one must be
-// a real folder (not a link) owned by this user; its mode is narrowed to 0700.
-// Throws EMsExport when the folder cannot be made or is not the user's.
-std::string UserTempFolder();
-
 // A file name made from a document title: the trimmed title with each of
 // " * / : < > ? \ | replaced by a space, or fallback when that is blank.
 std::string SafeFileName(const std::string& title, const std::string& fallback);

@@ -1,10 +1,14 @@
 #include "msBookLock.h"
 
+#include "model/msSafeFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,9 +19,17 @@ QString Q(const std::string& utf8) {
 } // namespace
 
 std::string RuntimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder.toStdString();
+    // Asked directly rather than through Qt, which warns on standard error when
+    // the variable is missing: aqtool's error output is for the writer.
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (xdg && *xdg == '/' && ::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return xdg;
+    // Without one, the user's own folder under the temporary folder.
+    try {
+        return UserTempFolder();
+    } catch (const EFileError&) {
+        return QDir::tempPath().toStdString();
+    }
 }
 
 TBookLock::TBookLock() = default;

@@ -163,6 +163,12 @@ std::string CanonicalPath(const std::string& path);
 // Whether a canonical path lies below a canonical folder (the folder itself is not below it).
 bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonicalFolder);
 
+// The user's own folder for temporary files: "<system temporary
+// folder>/Alderquill-<uid>", created with mode 0700. An existing one must be
+// a real folder (not a link) owned by this user; its mode is narrowed to 0700.
+// Throws EFileError when the folder cannot be made or is not the user's.
+std::string UserTempFolder();
+
 // Fault injection for storage tests: makes the named system call fail with an
 // error number, after letting `after` calls through, `times` times, for paths
 // containing pathPart. ffShortWrite instead limits every write to one byte.

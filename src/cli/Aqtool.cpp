@@ -2,7 +2,7 @@
 // Exit codes: 0 done, 1 the job failed (the reason is on standard error),
 // 2 the command was called wrongly. check answers 1 when it found places.
 #include "Commands.h"
-#include "cliArgs.h"
+#include "CliArgs.h"
 
 #include <QCoreApplication>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "cliArgs.h"
+#include "CliArgs.h"
 
 std::string TArgs::Value(const std::string& option, const std::string& fallback) const {
     auto it = Values.find(option);

@@ -1,4 +1,4 @@
-#include "cliJson.h"
+#include "CliJson.h"
 
 #include <cstdio>
 

@@ -15,6 +15,9 @@
 // else there (a folder) fails. Throws EFCreateError or EWriteError; a failed
 // write removes the half-written file.
 void WriteNewFile(const std::string& path, const std::string& bytes);
+// The same file opened for reading and writing, empty: its descriptor, which
+// the caller closes. Throws EFCreateError.
+int CreateNewFile(const std::string& path);
 
 // The user's own folder for temporary documents: "<system temporary
 // folder>/Alderquill-<uid>", created with mode 0700. An existing one must be

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include <map>
@@ -45,8 +46,14 @@ TFontConfig ConfigFor(const TFontFolders& folders) {
     }
     FcConfig* config = FcConfigCreate();
     if (!config) throw std::bad_alloc();
+    // File by file: adding a whole folder would want a font cache to write.
+    namespace fs = std::filesystem;
+    std::error_code error;
     for (const std::string& folder : folders)
-        FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str())); // subfolders too
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
+            if (it->is_regular_file(error) && LowerAscii(it->path().extension().string()) == ".ttf")
+                FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(it->path().c_str()));
     return {config, true};
 }
 

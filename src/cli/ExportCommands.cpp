@@ -19,9 +19,16 @@ bool IsPdfPath(const std::string& path) {
     return path.size() >= 4 && LowerAscii(path.substr(path.size() - 4)) == ".pdf";
 }
 
+// Qt's notes about its own set-up ("XDG_RUNTIME_DIR not set") are no news
+// for the writer: standard error carries only what went wrong.
+void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
+}
+
 // The PDF's fonts come from Qt's font system, which needs a GUI application;
 // a terminal has no display, so it runs on the offscreen platform.
 std::unique_ptr<QGuiApplication> FontSystem() {
+    qInstallMessageHandler(QuietQtNotes);
     static int argc = 3;
     static char name[] = "aqtool", option[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};

@@ -264,23 +264,13 @@ void TPdfWriter::Render(const std::string& path, const std::string& author, cons
 
 void ExportPdf(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
                const TExportProgress& progress, const TFontFolders& fontFolders) {
-    TMsDocxOptions opts = options;
-    std::string title = project.Title();
-    if (opts.NotesDocument) {
-        opts.TitlePage = false;
-        title = NotesTitle(project.Title());
-    }
+    const TMsDocxOptions opts = DocumentOptions(options);
+    const std::string title = DocumentTitle(project, opts);
     const std::string part = path + ".part";
     {
         TPdfWriter writer(opts, fontFolders);
         if (!writer.LoadFonts(opts.FontName)) throw EMsExport("No font could be found to make the PDF with.");
-        const TExportProgress walked = [&](int done, int total) {
-            return !progress || progress(total > 0 ? done * WalkPercent / total : WalkPercent, 100);
-        };
-        if (opts.NotesDocument)
-            WriteNotes(project, writer, walked);
-        else
-            WriteManuscript(project, opts, writer, walked);
+        WriteDocument(project, opts, writer, progress, WalkPercent);
         writer.Render(part, project.Author(), title, [&](int done, int total) {
             return !progress ||
                    progress(WalkPercent + done * (DrawnPercent - WalkPercent) / std::max(1, total), 100);

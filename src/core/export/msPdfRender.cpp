@@ -21,6 +21,9 @@
 
 #include <cstring>
 #include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -43,6 +46,21 @@ QString Q(const std::string& text) {
 
 QColor Rgb(uint32_t rgb) {
     return QColor(QRgb(rgb & 0xFFFFFFu));
+}
+
+// QPdfWriter compresses every page with a fresh zlib stream of a few hundred
+// KB and grows its page buffers anew for each page. glibc maps such blocks
+// fresh and hands them back after every page, and faulting them in again took
+// a third of a long export; kept on the heap, they are reused.
+void KeepPageBuffersOnTheHeap() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
 }
 
 void Report(const TExportProgress& progress, int done, int total) {
@@ -208,6 +226,7 @@ void TPdfWriter::Render(const std::string& path, const std::string& author, cons
                         const TExportProgress& progress) {
     if (!qGuiApp) throw EMsExport("The PDF cannot be made without the application's font system.");
     if (!Faces[StyleRegular]) throw EMsExport("No font could be found to make the PDF with.");
+    KeepPageBuffersOnTheHeap();
     const std::vector<TPage> pages = Paginate(Items, PageHeight, Options.TitlePage);
     const std::string head = RunningHead(author, title);
 

@@ -18,13 +18,19 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 from test_docx_interop import AQTOOL, CORPUS, FIXTURES, STORM_TEXTS, STORM_XML, run, words
 
 LIBERATION_SERIF = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
 
-# Bold italic too, so that all four styles of the body font are used.
+# Bold italic too, so that all four styles of the body font are used, and a
+# picture in the last chapter.
 TEXTS = dict(STORM_TEXTS, s4="Last ***words*** of all.")
+PICTURE_XML = STORM_XML.replace(
+    '<node export="1" id="s4" kind="scene" title="Last"/>',
+    '<node export="1" id="s4" kind="scene" title="Last"/>\n'
+    '    <node export="1" id="pic1" image="pic1.png" kind="picture" title="The map"/>')
 
 LINES_XML = """<?xml version="1.0" encoding="utf-8"?>
 <manuscript author="Ann" font="Liberation Serif" fontsize="12" linespacing="115" title="Lines" version="1">
@@ -37,8 +43,20 @@ LINES_XML = """<?xml version="1.0" encoding="utf-8"?>
 """
 
 
+def png(width, height):
+    """A PNG of one colour, made by hand."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\0" + b"\x20\x80\x80" * width for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
 def write_book(folder, xml, texts):
     os.makedirs(os.path.join(folder, "content"))
+    os.makedirs(os.path.join(folder, "pictures"))
+    with open(os.path.join(folder, "pictures", "pic1.png"), "wb") as f:
+        f.write(png(40, 30))
     with open(os.path.join(folder, "project.xml"), "w", encoding="utf-8") as f:
         f.write(xml)
     for node, text in texts.items():
@@ -77,7 +95,7 @@ class Books:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="aq-pdf-interop-")
         self.storm = os.path.join(self.dir, "Storm.aqproj")
-        write_book(self.storm, STORM_XML, TEXTS)
+        write_book(self.storm, PICTURE_XML, TEXTS)
         self.lines = os.path.join(self.dir, "Lines.aqproj")
         sentence = "It is a truth universally acknowledged that a single man in possession of a good fortune"
         write_book(self.lines, LINES_XML, {"s1": " ".join([sentence] * 200)})
@@ -148,6 +166,11 @@ class PdfStructure(unittest.TestCase):
         # Title page, the part's page, one page for each chapter.
         self.assertRegex(info, r"(?m)^Pages:\s+4$")
         self.assertRegex(run("pdfinfo", self.letter), r"(?m)^Page size:\s+612 x 792 pts \(letter\)$")
+
+    def test_picture_embedded(self):
+        rows = run("pdfimages", "-list", self.pdf).splitlines()[2:]
+        self.assertEqual(len(rows), 1, rows)
+        self.assertEqual(rows[0].split()[3:5], ["40", "30"])
 
     def test_running_head_and_page_numbers(self):
         pages = run("pdftotext", "-enc", "UTF-8", self.pdf, "-").split("\f")

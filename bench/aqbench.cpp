@@ -2,7 +2,7 @@
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
 // Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup check backup export
-// import-text import-docx search)
+// import-text import-docx search pdf)
 #include "backup/msBackup.h"
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
@@ -547,19 +547,52 @@ void CaseSearch(const std::string& book, const std::string& work) {
     fs::remove_all(home);
 }
 
+// The bench book as a PDF from aqtool export, against LibreOffice turning our
+// own Word document of the same book into a PDF (what a writer without the
+// PDF button would do); and aqtool export's peak memory making the PDF.
+void CaseExportPdf(const std::string& book, const std::string& work) {
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::string ours = work + "/export.pdf", docx = work + "/export-peer.docx";
+    const std::string outdir = work + "/lo-pdf", peerPdf = outdir + "/export-peer.pdf";
+    const std::string profile = "-env:UserInstallation=file://" + work + "/lo-profile";
+    const std::vector<std::string> soffice = {"soffice", profile,    "--headless", "--convert-to",
+                                              "pdf",     "--outdir", outdir,       docx};
+    Run({aqtool, "export", book, docx});
+    Run(soffice);                 // LibreOffice's first start sets up its profile: not timed
+    constexpr int PdfRounds = 3;  // aqtool is quick
+    constexpr int PeerRounds = 1; // LibreOffice lays out thousands of pages for minutes
+    std::vector<double> mine, peer;
+    for (int i = 0; i < PdfRounds; ++i)
+        mine.push_back(Seconds([&] { Run({aqtool, "export", book, ours}); }));
+    for (int i = 0; i < PeerRounds; ++i)
+        peer.push_back(Seconds([&] { Run(soffice); }));
+    const double peak = PeakMegabytes({aqtool, "export", book, ours}, {"HOME=" + work});
+    Print("pdf", "ms", Median(mine) * 1000, "info");
+    Print("pdf", "libreoffice_ms", Median(peer) * 1000, "info");
+    Print("pdf", "pdf_mb", double(fs::file_size(ours)) / (1 << 20), "info");
+    Print("pdf", "libreoffice_pdf_mb", double(fs::file_size(peerPdf)) / (1 << 20), "info");
+    Print("pdf", "ratio_to_libreoffice", Median(mine) / Median(peer), "<= 0.1");
+    Print("pdf", "peak_mb", peak, "<= 128");
+    fs::remove(ours);
+    fs::remove(docx);
+    fs::remove_all(outdir);
+    fs::remove_all(work + "/lo-profile");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::cerr << "usage: aqbench BOOK WORKDIR CORPUS "
-                     "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search ...]\n";
+                     "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search|pdf ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
     if (cases.empty())
-        cases = {"load",   "saveas", "save",        "markup",      "check",
-                 "backup", "export", "import-text", "import-docx", "search"};
+        cases = {"load",   "saveas", "save",        "markup",      "check", "backup",
+                 "export", "pdf",    "import-text", "import-docx", "search"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -582,6 +615,8 @@ int main(int argc, char** argv) {
                 CaseImportDocx(work, corpus);
             else if (c == "search")
                 CaseSearch(book, work);
+            else if (c == "pdf")
+                CaseExportPdf(book, work);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

@@ -43,8 +43,9 @@ const TCommand Commands[] = {
      CmdBackup},
     {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
      "check the snapshot", CmdVerify},
-    {"export", "export BOOK OUT.docx [--paper a4|letter] [--title-page] [--colours] [--captions]",
-     "the ticked chapters and scenes as a Word manuscript, with the book's export settings (the options "
+    {"export", "export BOOK OUT.docx|OUT.pdf [--paper a4|letter] [--title-page] [--colours] [--captions]",
+     "the ticked chapters and scenes as a Word or PDF manuscript, with the book's export settings (the "
+     "options "
      "add to them); prints the document's path",
      "export the manuscript", CmdExport},
     {"search", "search PATH TEXT [--regex] [--whole] [--case] [--notes] [--titles]",

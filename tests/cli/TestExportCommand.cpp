@@ -92,6 +92,21 @@ TEST(AqtoolExport, FailsPlainlyOnAnUnwritableTarget) {
     EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj"}));
 }
 
+TEST(AqtoolExport, APdfWhenTheNameEndsInPdf) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    for (const std::string name : {"out.pdf", "LOUD.PDF"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name, "--paper", "letter"});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Out, scratch / name + "\n");
+        EXPECT_EQ(ReadAll(scratch / name).substr(0, 5), "%PDF-") << name;
+    }
+    const TRun failed = RunAqtool({"export", book, scratch / "no-such-folder/out.pdf"});
+    EXPECT_EQ(failed.Code, 1);
+    EXPECT_EQ(failed.Err.rfind("aqtool export: Unable to create file ", 0), 0u) << failed.Err;
+    EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"LOUD.PDF", "Novel.aqproj", "out.pdf"}));
+}
+
 TEST(AqtoolExport, UsageMistakesExitWith2) {
     TScratchDir scratch;
     const std::string book = MakeBook(scratch);

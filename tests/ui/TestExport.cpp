@@ -1,6 +1,7 @@
 // The Export Manuscript dialog and its checklist, driven offscreen: ticks that
 // follow chapters and scenes, the paper and options written into the book and
-// the document, and the save questions, answered through a scripted prompter.
+// the document, the save questions, answered through a scripted prompter, and
+// the PDF made and handed to the desktop's viewer.
 #include "ScriptedPrompter.h"
 #include "app/UiHelpers.h"
 #include "export/ExportController.h"
@@ -11,7 +12,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +24,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +79,40 @@ struct TFixture {
     }
 };
 
+// Stands in for the desktop's viewer: file URLs handed to QDesktopServices
+// come here instead.
+class TViewer : public QObject {
+    Q_OBJECT
+public:
+    TViewer() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~TViewer() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url; }
+};
+
+// The user's own temporary folder inside a scratch TMPDIR, for the test's length.
+struct TScratchTemp {
+    QTemporaryDir Dir;
+    QByteArray Saved = qgetenv("TMPDIR");
+    TScratchTemp() { qputenv("TMPDIR", Dir.path().toUtf8()); }
+    ~TScratchTemp() {
+        if (Saved.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", Saved);
+    }
+    QString Folder() const { return Dir.path() + "/Alderquill-" + QString::number(::getuid()); }
+};
+
+// Clicks "Print or PDF..." and waits for the worker when it started.
+bool ClickPdf(TFixture& f) {
+    QSignalSpy finished(&f.Controller, &TExportController::Finished);
+    f.Form.PdfButton->click();
+    if (!f.Form.Exporting()) return false;
+    return finished.wait(60000);
+}
+
 QString Unzipped(const QString& docx, const QString& entry) {
     QProcess unzip;
     unzip.start("unzip", {"-p", docx, entry});
@@ -90,7 +131,7 @@ private slots:
         QCOMPARE(f.Form.TitleEdit->text(), QString("Dusk"));
         QCOMPARE(f.Form.AuthorEdit->text(), QString("Ann"));
         QCOMPARE(f.Form.PaperCombo->currentText(), QString("A4"));
-        QVERIFY(!f.Form.PdfButton->isEnabled());
+        QVERIFY(f.Form.PdfButton->isEnabled());
         QCOMPARE(f.Rows(), (QStringList{"Book One [x]", "One [x]", "        a [x]", "        b [x]",
                                         "Two   (left out) [ ]", "        c [ ]"}));
         QVERIFY(f.Form.InfoLabel->text().startsWith("Each chapter starts on a new page"));
@@ -210,7 +251,8 @@ private slots:
         f.Prompter.Files.push_back({f.Path("Novel.txt")});
         f.Prompter.Answers = {false};
         QVERIFY(!f.ClickExport());
-        QCOMPARE(f.Prompter.Last(), QString("YesNo: \"Novel.txt.docx\" already exists.\nDo you want to replace it?"));
+        QCOMPARE(f.Prompter.Last(),
+                 QString("YesNo: \"Novel.txt.docx\" already exists.\nDo you want to replace it?"));
         QCOMPARE(QString::fromStdString(ReadFileBytes(U(f.Path("Novel.txt.docx")))),
                  QString("the earlier document"));
 
@@ -250,6 +292,58 @@ private slots:
         QVERIFY(f.Form.ExportButton->isEnabled());
         QVERIFY(!f.Form.Exporting());
         QVERIFY(f.Controller.ExportedFile().isEmpty());
+    }
+
+    void pdfIsMadeInTheUsersFolderAndOpened() {
+        TScratchTemp temp;
+        TViewer viewer;
+        TFixture f;
+        f.Form.TitleEdit->setText("What now?");
+        QVERIFY(ClickPdf(f));
+        QCOMPARE(f.Prompter.Seen, QStringList());
+        const QString pdf = temp.Folder() + "/What now .pdf";
+        QCOMPARE(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+        QVERIFY(ReadFileBytes(U(pdf)).starts_with("%PDF-"));
+        QVERIFY(!QFileInfo::exists(pdf + ".part"));
+        // The dialog stays open for another try; no Word document was recorded.
+        QVERIFY(f.Form.result() != QDialog::Accepted);
+        QVERIFY(f.Form.PdfButton->isEnabled() && f.Form.ExportButton->isEnabled());
+        QVERIFY(f.Controller.ExportedFile().isEmpty());
+        QCOMPARE(f.Project.Title(), std::string("What now?")); // the choices went into the book first
+
+        // Made again, the earlier PDF of that name is replaced.
+        f.Form.TitleEdit->setText(" ");
+        QVERIFY(ClickPdf(f));
+        QCOMPARE(viewer.Opened.last(), QUrl::fromLocalFile(temp.Folder() + "/Manuscript.pdf"));
+    }
+
+    void pdfRefusedOrFailedIsSaidAndNothingOpens() {
+        TScratchTemp temp;
+        TViewer viewer;
+        TFixture f;
+        f.Toggle(1);
+        QVERIFY(!ClickPdf(f));
+        QCOMPARE(f.Prompter.Seen, QStringList{"Info: Tick at least one chapter."});
+        f.Toggle(1);
+
+        // The worker fails: a folder stands where the PDF would go.
+        QVERIFY(QDir().mkpath(temp.Folder() + "/Dusk.pdf"));
+        f.Prompter.Forget();
+        QVERIFY(ClickPdf(f));
+        QCOMPARE(f.Prompter.Seen.size(), 1);
+        QVERIFY(f.Prompter.Last().startsWith("Error: The PDF could not be made:\n"));
+        QVERIFY(f.Form.PdfButton->isEnabled());
+
+        // No folder of the user's own can be had.
+        QVERIFY(QDir(temp.Folder()).removeRecursively());
+        QFile blocker(temp.Folder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.Prompter.Forget();
+        QVERIFY(!ClickPdf(f));
+        QCOMPARE(f.Prompter.Seen, QStringList{"Error: The PDF could not be made:\nThe temporary folder \"" +
+                                              temp.Folder() + "\" is not a folder of your own."});
+        QVERIFY(viewer.Opened.isEmpty());
     }
 };
 

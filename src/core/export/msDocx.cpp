@@ -229,25 +229,15 @@ std::string TBodyWriter::XML() const {
 
 void ExportDocx(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
                 const TExportProgress& progress) {
-    TMsDocxOptions opts = options;
-    std::string headTitle = project.Title();
-    if (opts.NotesDocument) {
-        opts.TitlePage = false;
-        headTitle = NotesTitle(project.Title());
-    }
+    const TMsDocxOptions opts = DocumentOptions(options);
+    const std::string headTitle = DocumentTitle(project, opts);
 
     std::vector<TPackageEntry> entries;
     std::vector<std::string> extensions;
     std::vector<std::string> pictures;
     {
         TBodyWriter writer(opts);
-        const TExportProgress walked = [&](int done, int total) {
-            return !progress || progress(total > 0 ? done * WalkPercent / total : WalkPercent, 100);
-        };
-        if (opts.NotesDocument)
-            WriteNotes(project, writer, walked);
-        else
-            WriteManuscript(project, opts, writer, walked);
+        WriteDocument(project, opts, writer, progress, WalkPercent);
         pictures = writer.Images();
         for (const std::string& picture : pictures)
             extensions.push_back(MediaExtension(picture));

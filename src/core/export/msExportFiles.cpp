@@ -20,16 +20,20 @@ std::string Quoted(const std::string& path) {
 
 } // namespace
 
-void WriteNewFile(const std::string& path, const std::string& bytes) {
+int CreateNewFile(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
         ::unlink(path.c_str()); // unlink removes a link itself, never what it points to
     int fd;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw EFCreateError("Unable to create file " + Quoted(path) + ": " + std::strerror(errno));
+    return fd;
+}
 
+void WriteNewFile(const std::string& path, const std::string& bytes) {
+    const int fd = CreateNewFile(path);
     const char* p = bytes.data();
     size_t left = bytes.size();
     int err = 0;

@@ -15,6 +15,9 @@
 // else there (a folder) fails. Throws EFCreateError or EWriteError; a failed
 // write removes the half-written file.
 void WriteNewFile(const std::string& path, const std::string& bytes);
+// The same file opened for reading and writing, empty: its descriptor, which
+// the caller closes. Throws EFCreateError.
+int CreateNewFile(const std::string& path);
 
 // A file name made from a document title: the trimmed title with each of
 // " * / : < > ? \ | replaced by a space, or fallback when that is blank.

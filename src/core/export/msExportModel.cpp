@@ -189,6 +189,27 @@ void WriteNotes(const TMsProject& project, TDocWriter& writer, const TExportProg
     }
 }
 
+TMsDocxOptions DocumentOptions(const TMsDocxOptions& options) {
+    TMsDocxOptions opts = options;
+    if (opts.NotesDocument) opts.TitlePage = false;
+    return opts;
+}
+
+std::string DocumentTitle(const TMsProject& project, const TMsDocxOptions& options) {
+    return options.NotesDocument ? NotesTitle(project.Title()) : project.Title();
+}
+
+void WriteDocument(const TMsProject& project, const TMsDocxOptions& options, TDocWriter& writer,
+                   const TExportProgress& progress, int share) {
+    const TExportProgress walked = [&](int done, int total) {
+        return !progress || progress(total > 0 ? done * share / total : share, 100);
+    };
+    if (options.NotesDocument)
+        WriteNotes(project, writer, walked);
+    else
+        WriteManuscript(project, options, writer, walked);
+}
+
 // ---- text routines ---------------------------------------------------------------------
 
 std::string ChapterHeadingText(const std::string& templ, int32_t number, const std::string& title) {

@@ -128,6 +128,17 @@ void WriteManuscript(const TMsProject& project, const TMsDocxOptions& options, T
 // children; items without notes leave no trace.
 void WriteNotes(const TMsProject& project, TDocWriter& writer, const TExportProgress& progress = {});
 
+// What a document is made with: the notes document never has a title page.
+TMsDocxOptions DocumentOptions(const TMsDocxOptions& options);
+// The title in a document's running head: NotesTitle(book title) for the
+// notes document, else the book's title.
+std::string DocumentTitle(const TMsProject& project, const TMsDocxOptions& options);
+// The walk the options ask for: WriteNotes for the notes document, else
+// WriteManuscript. progress is told percent of a whole export (done of 100),
+// the walk taking its first `share` percent.
+void WriteDocument(const TMsProject& project, const TMsDocxOptions& options, TDocWriter& writer,
+                   const TExportProgress& progress, int share);
+
 // ---- text routines -------------------------------------------------------------------------
 
 // The heading of chapter number n: the trimmed title with an empty template,

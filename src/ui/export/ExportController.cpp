@@ -4,6 +4,7 @@
 #include "app/UiHelpers.h"
 #include "export/msDocx.h"
 #include "export/msExportFiles.h"
+#include "export/msPdf.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
@@ -43,7 +44,7 @@ QString TExportController::ChooseDocxFile() {
         path += QStringLiteral(".docx");
         if (QFileInfo::exists(path) &&
             !Ask.YesNo(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
-                              .arg(QFileInfo(path).fileName())))
+                           .arg(QFileInfo(path).fileName())))
             return {};
     }
     return path;
@@ -51,15 +52,35 @@ QString TExportController::ChooseDocxFile() {
 
 void TExportController::StartExport(const QString& path, const TMsDocxOptions& options) {
     if (Busy()) return;
+    TargetIsPdf = false;
+    const TMsProject* book = &Book;
+    Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
+        ExportDocx(*book, target, options, progress);
+    });
+}
+
+QString TExportController::PdfPath() const {
+    return Q(UserTempFolder() + "/" + SafeFileName(Book.Title(), "Manuscript") + ".pdf");
+}
+
+void TExportController::StartPdf(const QString& path, const TMsDocxOptions& options) {
+    if (Busy()) return;
+    TargetIsPdf = true;
+    const TMsProject* book = &Book;
+    Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
+        ExportPdf(*book, target, options, progress);
+    });
+}
+
+void TExportController::Start(const QString& path, TJob job) {
     Target = path;
     CancelFlag = std::make_shared<std::atomic<bool>>(false);
-    TMsProject* book = &Book;
     const std::string target = U(path);
     const std::shared_ptr<std::atomic<bool>> cancel = CancelFlag;
-    Watcher.setFuture(QtConcurrent::run([book, target, options, cancel](QPromise<TOutcome>& promise) {
+    Watcher.setFuture(QtConcurrent::run([job = std::move(job), target, cancel](QPromise<TOutcome>& promise) {
         TOutcome outcome;
         try {
-            ExportDocx(*book, target, options, [&](int done, int total) {
+            job(target, [&](int done, int total) {
                 promise.setProgressRange(0, total);
                 promise.setProgressValue(done);
                 return !cancel->load();
@@ -93,7 +114,7 @@ void TExportController::OnWorkerDone() {
     const QFuture<TOutcome> future = Watcher.future();
     const TOutcome outcome = future.resultCount() > 0 ? future.result() : TOutcome{};
     CancelFlag.reset();
-    if (outcome.Ok) Exported = Target;
+    if (outcome.Ok && !TargetIsPdf) Exported = Target;
     emit Finished(outcome.Ok, Target,
                   outcome.Ok || outcome.Cancelled ? QString()
                   : outcome.Message.isEmpty()     ? QStringLiteral("An unexpected error occurred.")

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class IPrompter;
@@ -38,12 +39,19 @@ public:
     // Progress reports percent done; Finished tells the outcome. The book must
     // not change until then: while Busy() the window holds the book's commands.
     void StartExport(const QString& path, const TMsDocxOptions& options);
+    // Where the manuscript's PDF goes: the user's own temporary folder, named
+    // after the book's title ("Manuscript" when it is blank); an earlier PDF
+    // of that name is replaced. Throws EMsExport when the folder cannot be had.
+    QString PdfPath() const;
+    // Makes the PDF at path on a worker thread, as StartExport does the Word
+    // document; Finished tells the outcome.
+    void StartPdf(const QString& path, const TMsDocxOptions& options);
     // Asks a running export to stop; Finished follows.
     void Cancel();
     bool Busy() const;
     // Blocks until a running export has finished (for closing the window).
     void WaitForFinished();
-    // The path of the last Word document written.
+    // The path of the last Word document written (PDFs are only opened).
     const QString& ExportedFile() const { return Exported; }
 
 signals:
@@ -59,6 +67,9 @@ private:
         bool Cancelled = false;
         QString Message;
     };
+    // One document written by job on a worker thread.
+    using TJob = std::function<void(const std::string& path, const TExportProgress& progress)>;
+    void Start(const QString& path, TJob job);
     void OnWorkerDone();
 
     TMsProject& Book;
@@ -66,5 +77,6 @@ private:
     QFutureWatcher<TOutcome> Watcher;
     std::shared_ptr<std::atomic<bool>> CancelFlag;
     QString Target;
+    bool TargetIsPdf = false;
     QString Exported;
 };

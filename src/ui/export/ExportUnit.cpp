@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,7 +79,6 @@ TExportForm::TExportForm(TExportController& controller, QWidget* parent)
     ProgressBar->hide();
 
     PdfButton = new QPushButton(QStringLiteral("Print or PDF..."));
-    PdfButton->setEnabled(false); // the PDF writer is not there yet
     ExportButton = new QPushButton(QStringLiteral("Export..."));
     ExportButton->setDefault(true);
     CloseButton = new QPushButton(QStringLiteral("Close"));
@@ -105,10 +106,13 @@ TExportForm::TExportForm(TExportController& controller, QWidget* parent)
     GuardedConnect(AllButton, &QPushButton::clicked, this, failed, [this] { List->CheckAll(true); });
     GuardedConnect(NoneButton, &QPushButton::clicked, this, failed, [this] { List->CheckAll(false); });
     GuardedConnect(ExportButton, &QPushButton::clicked, this, failed, [this] { ExportButtonClick(); });
+    GuardedConnect(PdfButton, &QPushButton::clicked, this, QStringLiteral("The PDF could not be made:"),
+                   [this] { PdfButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, &TExportForm::reject);
     connect(&Controller, &TExportController::Progress, ProgressBar, &QProgressBar::setValue);
-    GuardedConnect(&Controller, &TExportController::Finished, this, failed,
-                   [this](bool ok, const QString& path, const QString& message) { ExportFinished(ok, path, message); });
+    GuardedConnect(
+        &Controller, &TExportController::Finished, this, failed,
+        [this](bool ok, const QString& path, const QString& message) { ExportFinished(ok, path, message); });
 }
 
 TExportForm::~TExportForm() = default;
@@ -172,24 +176,53 @@ void TExportForm::ExportButtonClick() {
     const QString path = Controller.ChooseDocxFile();
     if (path.isEmpty()) return;
     SetExporting(true);
+    MakingPdf = false;
     Controller.StartExport(path, options);
+}
+
+void TExportForm::PdfButtonClick() {
+    if (Controller.Busy()) return;
+    ApplyChoices();
+    if (!Controller.AnyChapterTicked()) return;
+    const TMsDocxOptions options = ManuscriptOptions();
+    QString path;
+    try {
+        path = Controller.PdfPath();
+    } catch (const std::exception& e) {
+        Controller.Prompter().Error(QStringLiteral("The PDF could not be made:\n") +
+                                    QString::fromUtf8(e.what()));
+        return;
+    }
+    SetExporting(true);
+    MakingPdf = true;
+    Controller.StartPdf(path, options);
+}
+
+void TExportForm::OpenPdf(const QString& path) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        Controller.Prompter().Error(QStringLiteral("The PDF was made, but could not be opened:\n") + path);
 }
 
 void TExportForm::SetExporting(bool on) {
     Running = on;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{TitleEdit, AuthorEdit, PaperCombo, CaptionsCheck, ColoursCheck,
-                                         TitlePageCheck, IncludeList, AllButton, NoneButton, ExportButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{TitleEdit, AuthorEdit, PaperCombo, CaptionsCheck,
+                                                      ColoursCheck, TitlePageCheck, IncludeList, AllButton,
+                                                      NoneButton, ExportButton, PdfButton})
         w->setEnabled(!on);
     CloseButton->setText(on ? QStringLiteral("Cancel") : QStringLiteral("Close"));
     ProgressBar->setValue(0);
     ProgressBar->setVisible(on);
 }
 
-void TExportForm::ExportFinished(bool ok, const QString& /*path*/, const QString& message) {
+void TExportForm::ExportFinished(bool ok, const QString& path, const QString& message) {
     if (!Exporting()) return; // an export this dialog did not start
     SetExporting(false);
-    if (ok) {
+    if (MakingPdf) {
+        if (ok)
+            OpenPdf(path);
+        else if (!message.isEmpty())
+            Controller.Prompter().Error(QStringLiteral("The PDF could not be made:\n") + message);
+    } else if (ok) {
         accept();
     } else if (!message.isEmpty()) {
         Controller.Prompter().Error(QStringLiteral("The export failed:\n") + message);

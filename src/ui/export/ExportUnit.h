@@ -61,11 +61,16 @@ public slots:
 
 private:
     void ExportButtonClick();
+    // Makes the manuscript as a PDF in the user's temporary folder and opens it
+    // with the desktop's viewer; the dialog stays open.
+    void PdfButtonClick();
+    void OpenPdf(const QString& path);
     void ShowHeadings();
     void SetExporting(bool on);
     void ExportFinished(bool ok, const QString& path, const QString& message);
 
     TExportController& Controller;
     std::unique_ptr<TNodeChecklist> List;
-    bool Running = false; // an export this dialog started is under way
+    bool Running = false;   // an export this dialog started is under way
+    bool MakingPdf = false; // and it is the PDF
 };

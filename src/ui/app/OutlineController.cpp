@@ -8,6 +8,7 @@
 #include "UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "lifecycle/msBookLifecycle.h"
+#include "lifecycle/msDropPlan.h"
 #include "lifecycle/msOutline.h"
 #include "lifecycle/msPlacement.h"
 #include "model/msProject.h"
@@ -36,6 +37,7 @@ TOutlineController::TOutlineController(TMsProject& book, TOutlineTree& tree, TPa
     : QObject(parent), Book(book), Tree(tree), Panes(panes), Life(life), Prompter(prompter), Actions(actions) {
     BuildPopup();
     ConnectRenaming();
+    ConnectDragging();
     GuardedConnect(&Tree, &TOutlineTree::NodeSelectionChanged, this, "Could not show the item:",
                    [this] { TreeSelectionChanged(); });
     GuardedConnect(&Panes, &TPanesController::ShownChanged, this, "Could not update the commands:",
@@ -77,6 +79,13 @@ void TOutlineController::ConnectRenaming() {
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         }
     });
+}
+
+void TOutlineController::ConnectDragging() {
+    GuardedConnect(&Tree, &TOutlineTree::DragMovedOver, this, "Could not show where the items would go:",
+                   [this](const QPoint& at) { TreeDragOver(at); });
+    GuardedConnect(&Tree, &TOutlineTree::DroppedAt, this,
+                   "Could not move the items:", [this](const QPoint& at) { TreeDragDrop(at); });
 }
 
 bool TOutlineController::NeedBook() {
@@ -380,4 +389,38 @@ void TOutlineController::DeleteNodes(const std::vector<TMsNode*>& nodes) {
     for (TMsNode* node : nodes)
         Book.DeleteNode(node);
     RebuildTree(next);
+}
+
+// ---- drag and drop ---------------------------------------------------------------------
+
+TDropPlan TOutlineController::PlanDrop(const QPoint& at) const {
+    QTreeWidgetItem* item = Tree.itemAt(at);
+    const QRect row = item ? Tree.visualItemRect(item) : QRect();
+    return ::PlanDrop(Book, GetSelectedNodes(), Tree.NodeOf(item),
+                      RowSpotAt(row.top(), row.height(), at.y()));
+}
+
+void TOutlineController::TreeDragOver(const QPoint& at) {
+    const TDropPlan plan = PlanDrop(at);
+    Tree.ShowDropFeedback(plan);
+    emit Status(Q(plan.Ok ? plan.Description : plan.Reason));
+}
+
+void TOutlineController::TreeDragDrop(const QPoint& at) {
+    Tree.ClearDropFeedback();
+    // What the panes hold goes into the items it was read from before any of
+    // them moves: a combined view split after the move would miss an item.
+    CommitRename();
+    Panes.CommitEdits();
+    const TDropPlan plan = PlanDrop(at);
+    if (!plan.Ok) return;
+    const std::vector<TMsNode*> nodes = DraggedInTreeOrder(GetSelectedNodes());
+    // Said of the items as they were dragged, as the feedback said it.
+    const QString moved = nodes.size() == 1 ? "\"" + Q(NodeCaption(nodes.front())) + "\""
+                                            : Num(nodes.size()) + " " + Q(KindsName(nodes));
+    DropNodes(Book, plan, nodes);
+    RebuildTree(nodes.front());
+    Tree.SelectNodes(nodes);
+    UpdateBookCommands();
+    emit Status("Moved " + moved);
 }

@@ -1,5 +1,6 @@
 // The Book menu and the outline's pop-up: adding, renaming, duplicating and
-// deleting items, Expand All and Collapse All, and which of them are enabled.
+// deleting items, moving them by drag and drop, Expand All and Collapse All,
+// and which of them are enabled.
 // Each command asks the core's placement rules where things go, changes the
 // model, and rebuilds the outline with the right item selected; refusals are
 // told in plain words and leave the book unchanged.
@@ -10,6 +11,7 @@
 #include <vector>
 
 class IPrompter;
+class QPoint;
 class QTreeWidgetItem;
 class TActions;
 class TBookLifecycle;
@@ -17,6 +19,7 @@ class TMsNode;
 class TMsProject;
 class TOutlineTree;
 class TPanesController;
+struct TDropPlan;
 
 class TOutlineController : public QObject {
     Q_OBJECT
@@ -51,6 +54,10 @@ public:
 
     static bool IsPictureFile(const QString& path);
 
+    // ---- drag and drop ----
+    // What dropping the selection at a point of the tree's viewport would do.
+    TDropPlan PlanDrop(const QPoint& at) const;
+
 signals:
     // A short report for status panel 1.
     void Status(const QString& text);
@@ -69,6 +76,9 @@ private:
     void RefreshAfterRename();
     void BuildPopup();
     void ConnectRenaming();
+    void ConnectDragging();
+    void TreeDragOver(const QPoint& at);
+    void TreeDragDrop(const QPoint& at);
 
     TMsProject& Book;
     TOutlineTree& Tree;

@@ -1,17 +1,25 @@
 #include "OutlineTree.h"
 
 #include "UiHelpers.h"
-#include "model/msProject.h"
+#include "lifecycle/msDropPlan.h"
 #include "lifecycle/msOutline.h"
+#include "model/msProject.h"
 #include "model/msText.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QUuid>
 #include <algorithm>
 #include <set>
 
@@ -21,6 +29,18 @@ namespace {
 // be read back even after their node has left the model.
 constexpr int NodeRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
+
+// Carries the token of the tree a drag started in.
+const char* const OutlineDragFormat = "application/x-alderquill-outline-drag";
+constexpr int AutoScrollInterval = 50;
+constexpr int DefaultAutoExpandDelay = 700;
+
+// The last row shown below item: follows the last child while expanded.
+QTreeWidgetItem* DeepestVisible(QTreeWidgetItem* item) {
+    while (item->isExpanded() && item->childCount() > 0)
+        item = item->child(item->childCount() - 1);
+    return item;
+}
 
 // Stand-ins until the outline's own painted icons exist; made once, shared by every item.
 const QIcon& StandInIcon(int index) {
@@ -82,6 +102,16 @@ TOutlineTree::TOutlineTree(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setItemDelegate(new TOutlineDelegate(this));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TOutlineTree::SelectionChangedByWriter);
+    // Dragging carries the selection; the drop only ever changes the model.
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(false); // the insert mark is drawn here, from the drop plan
+    DragToken = QUuid::createUuid().toByteArray();
+    ScrollTimer.setInterval(AutoScrollInterval);
+    connect(&ScrollTimer, &QTimer::timeout, this, &TOutlineTree::AutoScrollStep);
+    ExpandTimer.setSingleShot(true);
+    ExpandTimer.setInterval(DefaultAutoExpandDelay);
+    connect(&ExpandTimer, &QTimer::timeout, this, &TOutlineTree::AutoExpand);
 }
 
 void TOutlineTree::mousePressEvent(QMouseEvent* event) {
@@ -126,6 +156,7 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
     const QScopedValueRollback selecting(Selecting, true);
     setUpdatesEnabled(false);
     DownNode = nullptr;
+    ForgetDropItems();
     ItemOfNode.clear();
     clear();
     QTreeWidgetItem* kept = nullptr;
@@ -149,6 +180,7 @@ void TOutlineTree::Rebuild(const TMsProject& project, const TMsNode* keep) {
 void TOutlineTree::ClearItems() {
     const QScopedValueRollback selecting(Selecting, true);
     DownNode = nullptr;
+    ForgetDropItems();
     ItemOfNode.clear();
     clear();
 }
@@ -253,6 +285,208 @@ void TOutlineTree::CollapseAllItems() {
     }
     setUpdatesEnabled(true);
     scrollToTop();
+}
+
+// ---- dragging -------------------------------------------------------------------------
+
+QStringList TOutlineTree::mimeTypes() const {
+    return QTreeWidget::mimeTypes() << OutlineDragFormat;
+}
+
+QMimeData* TOutlineTree::mimeData(const QList<QTreeWidgetItem*>& items) const {
+    QMimeData* data = QTreeWidget::mimeData(items);
+    if (data) data->setData(OutlineDragFormat, DragToken);
+    return data;
+}
+
+bool TOutlineTree::IsOwnDrag(const QMimeData* data) const {
+    return data && data->hasFormat(OutlineDragFormat) && data->data(OutlineDragFormat) == DragToken;
+}
+
+void TOutlineTree::startDrag(Qt::DropActions) {
+    // Qt's own startDrag removes the dragged rows once a move is done. Here
+    // the drop moved the items in the model and rebuilt the tree, so the rows
+    // selected by then are the moved items themselves: nothing may be removed.
+    QModelIndexList indexes;
+    for (QTreeWidgetItem* item : selectedItems())
+        indexes << indexFromItem(item);
+    if (indexes.isEmpty()) return;
+    QMimeData* data = model()->mimeData(indexes);
+    if (!data) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    if (QTreeWidgetItem* item = currentItem()) {
+        const QRect row = visualItemRect(item);
+        drag->setPixmap(viewport()->grab(row));
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft());
+    }
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    EndDrag(); // dropped, cancelled or refused alike
+}
+
+void TOutlineTree::dragEnterEvent(QDragEnterEvent* event) {
+    // Taken so that the moves follow; each move decides whether a drop is allowed.
+    if (!IsOwnDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TOutlineTree::dragMoveEvent(QDragMoveEvent* event) {
+    if (!IsOwnDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    DragOver = true;
+    DragPos = event->position().toPoint();
+    const QRect area = viewport()->rect();
+    const bool nearEdge =
+        DragPos.y() - area.top() < autoScrollMargin() || area.bottom() - DragPos.y() < autoScrollMargin();
+    if (nearEdge && hasAutoScroll()) {
+        if (!ScrollTimer.isActive()) ScrollTimer.start();
+    } else {
+        ScrollTimer.stop();
+    }
+    QTreeWidgetItem* under = itemAt(DragPos);
+    if (under != ExpandItem) {
+        ExpandItem = under;
+        if (under && under->childCount() > 0 && !under->isExpanded())
+            ExpandTimer.start();
+        else
+            ExpandTimer.stop();
+    }
+    DropOk = false;
+    emit DragMovedOver(DragPos);
+    if (DropOk) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TOutlineTree::dragLeaveEvent(QDragLeaveEvent*) {
+    EndDrag();
+}
+
+void TOutlineTree::dropEvent(QDropEvent* event) {
+    // Never QTreeWidget's own drop, which moves the rows itself: the model is
+    // the only thing a drop changes, and the handler rebuilds the tree from it.
+    const QPoint at = event->position().toPoint();
+    EndDrag();
+    if (!IsOwnDrag(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit DroppedAt(at);
+}
+
+void TOutlineTree::EndDrag() {
+    DragOver = false;
+    ScrollTimer.stop();
+    ExpandTimer.stop();
+    ExpandItem = nullptr;
+    ClearDropFeedback();
+}
+
+void TOutlineTree::AutoScrollStep() {
+    const QRect area = viewport()->rect();
+    int direction = 0;
+    if (DragPos.y() - area.top() < autoScrollMargin())
+        direction = -1;
+    else if (area.bottom() - DragPos.y() < autoScrollMargin())
+        direction = 1;
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    if (DragOver && direction != 0) bar->setValue(before + direction * bar->singleStep());
+    if (bar->value() == before) {
+        ScrollTimer.stop();
+        return;
+    }
+    // The rows moved under the resting pointer, and with them what a drop there does.
+    emit DragMovedOver(DragPos);
+}
+
+void TOutlineTree::AutoExpand() {
+    if (!DragOver || !ExpandItem || itemAt(DragPos) != ExpandItem) return;
+    ExpandItem->setExpanded(true);
+    // Dropping into it now marks the place after its last child.
+    emit DragMovedOver(DragPos);
+}
+
+void TOutlineTree::ShowDropFeedback(const TDropPlan& plan) {
+    MarkItem = TargetItem = nullptr;
+    Mark = mtNone;
+    DropOk = plan.Ok;
+    QTreeWidgetItem* item = plan.Ok ? TreeNodeOf(plan.Target) : nullptr;
+    if (item) {
+        switch (plan.Place) {
+        case dpInto:
+            TargetItem = item;
+            if (item->isExpanded() && item->childCount() > 0) {
+                MarkItem = DeepestVisible(item);
+                Mark = mtNextSibling;
+            } else {
+                MarkItem = item;
+                Mark = mtFirstChild;
+            }
+            break;
+        case dpAfter:
+            MarkItem = DeepestVisible(item);
+            Mark = mtNextSibling;
+            break;
+        case dpBefore:
+            MarkItem = item;
+            Mark = mtPrevSibling;
+            break;
+        case dpNone:
+            break;
+        }
+    }
+    viewport()->update();
+}
+
+void TOutlineTree::ClearDropFeedback() {
+    const bool shown = MarkItem || TargetItem;
+    DropOk = false;
+    MarkItem = TargetItem = nullptr;
+    Mark = mtNone;
+    if (shown) viewport()->update();
+}
+
+void TOutlineTree::ForgetDropItems() {
+    DropOk = false;
+    MarkItem = TargetItem = ExpandItem = nullptr;
+    Mark = mtNone;
+}
+
+void TOutlineTree::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (!MarkItem && !TargetItem) return;
+    QPainter painter(viewport());
+    QColor colour = palette().color(QPalette::Highlight);
+    if (TargetItem) {
+        const QRect row = visualItemRect(TargetItem).adjusted(0, 0, -1, -1);
+        QColor wash = colour;
+        wash.setAlpha(60);
+        painter.fillRect(row, wash);
+        painter.setPen(colour);
+        painter.drawRect(row);
+    }
+    if (MarkItem) {
+        const QRect row = visualItemRect(MarkItem);
+        const int y = Mark == mtPrevSibling ? row.top() : row.bottom() + 1;
+        const int x = row.left() + (Mark == mtFirstChild ? indentation() : 0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colour, 2));
+        painter.drawLine(x + 4, y, viewport()->width() - 4, y);
+        painter.setBrush(colour);
+        painter.drawEllipse(QPoint(x + 2, y), 3, 3);
+    }
 }
 
 void TOutlineDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

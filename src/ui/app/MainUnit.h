@@ -19,7 +19,9 @@ class TBookController;
 class TCommandGate;
 class TExportController;
 class TFindCommands;
+class TFormatController;
 class TExportForm;
+class TIconBar;
 class TIdleClose;
 class TManuscriptMemo;
 class TMsProject;
@@ -68,6 +70,8 @@ public:
     TExportForm& ExportDialog() { return *ExportWindow; }
     TFindCommands& Find() { return *FindWindow; }
     TTextToolsController& TextTools() { return *TextToolsCommands; }
+    TFormatController& Formatting() { return *Format; }
+    TIconBar& IconBar() { return *Bar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +104,7 @@ private:
     class QWidget* ScenePanel = nullptr;
     class QWidget* NotesPanel = nullptr;
     class QSplitter* Splitter = nullptr;
+    TIconBar* Bar = nullptr;
     TAboutForm* About = nullptr;
 
     // Controllers.
@@ -116,4 +121,5 @@ private:
     TIdleClose* Idle = nullptr;
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;
+    TFormatController* Format = nullptr;
 };

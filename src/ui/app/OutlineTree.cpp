@@ -1,5 +1,6 @@
 #include "OutlineTree.h"
 
+#include "IconBar.h"
 #include "UiHelpers.h"
 #include "model/msProject.h"
 #include "lifecycle/msOutline.h"
@@ -21,18 +22,6 @@ namespace {
 // be read back even after their node has left the model.
 constexpr int NodeRole = Qt::UserRole;
 constexpr int IdRole = Qt::UserRole + 1;
-
-// Stand-ins until the outline's own painted icons exist; made once, shared by every item.
-const QIcon& StandInIcon(int index) {
-    static const std::vector<QIcon> icons = [] {
-        QStyle* style = QApplication::style();
-        const QIcon folder = style->standardIcon(QStyle::SP_DirIcon),
-                    file = style->standardIcon(QStyle::SP_FileIcon),
-                    picture = style->standardIcon(QStyle::SP_FileDialogContentsView);
-        return std::vector<QIcon>{folder, file, folder, file, folder, folder, folder, file, picture};
-    }();
-    return icons[size_t(std::clamp(index, 0, 8))];
-}
 
 bool IsBoldKind(const TMsNode* node) {
     switch (node->Kind()) {
@@ -81,7 +70,14 @@ TOutlineTree::TOutlineTree(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(true);
     setUniformRowHeights(true);
     setItemDelegate(new TOutlineDelegate(this));
+    SetIcons(MakeIcons(100, devicePixelRatioF()));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TOutlineTree::SelectionChangedByWriter);
+}
+
+void TOutlineTree::SetIcons(std::vector<QIcon> icons) {
+    Icons = std::move(icons);
+    for (auto it = ItemOfNode.cbegin(); it != ItemOfNode.cend(); ++it)
+        it.value()->setIcon(0, Icons[size_t(IconFor(it.key()))]);
 }
 
 void TOutlineTree::mousePressEvent(QMouseEvent* event) {
@@ -107,7 +103,7 @@ QTreeWidgetItem* TOutlineTree::AddTreeNode(const TMsNode* node, const TMsNode* k
     item->setData(0, NodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
     const QString id = Q(node->Id());
     item->setData(0, IdRole, id);
-    item->setIcon(0, StandInIcon(IconFor(node)));
+    item->setIcon(0, Icons[size_t(IconFor(node))]);
     ItemOfNode.insert(node, item);
     if (node == keep) kept = item;
     QList<QTreeWidgetItem*> children;

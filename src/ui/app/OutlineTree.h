@@ -40,6 +40,8 @@ public:
     void ExpandAllItems();
     void CollapseAllItems();
     int SelectedCount() const { return int(selectedItems().size()); }
+    // The pictures of the items by image index (IconFor), as MakeIcons draws them.
+    void SetIcons(std::vector<QIcon> icons);
 
     bool Selecting = false; // set while code adjusts the selection
     QTreeWidgetItem* DownNode = nullptr;
@@ -58,6 +60,7 @@ private:
     std::vector<QTreeWidgetItem*> ItemsInTreeOrder() const;
 
     QHash<const TMsNode*, QTreeWidgetItem*> ItemOfNode;
+    std::vector<QIcon> Icons;
     std::vector<QTreeWidgetItem*> ToExpand; // during a rebuild
 };
 

@@ -382,3 +382,29 @@ TEST(SelectionSplitMarks, PartsAlwaysJoinBackToTheLine) {
 }
 
 } // namespace
+
+// A combined view refuses a character format whose selection covers any
+// character of a divider or picture line, however little of it.
+TEST(SelectionEdits, TouchingADividerOrPictureLine) {
+    const std::string div = DividerLine(), pic = PictureLine("Map");
+    const std::string text = "one\n" + div + "\n" + Smile + "two\n" + pic + "\nthree";
+    const int divStart = 4, divEnd = divStart + 30, twoStart = divEnd + 1, picStart = twoStart + 5;
+    const struct {
+        const char* Name;
+        int Start, Length;
+        bool Touches;
+    } cases[] = {
+        {"words of one scene", 0, 3, false},
+        {"up to the line feed before the divider", 0, 4, false},
+        {"the divider's first character", 0, 5, true},
+        {"the divider's last character", divEnd - 1, 3, true},
+        {"from the line feed after the divider", divEnd, 4, false},
+        {"the whole view", 0, CodePointCount(text), true},
+        {"after an emoji, up to the picture line", twoStart, 5, false},
+        {"into the picture line", twoStart + 1, 5, true},
+        {"inside the picture line", picStart + 2, 1, true},
+        {"no selection on the divider", divStart + 1, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SelectionTouchesSpecialLine(text, c.Start, c.Length), c.Touches) << c.Name;
+}

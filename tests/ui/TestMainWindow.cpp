@@ -65,9 +65,11 @@ private slots:
         using enum TActionId;
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
-        for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem})
+        for (TActionId id :
+             {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem, BoldItem,
+              NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
-        for (TActionId id : {BoldItem, NotesDocItem, NoColourItem})
+        for (TActionId id : {NotesDocItem, SpellingItem, StartSpeakingItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 

@@ -727,7 +727,7 @@ private slots:
         TMainForm& form = f.Open(book);
         TManuscriptMemo* scene = &form.SceneMemo();
         TManuscriptMemo* notes = &form.NotesMemo();
-        QCOMPARE(scene->FirstLineIndent(), 28);
+        QCOMPARE(scene->FirstLineIndent(), 35); // 28 points at the 125 % screen scale
         QCOMPARE(notes->FirstLineIndent(), 0);
         QVERIFY(scene->ShowMarks() && notes->ShowMarks());
         QVERIFY(scene->FormatAt(int(QString::fromStdString(scene->Text()).indexOf("dark"))).fontItalic());

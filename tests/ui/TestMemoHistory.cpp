@@ -110,15 +110,30 @@ private slots:
             memo->show();
             memo->SetText("The *first* line.\nA second one.");
             TSeen seen{{TextOf(*memo)}, 0};
-            int joined = 0, undone = 0;
+            int joined = 0, undone = 0, rewrites = 0;
             for (int step = 0; step < 2500; ++step) {
                 const QString where = QStringLiteral("seed %1 step %2").arg(seed).arg(step);
-                if (Int(0, 199) == 0) { // a command rewrote the text and forgot the history
+                if (Int(0, 199) == 0) { // a rewrite by the program, outside the history
                     const QString now = TextOf(*memo);
                     const int p = Between(now);
                     memo->ReplaceText((now.left(p) + Random.Text(1) + now.mid(p)).toStdString());
                     memo->ForgetUndo();
                     seen = {{TextOf(*memo)}, 0};
+                    continue;
+                }
+                if (Int(0, 49) == 0) { // a formatting command: a rewrite that is one step of its own
+                    const QString now = TextOf(*memo);
+                    const int a = Between(now), b = Between(now);
+                    const QString middle = now.mid(std::min(a, b), std::abs(a - b));
+                    const QString rewritten =
+                        now.left(std::min(a, b)) + "*" + middle + "*" + now.mid(std::max(a, b));
+                    const int before = seen.Now;
+                    memo->ReplaceText(rewritten.toStdString(), true);
+                    QVERIFY2(memo->UndoHistory().Steps() == before + 1, qPrintable(where));
+                    seen.Texts.resize(size_t(before) + 1);
+                    seen.Texts.push_back(TextOf(*memo));
+                    seen.Now = before + 1;
+                    ++rewrites;
                     continue;
                 }
                 bool undo = false;
@@ -149,6 +164,7 @@ private slots:
             }
             QVERIFY(joined > 100);
             QVERIFY(undone > 100);
+            QVERIFY(rewrites > 20);
         }
     }
 };

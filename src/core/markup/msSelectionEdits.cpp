@@ -273,3 +273,16 @@ TSelectionEdit IndentParagraphs(const std::string& text, int selStart, int selLe
     const int endPos = lines[affected.back()].Start + int(lines[affected.back()].Text.size());
     return Finish(text, joined, startPos, endPos);
 }
+
+bool SelectionTouchesSpecialLine(const std::string& text, int selStart, int selLength) {
+    if (selLength <= 0) return false;
+    const QString s = FromUtf8(text);
+    const int a = CharToUTF16(s, selStart), b = CharToUTF16(s, selStart + selLength);
+    for (const TLine& line : SplitLines(s)) {
+        if (line.Start >= b) break;
+        if (line.End <= a) continue;
+        const std::string utf8 = line.Text.toStdString();
+        if (IsDividerLine(utf8) || IsPictureLine(utf8)) return true;
+    }
+    return false;
+}

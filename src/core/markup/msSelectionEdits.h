@@ -38,4 +38,9 @@ TSelectionEdit ApplyParagraphMark(const std::string& text, int selStart, int sel
 // paragraph the selection touches.
 TSelectionEdit IndentParagraphs(const std::string& text, int selStart, int selLength, int direction);
 
+// True when a selection (0-based code points) covers any character of a divider
+// or picture line. A combined view refuses character formats there: markers
+// written into those lines would break its split back into items.
+bool SelectionTouchesSpecialLine(const std::string& text, int selStart, int selLength);
+
 extern const char* const TangledFormattingMessage;

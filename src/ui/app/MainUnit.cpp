@@ -5,8 +5,10 @@
 #include "BookController.h"
 #include "CommandGate.h"
 #include "FindCommands.h"
+#include "FormatController.h"
 #include "HelpCommands.h"
 #include "ImportCommands.h"
+#include "IconBar.h"
 #include "IdleClose.h"
 #include "OutlineController.h"
 #include "OutlineTree.h"
@@ -108,6 +110,7 @@ TMainForm::~TMainForm() {
     SetErrorSink({});
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete Format;
     delete TextToolsCommands;
     delete FindWindow;
     delete ExportWindow;
@@ -125,6 +128,7 @@ void TMainForm::SetBuild(const QString& date, const QString& time) {
 void TMainForm::BuildPanes() {
     OutlineTree = new TOutlineTree(this);
     OutlineTree->setObjectName("Tree");
+    ApplyTreeZoom(*OutlineTree, AppSettings->OverviewZoom);
     Scene = new TManuscriptMemo(this);
     Scene->setObjectName("SceneMemo");
     Notes = new TManuscriptMemo(this);
@@ -152,7 +156,15 @@ void TMainForm::BuildPanes() {
     Splitter->addWidget(treePanel);
     Splitter->addWidget(ScenePanel);
     Splitter->addWidget(NotesPanel);
-    setCentralWidget(Splitter);
+    // The icon bar above the panes.
+    Bar = new TIconBar(Menu, this);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(Bar);
+    column->addWidget(Splitter, 1);
+    setCentralWidget(central);
     NotesPanel->setVisible(AppSettings->ShowNotes);
     Widths = new TPaneWidths(
         Splitter,
@@ -185,9 +197,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
         std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
     TextToolsCommands =
         new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *TextToolsView, this);
-    // Until the icon bar takes them over, today's words sit at the right of the status bar.
-    statusBar()->addPermanentWidget(Counts->TodayLabel());
-    statusBar()->addPermanentWidget(Counts->ResetButton());
+    Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
+                                    *NotesPanel, [this] { SaveSettings(); }},
+                                   this);
+    Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
@@ -199,8 +212,11 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
         PaneDisplay->ForgetBook();
         OutlineTree->ClearItems();
     });
-    GuardedConnect(BookCommands, &TBookController::BookShown, this, "Could not show the book:",
-                   [this](const TMsNode* select) { OutlineCommands->RebuildTree(select); });
+    GuardedConnect(BookCommands, &TBookController::BookShown, this,
+                   "Could not show the book:", [this](const TMsNode* select) {
+                       Format->ApplyAppearance(); // the book's own font
+                       OutlineCommands->RebuildTree(select);
+                   });
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
@@ -214,6 +230,12 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                    [this](const QString& text) { StatusBar->Show(0, text); });
     GuardedConnect(OutlineCommands, &TOutlineController::Status, this, keep, status);
     GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
+    GuardedConnect(Format, &TFormatController::Status, this, keep, status);
+    // The icon bar's buttons run their menu commands as commands from the bar.
+    GuardedConnect(Bar, &TIconBar::Command, this, keep,
+                   [this](TActionId id) { Format->RunFromBar([this, id] { Menu[id]->trigger(); }); });
+    GuardedConnect(Format, &TFormatController::ZoomShown, this, keep,
+                   [this](int percent) { Bar->ShowZoom(percent); });
     // Typing restarts the countdown; edits and another item move the counts.
     GuardedConnect(PaneDisplay, &TPanesController::EditPending, this, keep, [this] {
         BookCommands->Lifecycle().EditPending();
@@ -278,6 +300,25 @@ void TMainForm::ConnectCommands() {
     On(CheckSingleItem, failed, [this] { TextToolsCommands->CheckSingleItemClick(); });
     On(TidyItem, failed, [this] { TextToolsCommands->TidyItemClick(); });
     On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
+    TFormatController* t = Format;
+    On(ItalicItem, failed, [t] { t->ToggleSelection(fmtItalic); });
+    On(BoldItem, failed, [t] { t->ToggleSelection(fmtBold); });
+    On(UnderlineItem, failed, [t] { t->ToggleSelection(fmtUnderline); });
+    for (int i = 0; i <= ColourCount; ++i) {
+        On(ColourAction(i), failed, [t, i] { t->FormatSelection(1, i); });
+        On(HighlightAction(i), failed, [t, i] { t->FormatSelection(2, i); });
+    }
+    On(CentreItem, failed, [t] { t->MarkParagraphs(pmCentred, true, false); });
+    On(IndentFirstItem, failed, [t] { t->MarkParagraphs(pmNone, false, true); });
+    On(NoIndentItem, failed, [t] { t->MarkParagraphs(pmFlush, false, true); });
+    On(IndentItem, failed, [t] { t->IndentSelection(+1); });
+    On(OutdentItem, failed, [t] { t->IndentSelection(-1); });
+    On(MenuCopyPlain, failed, [t] { t->MenuCopyPlainClick(); });
+    On(ShowMarksItem, failed, [t] { t->ShowMarksItemClick(); });
+    On(ShowNotesItem, failed, [t] { t->ShowNotesItemClick(); });
+    On(ZoomInItem, failed, [t] { t->ZoomInItemClick(); });
+    On(ZoomOutItem, failed, [t] { t->ZoomOutItemClick(); });
+    On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     Menu[QuitItem]->setEnabled(true);
     GuardedConnect(Menu[QuitItem], &QAction::triggered, this, failed, [this] { close(); });
@@ -305,6 +346,9 @@ void TMainForm::ConnectCommands() {
     }
     Menu[ShowNotesItem]->setChecked(AppSettings->ShowNotes);
     Menu[ShowMarksItem]->setChecked(AppSettings->ShowMarks);
+    // The zoom label and the zoom commands' limits, and the editors' fonts.
+    Format->SetZoom(AppSettings->Zoom);
+    Format->ApplyAppearance();
 }
 
 void TMainForm::SaveSettings() {

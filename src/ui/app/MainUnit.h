@@ -20,7 +20,9 @@ class TCommandGate;
 class TExportController;
 class TFindCommands;
 class TImportCommands;
+class TFormatController;
 class TExportForm;
+class TIconBar;
 class TIdleClose;
 class TManuscriptMemo;
 class TMsProject;
@@ -70,6 +72,8 @@ public:
     TFindCommands& Find() { return *FindWindow; }
     TImportCommands& Imports() { return *Importer; }
     TTextToolsController& TextTools() { return *TextToolsCommands; }
+    TFormatController& Formatting() { return *Format; }
+    TIconBar& IconBar() { return *Bar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +106,7 @@ private:
     class QWidget* ScenePanel = nullptr;
     class QWidget* NotesPanel = nullptr;
     class QSplitter* Splitter = nullptr;
+    TIconBar* Bar = nullptr;
     TAboutForm* About = nullptr;
 
     // Controllers.
@@ -119,4 +124,5 @@ private:
     TIdleClose* Idle = nullptr;
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;
+    TFormatController* Format = nullptr;
 };

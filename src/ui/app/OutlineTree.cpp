@@ -1,5 +1,6 @@
 #include "OutlineTree.h"
 
+#include "IconBar.h"
 #include "UiHelpers.h"
 #include "lifecycle/msDropPlan.h"
 #include "lifecycle/msOutline.h"
@@ -40,18 +41,6 @@ QTreeWidgetItem* DeepestVisible(QTreeWidgetItem* item) {
     while (item->isExpanded() && item->childCount() > 0)
         item = item->child(item->childCount() - 1);
     return item;
-}
-
-// Stand-ins until the outline's own painted icons exist; made once, shared by every item.
-const QIcon& StandInIcon(int index) {
-    static const std::vector<QIcon> icons = [] {
-        QStyle* style = QApplication::style();
-        const QIcon folder = style->standardIcon(QStyle::SP_DirIcon),
-                    file = style->standardIcon(QStyle::SP_FileIcon),
-                    picture = style->standardIcon(QStyle::SP_FileDialogContentsView);
-        return std::vector<QIcon>{folder, file, folder, file, folder, folder, folder, file, picture};
-    }();
-    return icons[size_t(std::clamp(index, 0, 8))];
 }
 
 bool IsBoldKind(const TMsNode* node) {
@@ -101,6 +90,7 @@ TOutlineTree::TOutlineTree(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(true);
     setUniformRowHeights(true);
     setItemDelegate(new TOutlineDelegate(this));
+    SetIcons(MakeIcons(100, devicePixelRatioF()));
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TOutlineTree::SelectionChangedByWriter);
     // Dragging carries the selection; the drop only ever changes the model.
     setDragDropMode(QAbstractItemView::DragDrop);
@@ -112,6 +102,12 @@ TOutlineTree::TOutlineTree(QWidget* parent) : QTreeWidget(parent) {
     ExpandTimer.setSingleShot(true);
     ExpandTimer.setInterval(DefaultAutoExpandDelay);
     connect(&ExpandTimer, &QTimer::timeout, this, &TOutlineTree::AutoExpand);
+}
+
+void TOutlineTree::SetIcons(std::vector<QIcon> icons) {
+    Icons = std::move(icons);
+    for (auto it = ItemOfNode.cbegin(); it != ItemOfNode.cend(); ++it)
+        it.value()->setIcon(0, Icons[size_t(IconFor(it.key()))]);
 }
 
 void TOutlineTree::mousePressEvent(QMouseEvent* event) {
@@ -137,7 +133,7 @@ QTreeWidgetItem* TOutlineTree::AddTreeNode(const TMsNode* node, const TMsNode* k
     item->setData(0, NodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
     const QString id = Q(node->Id());
     item->setData(0, IdRole, id);
-    item->setIcon(0, StandInIcon(IconFor(node)));
+    item->setIcon(0, Icons[size_t(IconFor(node))]);
     ItemOfNode.insert(node, item);
     if (node == keep) kept = item;
     QList<QTreeWidgetItem*> children;

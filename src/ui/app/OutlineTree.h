@@ -44,6 +44,8 @@ public:
     void ExpandAllItems();
     void CollapseAllItems();
     int SelectedCount() const { return int(selectedItems().size()); }
+    // The pictures of the items by image index (IconFor), as MakeIcons draws them.
+    void SetIcons(std::vector<QIcon> icons);
 
     // ---- dragging items within the outline ----
     // Where the insert mark is drawn against its item.
@@ -98,6 +100,7 @@ private:
     std::vector<QTreeWidgetItem*> ItemsInTreeOrder() const;
 
     QHash<const TMsNode*, QTreeWidgetItem*> ItemOfNode;
+    std::vector<QIcon> Icons;
     std::vector<QTreeWidgetItem*> ToExpand; // during a rebuild
 
     // Marks this tree's own drags, so that only they are taken.

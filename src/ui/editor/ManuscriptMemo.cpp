@@ -121,7 +121,7 @@ void TManuscriptMemo::SetText(const std::string& text) {
     Restyle();
 }
 
-void TManuscriptMemo::ReplaceText(const std::string& text) {
+void TManuscriptMemo::ReplaceText(const std::string& text, bool asStep) {
     if (!Formatted()) {
         SetText(text);
         return;
@@ -152,6 +152,10 @@ void TManuscriptMemo::ReplaceText(const std::string& text) {
     const bool replaced = ReplaceRange16(this, p, int(old.size()) - q - p, now.mid(p, now.size() - q - p));
     Changer = chWriter;
     if (replaced && RawText() == now) {
+        if (asStep) {
+            History.Record(p, old.mid(p, old.size() - q - p), now.mid(p, now.size() - q - p), false);
+            RunOpen = false; // typing after it is a step of its own
+        }
         DoRestyle(false);
         if (top >= 0 && GetScrollTop(this) != top) SetScrollTop(this, top);
     } else {

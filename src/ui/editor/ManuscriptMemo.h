@@ -55,8 +55,10 @@ public:
     void Restyle() { DoRestyle(true); }
     void DoRestyle(bool full);
     // Rewrites the text through its changed middle only: the view stays where
-    // it is and only the changed paragraphs are styled. Not recorded for undo.
-    void ReplaceText(const std::string& text);
+    // it is and only the changed paragraphs are styled. Not recorded for undo,
+    // unless asStep: then the change is one step of the undo history, as a
+    // formatting command is to the writer.
+    void ReplaceText(const std::string& text, bool asStep = false);
 
     // A search hit, painted in the found colours with the caret at its start.
     void ShowFound(int start, int length);

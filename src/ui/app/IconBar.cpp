@@ -1,0 +1,587 @@
+#include "IconBar.h"
+
+#include "OutlineTree.h"
+#include "QtEdge.h"
+#include "editor/StyledDisplay.h"
+#include "markup/msMarkup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <cmath>
+
+namespace {
+
+constexpr int BarHeight = 30;
+constexpr int ButtonHeight = 24;
+constexpr int ArrowWidth = 12;
+constexpr int LetterPixels = 13; // the letters on the buttons
+constexpr int SwatchLetterPixels = 12;
+
+int RoundEven(double value) {
+    return int(std::nearbyint(value));
+}
+
+int WidthOf(TBarIcon icon) {
+    switch (icon) {
+    case biTextColour:
+    case biHighlight:
+        return 42;
+    case biSeparator:
+        return 11;
+    case biZoomOut:
+    case biZoomIn:
+        return 24;
+    default:
+        return 30;
+    }
+}
+
+// The words of a tooltip and its command's shortcut: "Bold  (Ctrl+B)".
+QString HintWithKeys(const QString& hint, const QAction* action) {
+    const QKeySequence keys = action ? action->shortcut() : QKeySequence();
+    return keys.isEmpty() ? hint : hint + "  (" + keys.toString(QKeySequence::NativeText) + ")";
+}
+
+// Glyph drawing in the button's coordinates.
+struct TGlyphs {
+    QPainter& P;
+    QColor Ink;
+
+    void Line(double x1, double y1, double x2, double y2, double width = 2) const {
+        P.setPen(QPen(Ink, width, Qt::SolidLine, Qt::FlatCap));
+        P.drawLine(QLineF(x1, y1, x2, y2));
+    }
+    // A horizontal line of the 2-pixel pen from x1 to x2 at y.
+    void Row(double x1, double x2, double y) const { Line(x1, y, x2, y); }
+    // A filled triangle: its base 6 pixels high centred on (x, y), its tip 4 pixels to one side.
+    void Triangle(double x, double y, bool right) const {
+        const double tip = right ? x + 4 : x - 4;
+        P.setPen(QPen(Ink, 1));
+        P.setBrush(Ink);
+        P.drawPolygon(QPolygonF({QPointF(x, y - 3), QPointF(x, y + 3), QPointF(tip, y)}));
+        P.setBrush(Qt::NoBrush);
+    }
+    void Letter(const QString& text, double cx, double cy, int pixels, bool bold, bool italic, bool underline,
+                const QColor& colour) const {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setUnderline(underline);
+        P.setFont(font);
+        P.setPen(colour);
+        P.drawText(QRectF(cx - 20, cy - 12, 40, 24), Qt::AlignCenter, text);
+    }
+};
+
+} // namespace
+
+// ---- TBarButton ----------------------------------------------------------------------
+
+TBarButton::TBarButton(TBarIcon icon, QWidget* parent) : QAbstractButton(parent), FIcon(icon) {
+    setFixedSize(WidthOf(icon), ButtonHeight);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractButton::clicked, this, &TBarButton::Click);
+}
+
+void TBarButton::SetSwatch(const QColor& colour) {
+    if (colour == FSwatch) return;
+    FSwatch = colour;
+    update();
+}
+
+void TBarButton::SetDown(bool down) {
+    if (down == FDown) return;
+    FDown = down;
+    update();
+}
+
+void TBarButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    FHot = true;
+    update();
+}
+
+void TBarButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    FHot = FPressed = FArrowPressed = false;
+    update();
+}
+
+void TBarButton::mousePressEvent(QMouseEvent* event) {
+    // Which part was pressed is known before the click is, which reads it.
+    if (event->button() == Qt::LeftButton && FIcon != biSeparator) {
+        if (HasArrow() && event->position().x() >= ArrowLeft())
+            FArrowPressed = true;
+        else
+            FPressed = true;
+        update();
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void TBarButton::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractButton::mouseReleaseEvent(event); // the click, if any, runs in here
+    FPressed = FArrowPressed = false;
+    update();
+}
+
+void TBarButton::Click() {
+    if (FIcon == biSeparator) return;
+    if (!FArrowPressed) {
+        emit Activated();
+        return;
+    }
+    FArrowPressed = false;
+    update();
+    emit ArrowClicked();
+    // The pop-up took the mouse: the button is no longer under it.
+    FHot = false;
+    update();
+}
+
+void TBarButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Paint(painter);
+}
+
+QImage TBarButton::Render(qreal pixelRatio) const {
+    QImage image(QSize(RoundEven(width() * pixelRatio), RoundEven(height() * pixelRatio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    Paint(painter);
+    return image;
+}
+
+void TBarButton::Paint(QPainter& painter) const {
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    const QColor ink = palette().color(group, QPalette::ButtonText);
+    const QColor shadow = palette().color(QPalette::Active, QPalette::Mid);
+    const int w = width(), h = height();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (FIcon == biSeparator) {
+        painter.setPen(QPen(shadow, 1));
+        painter.drawLine(QLineF(w / 2 + 0.5, 4, w / 2 + 0.5, h - 4));
+        return;
+    }
+    const bool sunk = FPressed || FArrowPressed || FDown;
+    if (isEnabled() && (FHot || sunk)) {
+        painter.setPen(QPen(shadow, 1));
+        painter.setBrush(sunk ? QBrush(shadow) : QBrush(Qt::NoBrush));
+        painter.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 3, 3);
+        painter.setBrush(Qt::NoBrush);
+        if (FHot && HasArrow()) painter.drawLine(QLineF(ArrowLeft() + 0.5, 3, ArrowLeft() + 0.5, h - 3));
+    }
+
+    const double cx = (HasArrow() ? ArrowLeft() : w) / 2, cy = h / 2;
+    const TGlyphs g{painter, ink};
+    switch (FIcon) {
+    case biBold:
+        g.Letter("B", cx, cy, LetterPixels, true, false, false, ink);
+        break;
+    case biItalic:
+        g.Letter("I", cx, cy, LetterPixels, false, true, false, ink);
+        break;
+    case biUnderline:
+        g.Letter("U", cx, cy, LetterPixels, false, false, true, ink);
+        break;
+    case biCentre:
+        g.Row(cx - 7, cx + 7, cy - 6);
+        g.Row(cx - 4, cx + 4, cy - 2);
+        g.Row(cx - 7, cx + 7, cy + 2);
+        g.Row(cx - 4, cx + 4, cy + 6);
+        break;
+    case biOutdent:
+    case biIndent:
+        g.Row(cx - 8, cx + 8, cy - 6);
+        g.Row(cx - 1, cx + 8, cy - 2);
+        g.Row(cx - 1, cx + 8, cy + 2);
+        g.Row(cx - 8, cx + 8, cy + 6);
+        if (FIcon == biIndent)
+            g.Triangle(cx - 8, cy, true);
+        else
+            g.Triangle(cx - 4, cy, false);
+        break;
+    case biNoIndent:
+    case biIndentFirst:
+        if (FIcon == biIndentFirst) {
+            g.Triangle(cx - 9, cy - 7, true);
+            g.Row(cx - 1, cx + 9, cy - 7);
+        } else {
+            g.Row(cx - 9, cx + 1, cy - 7);
+            g.Triangle(cx + 8, cy - 7, false);
+        }
+        g.Row(cx - 9, cx + 9, cy - 2);
+        g.Row(cx - 9, cx + 9, cy + 3);
+        g.Row(cx - 9, cx + 3, cy + 8);
+        break;
+    case biTextColour:
+        g.Letter("A", cx, cy - 3, LetterPixels, false, false, false, ink);
+        painter.setPen(QPen(FSwatch, 1));
+        painter.setBrush(FSwatch);
+        painter.drawRect(QRectF(cx - 8 + 0.5, cy + 6 + 0.5, 16 - 1, 4 - 1));
+        painter.setBrush(Qt::NoBrush);
+        break;
+    case biHighlight:
+        painter.setPen(QPen(FSwatch, 1));
+        painter.setBrush(FSwatch);
+        painter.drawRect(QRectF(cx - 10 + 0.5, cy - 8 + 0.5, 20 - 1, 16 - 1));
+        painter.setBrush(Qt::NoBrush);
+        g.Letter("ab", cx, cy, SwatchLetterPixels, false, false, false, isEnabled() ? Qt::black : ink);
+        break;
+    case biZoomOut:
+    case biZoomIn:
+        g.Row(cx - 5, cx + 5, cy);
+        if (FIcon == biZoomIn) g.Line(cx, cy - 5, cx, cy + 5);
+        break;
+    case biSpeak: {
+        painter.setPen(QPen(ink, 1));
+        painter.setBrush(ink);
+        painter.drawPolygon(
+            QPolygonF({QPointF(cx - 9, cy - 3), QPointF(cx - 5, cy - 3), QPointF(cx, cy - 8),
+                       QPointF(cx, cy + 8), QPointF(cx - 5, cy + 3), QPointF(cx - 9, cy + 3)}));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(ink, 2, Qt::SolidLine, Qt::FlatCap));
+        // The right-hand sides of two ellipses: the sound waves.
+        painter.drawArc(QRectF(cx - 2, cy - 5, 8, 10), -45 * 16, 90 * 16);
+        painter.drawArc(QRectF(cx - 4, cy - 9, 14, 18), -45 * 16, 90 * 16);
+        break;
+    }
+    case biSeparator:
+        break;
+    }
+    if (HasArrow()) {
+        const double left = ArrowLeft();
+        painter.setPen(QPen(ink, 1));
+        painter.setBrush(ink);
+        painter.drawPolygon(
+            QPolygonF({QPointF(left + 3, cy - 1), QPointF(left + 9, cy - 1), QPointF(left + 6, cy + 2)}));
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+// ---- TIconBar ------------------------------------------------------------------------
+
+TIconBar::TIconBar(const TActions& actions, QWidget* parent) : QWidget(parent) {
+    using enum TActionId;
+    setObjectName("IconBar");
+    setFixedHeight(BarHeight);
+    setFocusPolicy(Qt::NoFocus);
+    Row = new QHBoxLayout(this);
+    Row->setContentsMargins(8, 3, 8, 3);
+    Row->setSpacing(2);
+
+    Add(biBold, actions[BoldItem], "Bold");
+    Add(biItalic, actions[ItalicItem], "Italic");
+    Add(biUnderline, actions[UnderlineItem], "Underline");
+    AddSeparator();
+    Add(biCentre, actions[CentreItem], "Centre");
+    AddSeparator();
+    Add(biOutdent, actions[OutdentItem], "Outdent");
+    Add(biIndent, actions[IndentItem], "Indent");
+    AddSeparator();
+    Add(biNoIndent, actions[NoIndentItem], "Unindent First Line");
+    Add(biIndentFirst, actions[IndentFirstItem], "Indent First Line");
+    AddSeparator();
+    TBarButton* colour = Add(biTextColour, actions[ColourRedItem], "Text colour");
+    colour->setToolTip("Text colour: click for the colour shown, or the arrow for another");
+    colour->SetSwatch(RGBColour(TextColourRGB[Colour]));
+    TBarButton* highlight = Add(biHighlight, actions[HighlightYellowItem], "Highlight");
+    highlight->setToolTip("Highlight: click for the colour shown, or the arrow for another");
+    highlight->SetSwatch(RGBColour(HighlightRGB[Highlight]));
+    Menus[0] = MakeColourMenu(false);
+    Menus[1] = MakeColourMenu(true);
+    AddSeparator();
+    // Enabled by the writing aids when speech is there.
+    Add(biSpeak, actions[StartSpeakingItem],
+        "Read aloud: the selected words, or the whole scene. Click again to stop.");
+    Row->addStretch(1);
+
+    Add(biZoomOut, actions[ZoomOutItem], "Zoom Out");
+    Zoom = new QLabel(this);
+    Zoom->setObjectName("ZoomLabel");
+    Zoom->setFixedSize(48, ButtonHeight);
+    Zoom->setAlignment(Qt::AlignCenter);
+    Zoom->setCursor(Qt::PointingHandCursor);
+    Zoom->setToolTip(
+        HintWithKeys("How large the text shows on screen (not in the manuscript). Click for Actual Size",
+                     actions[ActualSizeItem]));
+    Zoom->setAccessibleName("Zoom");
+    Zoom->installEventFilter(this);
+    Row->addWidget(Zoom);
+    Add(biZoomIn, actions[ZoomInItem], "Zoom In");
+}
+
+TBarButton* TIconBar::Add(TBarIcon icon, QAction* action, const QString& hint) {
+    auto* button = new TBarButton(icon, this);
+    button->setToolTip(HintWithKeys(hint, action));
+    button->setAccessibleName(hint.section(':', 0, 0));
+    button->setEnabled(action->isEnabled());
+    // A button is there exactly while its command is.
+    connect(action, &QAction::enabledChanged, button, &QWidget::setEnabled);
+    GuardedConnect(button, &TBarButton::Activated, this,
+                   "Something went wrong:", [this, button] { BarButtonClick(button); });
+    GuardedConnect(button, &TBarButton::ArrowClicked, this,
+                   "Something went wrong:", [this, button] { BarArrowClick(button); });
+    Row->addWidget(button);
+    All.push_back(button);
+    return button;
+}
+
+void TIconBar::AddSeparator() {
+    auto* separator = new TBarButton(biSeparator, this);
+    Row->addWidget(separator);
+}
+
+QMenu* TIconBar::MakeColourMenu(bool highlight) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(highlight ? "BarHighlightMenu" : "BarColourMenu");
+    const auto add = [&](const QString& caption, int tag) {
+        QAction* item = menu->addAction(caption);
+        item->setData(tag);
+        GuardedConnect(item, &QAction::triggered, this,
+                       "Something went wrong:", [this, highlight, tag] { BarColourChosen(highlight, tag); });
+    };
+    for (int i = 1; i <= ColourCount; ++i) {
+        QString word = QString::fromLatin1(highlight ? HighlightNames[i] : TextColourNames[i]);
+        word[0] = word[0].toUpper();
+        add(word, i);
+    }
+    menu->addSeparator();
+    add(highlight ? "No Highlight" : "No Colour", 0);
+    return menu;
+}
+
+TBarButton* TIconBar::Button(TBarIcon icon) const {
+    for (TBarButton* b : All)
+        if (b->Icon() == icon) return b;
+    return nullptr;
+}
+
+void TIconBar::ShowZoom(int percent) {
+    Zoom->setText(QString::number(percent) + "%");
+}
+
+void TIconBar::PlaceToday(QLabel* label, QPushButton* reset) {
+    label->setParent(this);
+    label->setToolTip("Words written today in this book: the scenes in Story and Unused Material, not notes");
+    label->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    reset->setParent(this);
+    reset->setFixedSize(64, ButtonHeight);
+    reset->setToolTip("Start today's count again from zero");
+    reset->setFocusPolicy(Qt::NoFocus);
+    Row->addSpacing(24);
+    Row->addWidget(label);
+    Row->addSpacing(8);
+    Row->addWidget(reset);
+}
+
+void TIconBar::BarButtonClick(const TBarButton* button) {
+    using enum TActionId;
+    static const TActionId plain[] = {BoldItem,    ItalicItem, UnderlineItem, CentreItem,
+                                      OutdentItem, IndentItem, NoIndentItem,  IndentFirstItem};
+    switch (const TBarIcon icon = button->Icon()) {
+    case biTextColour:
+        emit Command(ColourAction(Colour));
+        break;
+    case biHighlight:
+        emit Command(HighlightAction(Highlight));
+        break;
+    case biZoomOut:
+        emit Command(ZoomOutItem);
+        break;
+    case biZoomIn:
+        emit Command(ZoomInItem);
+        break;
+    case biSpeak:
+        emit Command(button->Down() ? StopSpeakingItem : StartSpeakingItem);
+        break;
+    case biSeparator:
+        break;
+    default:
+        emit Command(plain[icon]);
+    }
+}
+
+void TIconBar::BarArrowClick(const TBarButton* button) {
+    QMenu* menu = button->Icon() == biHighlight ? Menus[1] : Menus[0];
+    menu->popup(button->mapToGlobal(QPoint(0, button->height() + 2)));
+}
+
+void TIconBar::BarColourChosen(bool highlight, int tag) {
+    if (tag > 0) {
+        (highlight ? Highlight : Colour) = tag;
+        Button(highlight ? biHighlight : biTextColour)
+            ->SetSwatch(RGBColour(highlight ? HighlightRGB[tag] : TextColourRGB[tag]));
+    }
+    emit Command(highlight ? HighlightAction(tag) : ColourAction(tag));
+}
+
+bool TIconBar::eventFilter(QObject* watched, QEvent* event) {
+    // ZoomLabelClick: back to the actual size.
+    if (watched == Zoom && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        Zoom->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        Guarded("Something went wrong:", [this] { emit Command(TActionId::ActualSizeItem); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- the outline's icons ---------------------------------------------------------------
+
+namespace {
+
+// Draws on the 16 by 16 design grid scaled to the icon's size: a design
+// coordinate v is pixel round(v x size / 16), and outlines are one pen of
+// round(size / 16) pixels (at least 1) laid inside the shape's pixels.
+class TIconPainter {
+public:
+    TIconPainter(QPainter& painter, int size)
+        : P(painter), Size(size), Pen(std::max(1, RoundEven(size / 16.0))) {}
+
+    double Map(int v) const { return RoundEven(v * Size / 16.0); }
+
+    // rect (left, top, right, bottom): the outline covers the pixels from left
+    // to right - 1, as a pen rectangle does.
+    void Rect(int l, int t, int r, int b, QRgb pen, QRgb fill) const {
+        Use(pen, fill);
+        P.drawRect(Inner(l, t, r, b));
+    }
+    void Ellipse(int l, int t, int r, int b, QRgb pen, QRgb fill) const {
+        Use(pen, fill);
+        P.drawEllipse(Inner(l, t, r, b));
+    }
+    // A line of the pen from (x1, y1) towards (x2, y2), along a row or a column.
+    void Line(int x1, int y1, int x2, int y2, QRgb colour) const {
+        P.setPen(QPen(QColor(colour), Pen, Qt::SolidLine, Qt::FlatCap));
+        const double half = Pen / 2.0;
+        if (y1 == y2)
+            P.drawLine(QLineF(Map(x1), Map(y1) + half, Map(x2), Map(y2) + half));
+        else
+            P.drawLine(QLineF(Map(x1) + half, Map(y1), Map(x2) + half, Map(y2)));
+    }
+    void Polygon(std::initializer_list<QPoint> points, QRgb pen, QRgb fill) const {
+        Use(pen, fill);
+        QPolygonF shape;
+        const double half = Pen / 2.0;
+        for (const QPoint& p : points)
+            shape << QPointF(Map(p.x()) + half, Map(p.y()) + half);
+        P.drawPolygon(shape);
+    }
+    void Folder(QRgb back, QRgb front, QRgb outline) const {
+        Polygon({{1, 3}, {6, 3}, {7, 5}, {14, 5}, {14, 13}, {1, 13}}, outline, back);
+        Rect(1, 6, 15, 14, outline, front);
+    }
+
+private:
+    void Use(QRgb pen, QRgb fill) const {
+        P.setPen(QPen(QColor(pen), Pen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        P.setBrush(QColor(fill));
+    }
+    QRectF Inner(int l, int t, int r, int b) const {
+        const double half = Pen / 2.0;
+        return QRectF(QPointF(Map(l) + half, Map(t) + half), QPointF(Map(r) - half, Map(b) - half));
+    }
+
+    QPainter& P;
+    int Size;
+    int Pen;
+};
+
+constexpr QRgb White = 0xFFFFFF;
+
+} // namespace
+
+int OutlineIconSize(int treePercent) {
+    return std::max(1, RoundEven(treePercent * 16 / 100.0));
+}
+
+QPixmap DrawOutlineIcon(int index, int size, qreal pixelRatio) {
+    QPixmap pixmap(QSize(RoundEven(size * pixelRatio), RoundEven(size * pixelRatio)));
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const TIconPainter d(painter, size);
+    switch (index) {
+    case 0: // chapter: a book
+        d.Rect(2, 1, 14, 15, 0x1E3C78, 0x3C6EBE);
+        d.Line(4, 1, 4, 15, 0x1E3C78);
+        d.Line(6, 4, 12, 4, White);
+        break;
+    case 1: // scene: a page
+        d.Rect(3, 1, 14, 15, 0x787878, White);
+        for (int y : {4, 7, 10})
+            d.Line(5, y, 12, y, 0x969696);
+        break;
+    case 2: // Research Notes
+        d.Folder(0x288250, 0x46AA6E, 0x195A37);
+        break;
+    case 3: // research note
+        d.Rect(2, 2, 14, 14, 0xBE9600, 0xFFD73C);
+        for (int y : {5, 8, 11})
+            d.Line(4, y, 11, y, 0xA07800);
+        break;
+    case 4: // Unused Material
+        d.Folder(0x828282, 0xAAAAAA, 0x5A5A5A);
+        break;
+    case 5: // Story
+        d.Folder(0x2850A0, 0x4678C8, 0x19326E);
+        break;
+    case 6: // research folder
+        d.Folder(0xD7AA1E, 0xFAD246, 0xA07800);
+        break;
+    case 7: // part: a bookmark
+        d.Polygon({{4, 1}, {12, 1}, {12, 15}, {8, 11}, {4, 15}}, 0x6E141E, 0xAF2332);
+        d.Line(6, 3, 6, 11, 0xE17882);
+        break;
+    default: // picture: a frame with a sun over hills
+        d.Rect(1, 2, 15, 14, 0x5A5A5A, 0x96C8F0);
+        d.Ellipse(9, 4, 13, 8, 0xF0BE28, 0xFAD23C);
+        d.Polygon({{2, 13}, {6, 7}, {9, 10}, {11, 9}, {14, 13}}, 0x32823C, 0x46A050);
+        break;
+    }
+    return pixmap;
+}
+
+std::vector<QIcon> MakeIcons(int treePercent, qreal screenRatio) {
+    const int size = OutlineIconSize(treePercent);
+    std::vector<QIcon> icons;
+    for (int index = 0; index <= 8; ++index) {
+        QIcon icon;
+        for (qreal ratio : {1.0, 2.0})
+            icon.addPixmap(DrawOutlineIcon(index, size, ratio));
+        if (screenRatio != 1.0 && screenRatio != 2.0)
+            icon.addPixmap(DrawOutlineIcon(index, size, screenRatio));
+        icons.push_back(icon);
+    }
+    return icons;
+}
+
+void ApplyTreeZoom(TOutlineTree& tree, int treePercent) {
+    // At 100 % the platform's own outline font; otherwise that size scaled.
+    QFont font = QApplication::font(&tree);
+    if (treePercent != 100)
+        font.setPointSize(std::max(1, RoundEven(font.pointSizeF() * treePercent / 100.0)));
+    tree.setFont(font);
+    // The expand signs sit in the indentation: they grow with it.
+    const int indent = tree.style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, &tree);
+    tree.setIndentation(RoundEven(indent * treePercent / 100.0));
+    const int size = OutlineIconSize(treePercent);
+    tree.setIconSize(QSize(size, size));
+    tree.SetIcons(MakeIcons(treePercent, tree.devicePixelRatioF()));
+    tree.viewport()->update();
+}

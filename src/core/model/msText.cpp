@@ -17,13 +17,14 @@ bool IsPlainAscii(unsigned char c) {
 
 } // namespace
 
-size_t ValidSequenceLength(const std::string& text, size_t i) {
+size_t DecodeSequence(std::string_view text, size_t i, char32_t& cp) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned char c = byte(i);
-    if (c < 0x80) return 1;
     size_t len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
         len = 2;
         cp = c & 0x1F;
     } else if (c >= 0xE0 && c <= 0xEF) {
@@ -43,6 +44,11 @@ size_t ValidSequenceLength(const std::string& text, size_t i) {
     if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
     if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
     return len;
+}
+
+size_t ValidSequenceLength(const std::string& text, size_t i) {
+    char32_t cp;
+    return DecodeSequence(text, i, cp);
 }
 
 int32_t CountWords(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Words in a stored text: runs of bytes above space that hold a letter, a digit
 // or any non-ASCII byte. Markup characters do not count and do not split words.
@@ -36,6 +37,8 @@ bool IsValidNodeId(const std::string& id);
 // Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid
 // (cut off by the end, overlong forms, surrogates and values above U+10FFFF).
 size_t ValidSequenceLength(const std::string& text, size_t i);
+// The same, with the code point of a valid sequence in cp.
+size_t DecodeSequence(std::string_view text, size_t i, char32_t& cp);
 
 // Code points in UTF-8 text (bytes that do not continue a sequence).
 int32_t CodePointCount(const std::string& text);

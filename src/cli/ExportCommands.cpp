@@ -1,5 +1,6 @@
-// aqtool's export command: the manuscript as a Word document or a PDF, as the
-// Export dialog makes them, from the book's own export settings and ticks.
+// aqtool's export command: the manuscript, or with --notes the notes document,
+// as a Word document or a PDF, as the Export dialog and the Export Notes
+// window make them, from the book's own export settings and ticks.
 #include "Commands.h"
 #include "CliArgs.h"
 
@@ -38,7 +39,7 @@ std::unique_ptr<QGuiApplication> FontSystem() {
 } // namespace
 
 int CmdExport(const TWords& words) {
-    TArgs args = ParseArgs(words, {"--paper"}, {"--title-page", "--colours", "--captions"}, 2, 2);
+    TArgs args = ParseArgs(words, {"--paper"}, {"--title-page", "--colours", "--captions", "--notes"}, 2, 2);
     const std::string paper = args.Value("--paper", "a4");
     if (paper != "a4" && paper != "letter") throw EUsage("--paper takes a4 or letter");
     const std::string& target = args.Positional[1];
@@ -47,8 +48,10 @@ int CmdExport(const TWords& words) {
     TMsProject project;
     project.LoadFromFolder(args.Positional[0]);
     // The options only add to the book's settings, as ticking the box in the dialog would.
-    TMsDocxOptions options = ManuscriptOptionsOf(project, paper == "a4");
-    options.TitlePage = options.TitlePage || args.Has("--title-page");
+    TMsDocxOptions options = args.Has("--notes") ? NotesOptionsOf(project, paper == "a4")
+                                                 : ManuscriptOptionsOf(project, paper == "a4");
+    // The notes document never has a title page.
+    options.TitlePage = !options.NotesDocument && (options.TitlePage || args.Has("--title-page"));
     options.Colours = options.Colours || args.Has("--colours");
     options.Captions = options.Captions || args.Has("--captions");
     if (!AnyChapterIncluded(project)) throw EMsExport("Tick at least one chapter.");

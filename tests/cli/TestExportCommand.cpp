@@ -107,6 +107,35 @@ TEST(AqtoolExport, APdfWhenTheNameEndsInPdf) {
     EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"LOUD.PDF", "Novel.aqproj", "out.pdf"}));
 }
 
+TEST(AqtoolExport, NotesMakeTheNotesDocumentInEitherFormat) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    {
+        TMsProject project;
+        project.LoadFromFolder(book);
+        TMsNode* first = project.GetChapter(1); // after the part
+        ASSERT_EQ(first->Kind(), nkChapter);
+        first->SetTitle("First & *only*");
+        first->SetNotes("Chapter note with *style*.");
+        first->GetChild(0)->SetNotes("Scene note.");
+        project.Save();
+    }
+    const std::string notes = scratch / "notes.docx";
+    const TRun run = RunAqtool({"export", book, notes, "--notes", "--title-page"});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, notes + "\n");
+    const std::string document = Part(notes, "word/document.xml");
+    EXPECT_TRUE(Has(document, ">First &amp; *only*<")) << "the title as written";
+    EXPECT_TRUE(Has(document, ">Scene note.<"));
+    EXPECT_FALSE(Has(document, "<w:titlePg/>")) << "never a title page";
+    EXPECT_FALSE(Has(document, "Approx. "));
+    EXPECT_TRUE(Has(Part(notes, "word/header1.xml"), ">Ann / Storm (notes) / <"));
+
+    const TRun pdf = RunAqtool({"export", book, scratch / "notes.pdf", "--notes"});
+    ASSERT_EQ(pdf.Code, 0) << pdf.Err;
+    EXPECT_EQ(ReadAll(scratch / "notes.pdf").substr(0, 5), "%PDF-");
+}
+
 TEST(AqtoolExport, UsageMistakesExitWith2) {
     TScratchDir scratch;
     const std::string book = MakeBook(scratch);

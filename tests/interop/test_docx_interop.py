@@ -58,6 +58,18 @@ STORM_TEXTS = {
     "s9": "Words of a chapter left out.",
     "s4": "Last words.",
 }
+# Notes of chapters and scenes (none of them in the manuscript); the notes
+# document holds those of the ticked items with visible text, in story order.
+STORM_NOTES = {
+    "c1": "Chapter notes, *style* & {red}colour{/red}.",
+    "s1": "-> Centred note <-\n\n\n\tIndented note.",
+    "s3": "  \n",
+    "c9": "Left-out chapter note.",
+    "s9": "Left-out scene note.",
+    "s4": "Last <note>.",
+}
+NOTES_PARAGRAPHS = ["Chapter 1: Arrival", "Chapter notes, style & colour.", "Night", "Centred note",
+                    "Indented note.", "The Storm", "Last", "Last <note>."]
 STORM_PARAGRAPHS = [
     None,  # the word-count line, checked on its own
     "Storm",
@@ -98,6 +110,14 @@ def words(text):
     return found
 
 
+def write_texts(book, folder, texts):
+    """Item texts of a book written by hand: content/<id>.txt or notes/<id>.txt."""
+    os.makedirs(os.path.join(book, folder), exist_ok=True)
+    for node, text in texts.items():
+        with open(os.path.join(book, folder, node + ".txt"), "w", encoding="utf-8") as f:
+            f.write(text)
+
+
 class Books:
     """Books made once for all cases: imported drafts, the hand-written Storm
     and the corpus novel."""
@@ -111,12 +131,11 @@ class Books:
                 "--author", "Ann")
             self.small[name] = book
         self.storm = os.path.join(self.dir, "Storm.aqproj")
-        os.makedirs(os.path.join(self.storm, "content"))
+        os.makedirs(self.storm)
         with open(os.path.join(self.storm, "project.xml"), "w", encoding="utf-8") as f:
             f.write(STORM_XML)
-        for node, text in STORM_TEXTS.items():
-            with open(os.path.join(self.storm, "content", node + ".txt"), "w", encoding="utf-8") as f:
-                f.write(text)
+        write_texts(self.storm, "content", STORM_TEXTS)
+        write_texts(self.storm, "notes", STORM_NOTES)
         self.small["storm"] = self.storm
         self.corpus = None
         if CORPUS and os.path.exists(CORPUS):
@@ -213,6 +232,48 @@ class DocxStructure(unittest.TestCase):
         self.assertTrue(section.different_first_page_header_footer)
         self.assertEqual([p.text for p in section.first_page_header.paragraphs], [""])
         self.assertEqual(section._sectPr.find(W + "pgNumType").get(W + "start"), "0")
+
+
+class NotesDocument(unittest.TestCase):
+    """`aqtool export --notes`: python-docx and pandoc find the notes of the
+    ticked items under their titles, with their formats, and nothing else."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.path = BOOKS.export(BOOKS.storm, "storm-notes.docx", "--notes", "--title-page", "--colours")
+        cls.doc = docx.Document(cls.path)
+
+    def test_paragraphs_in_order_without_a_title_page(self):
+        self.assertEqual([p.text for p in self.doc.paragraphs], NOTES_PARAGRAPHS)
+        self.assertFalse(self.doc.sections[0].different_first_page_header_footer)
+
+    def test_headings_and_paragraph_kinds(self):
+        paras = self.doc.paragraphs
+        for chapter in (paras[0], paras[5]):
+            run_ = chapter.runs[0]
+            self.assertTrue(run_.bold and run_.underline, chapter.text)
+            self.assertEqual(run_.font.size.pt, 14, chapter.text)
+        for scene in (paras[2], paras[6]):
+            self.assertTrue(scene.runs[0].bold, scene.text)
+            self.assertFalse(scene.runs[0].underline, scene.text)
+        self.assertEqual(paras[3].alignment, WD_ALIGN_PARAGRAPH.CENTER)
+        self.assertEqual(paras[4].paragraph_format.left_indent, Twips(567))
+        for para in paras:
+            self.assertIn(para.paragraph_format.first_line_indent, (None, 0), para.text)
+        self.assertIn(self.doc.styles["Normal"].paragraph_format.first_line_indent, (None, 0))
+
+    def test_run_formats(self):
+        runs = {r.text: r for r in self.doc.paragraphs[1].runs}
+        self.assertTrue(runs["style"].italic)
+        self.assertEqual(runs["colour"].font.color.rgb, RGBColor(0xD0, 0x1C, 0x1C))
+        self.assertIsNone(runs["Chapter notes, "].italic)
+
+    def test_running_head_names_the_notes(self):
+        self.assertEqual(self.doc.sections[0].header.paragraphs[0].text, "Ann Author / Storm (notes) / ")
+
+    def test_pandoc_reads_the_same_words(self):
+        read = run("pandoc", "-f", "docx", "-t", "plain", "--wrap=none", self.path)
+        self.assertEqual(words(read), words(" ".join(NOTES_PARAGRAPHS)))
 
 
 class SameWordsAsPlain(unittest.TestCase):

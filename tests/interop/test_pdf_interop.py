@@ -20,7 +20,8 @@ import tempfile
 import unittest
 import zlib
 
-from test_docx_interop import AQTOOL, CORPUS, FIXTURES, STORM_TEXTS, STORM_XML, run, words
+from test_docx_interop import (AQTOOL, CORPUS, FIXTURES, NOTES_PARAGRAPHS, STORM_NOTES, STORM_TEXTS, STORM_XML, run,
+                               words, write_texts)
 
 LIBERATION_SERIF = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"
 
@@ -96,6 +97,7 @@ class Books:
         self.dir = tempfile.mkdtemp(prefix="aq-pdf-interop-")
         self.storm = os.path.join(self.dir, "Storm.aqproj")
         write_book(self.storm, PICTURE_XML, TEXTS)
+        write_texts(self.storm, "notes", STORM_NOTES)
         self.lines = os.path.join(self.dir, "Lines.aqproj")
         sentence = "It is a truth universally acknowledged that a single man in possession of a good fortune"
         write_book(self.lines, LINES_XML, {"s1": " ".join([sentence] * 200)})
@@ -177,6 +179,26 @@ class PdfStructure(unittest.TestCase):
         self.assertNotIn("Ann Author / Storm", pages[0])  # the title page has no head
         for number, page in enumerate(pages[1:4], start=1):
             self.assertIn(f"Ann Author / Storm / {number}", page)
+
+
+class NotesPdf(unittest.TestCase):
+    """`aqtool export --notes` as a PDF: sound for qpdf, and pdftotext reads the
+    notes of the ticked items under their titles, with the notes' running head
+    from page 1 (no title page even when asked)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pdf = BOOKS.export(BOOKS.storm, "storm-notes.pdf", "--notes", "--title-page")
+
+    def test_qpdf_finds_no_error(self):
+        result = subprocess.run(["qpdf", "--check", self.pdf], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_title_and_words(self):
+        self.assertRegex(run("pdfinfo", self.pdf), r"(?m)^Title:\s+Storm \(notes\)$")
+        self.assertEqual(words(body_text(self.pdf, "Ann Author / Storm (notes) / ")), words(" ".join(NOTES_PARAGRAPHS)))
+        first = run("pdftotext", "-f", "1", "-l", "1", "-enc", "UTF-8", self.pdf, "-")
+        self.assertIn("Ann Author / Storm (notes) / 1", first)
 
 
 class SameWordsAsPlain(unittest.TestCase):

@@ -2,6 +2,7 @@
 // follow chapters and scenes, the paper and options written into the book and
 // the document, the save questions, answered through a scripted prompter, and
 // the PDF made and handed to the desktop's viewer.
+#include "ExportSupport.h"
 #include "ScriptedPrompter.h"
 #include "app/UiHelpers.h"
 #include "export/ExportController.h"
@@ -12,21 +13,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
-#include <unistd.h>
 
 namespace {
 
@@ -79,45 +76,12 @@ struct TFixture {
     }
 };
 
-// Stands in for the desktop's viewer: file URLs handed to QDesktopServices
-// come here instead.
-class TViewer : public QObject {
-    Q_OBJECT
-public:
-    TViewer() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~TViewer() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> Opened;
-public slots:
-    void open(const QUrl& url) { Opened << url; }
-};
-
-// The user's own temporary folder inside a scratch TMPDIR, for the test's length.
-struct TScratchTemp {
-    QTemporaryDir Dir;
-    QByteArray Saved = qgetenv("TMPDIR");
-    TScratchTemp() { qputenv("TMPDIR", Dir.path().toUtf8()); }
-    ~TScratchTemp() {
-        if (Saved.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", Saved);
-    }
-    QString Folder() const { return Dir.path() + "/Alderquill-" + QString::number(::getuid()); }
-};
-
 // Clicks "Print or PDF..." and waits for the worker when it started.
 bool ClickPdf(TFixture& f) {
     QSignalSpy finished(&f.Controller, &TExportController::Finished);
     f.Form.PdfButton->click();
     if (!f.Form.Exporting()) return false;
     return finished.wait(60000);
-}
-
-QString Unzipped(const QString& docx, const QString& entry) {
-    QProcess unzip;
-    unzip.start("unzip", {"-p", docx, entry});
-    unzip.waitForFinished(20000);
-    return QString::fromUtf8(unzip.readAllStandardOutput());
 }
 
 } // namespace

@@ -66,10 +66,10 @@ private slots:
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
         for (TActionId id :
-             {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem, BoldItem,
-              NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem})
+             {NewItem, OpenItem, SaveItem, MenuExport, NotesDocItem, TidyItem, AboutItem, HelpItem, QuitItem,
+              BoldItem, NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
-        for (TActionId id : {NotesDocItem, SpellingItem, StartSpeakingItem})
+        for (TActionId id : {SpellingItem, StartSpeakingItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 

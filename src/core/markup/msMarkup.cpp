@@ -413,6 +413,24 @@ std::string MarkupFromFormatted(const QString& text, const std::vector<TFmt>& fo
     return m.toStdString();
 }
 
+std::string EscapeMarkup(const std::string& plain) {
+    TIntArray map;
+    return Serialize(QString::fromStdString(plain), {}, true, map).toStdString();
+}
+
+std::string EnclosePlain(const std::string& plain, const std::string& open, const std::string& close) {
+    const QString text = QString::fromStdString(plain);
+    qsizetype first = 0, end = text.size();
+    while (first < end && IsSpaceW(text[first].unicode()))
+        ++first;
+    while (end > first && (IsSpaceW(text[end - 1].unicode()) || text[end - 1] == u'\\'))
+        --end;
+    if (first == end) return EscapeMarkup(plain);
+    return EscapeMarkup(text.left(first).toStdString()) + open +
+           EscapeMarkup(text.mid(first, end - first).toStdString()) + close +
+           EscapeMarkup(text.mid(end).toStdString());
+}
+
 int CharToUTF16(const QString& s, int n) {
     const TText t(s);
     int p = 1;

@@ -96,6 +96,16 @@ bool SameParse(const QString& markup, const QString& text, const TFmtWords& fmt)
 // the text is returned unformatted (special characters escaped) and lost is set.
 std::string MarkupFromFormatted(const QString& text, const std::vector<TFmt>& formats, bool& lost);
 
+// Markup that reads back as exactly this plain text (UTF-8): every "*", "_"
+// and "{" escaped.
+std::string EscapeMarkup(const std::string& plain);
+// Markup showing plain text (UTF-8) between an opening and a closing marker
+// string such as "**" and "**". The text is escaped, and what would keep the
+// markers from pairing stays outside them, unformatted: spaces at either end,
+// and backslashes at the end (one there would escape the closer). A text with
+// nothing else is only escaped.
+std::string EnclosePlain(const std::string& plain, const std::string& open, const std::string& close);
+
 // 0-based code-point index -> 1-based UTF-16 position, and back.
 int CharToUTF16(const QString& s, int n);
 int UTF16ToChar(const QString& s, int p);

@@ -23,6 +23,7 @@
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
+#include "export/NotesDocUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "search/FindUnit.h"
@@ -39,6 +40,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
@@ -113,6 +115,7 @@ TMainForm::~TMainForm() {
     delete Format;
     delete TextToolsCommands;
     delete FindWindow;
+    delete NotesWindow;
     delete ExportWindow;
     delete Exporter;
     delete Counts;
@@ -286,14 +289,12 @@ void TMainForm::ConnectCommands() {
         TBookLifecycle& life = BookCommands->Lifecycle();
         if (!NeedBook(life, *Asker)) return;
         life.SaveNow(); // the export reads the book as the writer sees it
-        // The Find window stands aside while the dialog is open.
-        const bool findShown = FindWindow->Form().isVisible();
-        FindWindow->Form().hide();
-        const bool exported = ExportWindow->Execute();
-        if (findShown) FindWindow->Form().show();
+        bool exported = false;
+        WithFindAside([&] { exported = ExportWindow->Execute(); });
         if (exported) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
         BookCommands->UpdateCaption(); // the title may have changed
     });
+    On(NotesDocItem, failed, [this] { NotesDocItemClick(); });
     On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
     On(ImportItem, failed, [this] { Importer->ImportItemClick(); });
     On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });
@@ -349,6 +350,28 @@ void TMainForm::ConnectCommands() {
     // The zoom label and the zoom commands' limits, and the editors' fonts.
     Format->SetZoom(AppSettings->Zoom);
     Format->ApplyAppearance();
+}
+
+void TMainForm::WithFindAside(const std::function<void()>& work) {
+    QWidget& find = FindWindow->Form();
+    const bool shown = find.isVisible();
+    find.hide();
+    const auto back = qScopeGuard([&] {
+        if (shown) find.show();
+    });
+    work();
+}
+
+void TMainForm::NotesDocItemClick() {
+    TBookLifecycle& life = BookCommands->Lifecycle();
+    if (!NeedBook(life, *Asker)) return;
+    life.SaveNow(); // the preview reads the book as the writer sees it
+    if (!NotesWindow)
+        NotesWindow = new TNotesDocForm(
+            *Exporter, [this] { return ExportWindow->NotesOptions(); }, this);
+    // The preview looks like the scene editor.
+    WithFindAside(
+        [this] { NotesWindow->Execute(Scene->font().pointSize(), Scene->palette().color(QPalette::Base)); });
 }
 
 void TMainForm::SaveSettings() {

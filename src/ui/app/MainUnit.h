@@ -22,6 +22,7 @@ class TFindCommands;
 class TImportCommands;
 class TFormatController;
 class TExportForm;
+class TNotesDocForm;
 class TIconBar;
 class TIdleClose;
 class TManuscriptMemo;
@@ -69,6 +70,8 @@ public:
     TPaneWidths& PaneWidths() { return *Widths; }
     TExportController& Exports() { return *Exporter; }
     TExportForm& ExportDialog() { return *ExportWindow; }
+    // The Export Notes window; null until the command first shows it.
+    TNotesDocForm* NotesDocWindow() { return NotesWindow; }
     TFindCommands& Find() { return *FindWindow; }
     TImportCommands& Imports() { return *Importer; }
     TTextToolsController& TextTools() { return *TextToolsCommands; }
@@ -86,6 +89,10 @@ private:
     void ConnectCommands();
     void On(TActionId id, const char* context, std::function<void()> command);
     void SaveSettings();
+    // Runs a modal export window with the Find window hidden, showing it again
+    // afterwards when it was shown, also after an error.
+    void WithFindAside(const std::function<void()>& work);
+    void NotesDocItemClick();
 
     // The core's objects, for the whole run.
     std::unique_ptr<TAppSettings> AppSettings;
@@ -119,6 +126,7 @@ private:
     TPaneWidths* Widths = nullptr;
     TExportController* Exporter = nullptr;
     TExportForm* ExportWindow = nullptr;
+    TNotesDocForm* NotesWindow = nullptr;
     TFindCommands* FindWindow = nullptr;
     TImportCommands* Importer = nullptr;
     TIdleClose* Idle = nullptr;

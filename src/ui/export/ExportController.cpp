@@ -9,8 +9,10 @@
 #include "model/msSafeFile.h"
 #include "model/msText.h"
 
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QPromise>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 // ---- TExportController ----------------------------------------------------------------
@@ -33,11 +35,13 @@ bool TExportController::AnyChapterTicked() {
     return false;
 }
 
-QString TExportController::ChooseDocxFile() {
+QString TExportController::ChooseDocxFile(const TMsDocxOptions& options) {
     const QString folder = QFileInfo(Q(ExcludeTrailingSeparator(Book.Folder()))).absolutePath();
-    const QString name = Q(SafeFileName(Book.Title(), "Manuscript")) + ".docx";
-    QString path = Ask.ChooseFileToSave(QStringLiteral("Save the manuscript as"), folder + "/" + name,
-                                        QStringLiteral("Word document (*.docx)"));
+    const QString name = Q(SafeFileName(DocumentTitle(Book, options), "Manuscript")) + ".docx";
+    const QString caption = options.NotesDocument ? QStringLiteral("Save the notes as")
+                                                  : QStringLiteral("Save the manuscript as");
+    QString path =
+        Ask.ChooseFileToSave(caption, folder + "/" + name, QStringLiteral("Word document (*.docx)"));
     if (path.isEmpty()) return {};
     if (!path.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) {
         // The file dialog only asked about the name the writer typed.
@@ -59,17 +63,34 @@ void TExportController::StartExport(const QString& path, const TMsDocxOptions& o
     });
 }
 
-QString TExportController::PdfPath() const {
-    return Q(UserTempFolder() + "/" + SafeFileName(Book.Title(), "Manuscript") + ".pdf");
+QString TExportController::PdfPath(const TMsDocxOptions& options) const {
+    return Q(UserTempFolder() + "/" + SafeFileName(DocumentTitle(Book, options), "Manuscript") + ".pdf");
 }
 
-void TExportController::StartPdf(const QString& path, const TMsDocxOptions& options) {
-    if (Busy()) return;
+bool TExportController::StartPdf(const TMsDocxOptions& options) {
+    if (Busy()) return false;
+    QString path;
+    try {
+        path = PdfPath(options);
+    } catch (const std::exception& e) {
+        Ask.Error(QStringLiteral("The PDF could not be made:\n") + QString::fromUtf8(e.what()));
+        return false;
+    }
     TargetIsPdf = true;
     const TMsProject* book = &Book;
     Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
         ExportPdf(*book, target, options, progress);
     });
+    return true;
+}
+
+void TExportController::ShowPdf(bool ok, const QString& path, const QString& message) {
+    if (ok) {
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            Ask.Error(QStringLiteral("The PDF was made, but could not be opened:\n") + path);
+    } else if (!message.isEmpty()) {
+        Ask.Error(QStringLiteral("The PDF could not be made:\n") + message);
+    }
 }
 
 void TExportController::Start(const QString& path, TJob job) {

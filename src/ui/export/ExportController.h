@@ -31,21 +31,26 @@ public:
     // least one chapter." and gives false.
     bool AnyChapterTicked();
     // Asks where to save the Word document: beside the book folder, named after
-    // the title. ".docx" is added when the answer lacks it, and a file that
-    // then exists under the longer name is only replaced when the writer says
-    // so. Empty when the writer cancelled.
-    QString ChooseDocxFile();
+    // the document's title (the book's, or NotesTitle of it for the notes).
+    // ".docx" is added when the answer lacks it, and a file that then exists
+    // under the longer name is only replaced when the writer says so. Empty
+    // when the writer cancelled.
+    QString ChooseDocxFile(const TMsDocxOptions& options);
     // Writes the book's manuscript (or notes) to path on a worker thread.
     // Progress reports percent done; Finished tells the outcome. The book must
     // not change until then: while Busy() the window holds the book's commands.
     void StartExport(const QString& path, const TMsDocxOptions& options);
-    // Where the manuscript's PDF goes: the user's own temporary folder, named
-    // after the book's title ("Manuscript" when it is blank); an earlier PDF
-    // of that name is replaced. Throws EMsExport when the folder cannot be had.
-    QString PdfPath() const;
-    // Makes the PDF at path on a worker thread, as StartExport does the Word
-    // document; Finished tells the outcome.
-    void StartPdf(const QString& path, const TMsDocxOptions& options);
+    // Where the document's PDF goes: the user's own temporary folder, named
+    // after the document's title ("Manuscript" when it is blank); an earlier
+    // PDF of that name is replaced. Throws when the folder cannot be had.
+    QString PdfPath(const TMsDocxOptions& options) const;
+    // Makes the document's PDF at PdfPath on a worker thread, as StartExport
+    // does the Word document; Finished tells the outcome. False, after telling
+    // the writer why, when no folder of the user's own can be had.
+    bool StartPdf(const TMsDocxOptions& options);
+    // What follows a PDF's Finished: the PDF handed to the desktop's viewer,
+    // or the writer told why there is none (nothing when it was cancelled).
+    void ShowPdf(bool ok, const QString& path, const QString& message);
     // Asks a running export to stop; Finished follows.
     void Cancel();
     bool Busy() const;

@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -173,7 +171,7 @@ void TExportForm::ExportButtonClick() {
     ApplyChoices();
     if (!Controller.AnyChapterTicked()) return;
     const TMsDocxOptions options = ManuscriptOptions();
-    const QString path = Controller.ChooseDocxFile();
+    const QString path = Controller.ChooseDocxFile(options);
     if (path.isEmpty()) return;
     SetExporting(true);
     MakingPdf = false;
@@ -184,23 +182,9 @@ void TExportForm::PdfButtonClick() {
     if (Controller.Busy()) return;
     ApplyChoices();
     if (!Controller.AnyChapterTicked()) return;
-    const TMsDocxOptions options = ManuscriptOptions();
-    QString path;
-    try {
-        path = Controller.PdfPath();
-    } catch (const std::exception& e) {
-        Controller.Prompter().Error(QStringLiteral("The PDF could not be made:\n") +
-                                    QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!Controller.StartPdf(ManuscriptOptions())) return;
     SetExporting(true);
     MakingPdf = true;
-    Controller.StartPdf(path, options);
-}
-
-void TExportForm::OpenPdf(const QString& path) {
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        Controller.Prompter().Error(QStringLiteral("The PDF was made, but could not be opened:\n") + path);
 }
 
 void TExportForm::SetExporting(bool on) {
@@ -218,10 +202,7 @@ void TExportForm::ExportFinished(bool ok, const QString& path, const QString& me
     if (!Exporting()) return; // an export this dialog did not start
     SetExporting(false);
     if (MakingPdf) {
-        if (ok)
-            OpenPdf(path);
-        else if (!message.isEmpty())
-            Controller.Prompter().Error(QStringLiteral("The PDF could not be made:\n") + message);
+        Controller.ShowPdf(ok, path, message);
     } else if (ok) {
         accept();
     } else if (!message.isEmpty()) {

@@ -64,7 +64,6 @@ private:
     // Makes the manuscript as a PDF in the user's temporary folder and opens it
     // with the desktop's viewer; the dialog stays open.
     void PdfButtonClick();
-    void OpenPdf(const QString& path);
     void ShowHeadings();
     void SetExporting(bool on);
     void ExportFinished(bool ok, const QString& path, const QString& message);

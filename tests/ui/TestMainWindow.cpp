@@ -65,9 +65,9 @@ private slots:
         using enum TActionId;
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
-        for (TActionId id :
-             {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem, BoldItem,
-              NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem})
+        for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem,
+                             BoldItem, NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem,
+                             ActualSizeItem, SettingsItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
         for (TActionId id : {NotesDocItem, SpellingItem, StartSpeakingItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));

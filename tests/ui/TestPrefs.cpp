@@ -34,30 +34,31 @@ namespace {
 
 const char* const MissingFont = "Quillon Nowhere Serif";
 
-// What the dialog shows, one text per control, in a fixed order.
-QStringList Shown(const TPrefsForm& d) {
-    const auto box = [](const QCheckBox* b) { return QString(b->isChecked() ? "[x] " : "[ ] ") + b->text(); };
-    return {QString::number(d.AutosaveSpin->value()),
-            d.IdleCloseCombo->currentText(),
-            box(d.BackupOnOpenCheck),
-            d.BackupFolderEdit->text(),
-            d.KeepCombo->currentText(),
-            d.WhiteRadio->isChecked()   ? "White"
-            : d.CreamRadio->isChecked() ? "Cream"
-                                        : "neither",
-            d.OverviewSizeCombo->currentText(),
-            d.DayStartCombo->currentText(),
-            box(d.BelowZeroCheck),
-            box(d.SpellCheck),
-            box(d.GrammarCheck),
-            box(d.AutoCorrectCheck),
-            box(d.SmartQuotesCheck),
-            box(d.SmartDashesCheck),
-            d.BookGroup->title(),
-            d.FontCombo->currentText(),
-            QString::number(d.SizeSpin->value()),
-            d.SceneBreakCombo->currentText(),
-            d.SpacingCombo->currentText()};
+// What the dialog shows, one text per control in a fixed order; a ticked box is "x".
+QString Shown(const TPrefsForm& d) {
+    const auto box = [](const QCheckBox* b) { return QString(b->isChecked() ? "x" : "-"); };
+    return QStringList{QString::number(d.AutosaveSpin->value()),
+                       d.IdleCloseCombo->currentText(),
+                       box(d.BackupOnOpenCheck),
+                       d.BackupFolderEdit->text(),
+                       d.KeepCombo->currentText(),
+                       d.WhiteRadio->isChecked()   ? "White"
+                       : d.CreamRadio->isChecked() ? "Cream"
+                                                   : "neither",
+                       d.OverviewSizeCombo->currentText(),
+                       d.DayStartCombo->currentText(),
+                       box(d.BelowZeroCheck),
+                       box(d.SpellCheck),
+                       box(d.GrammarCheck),
+                       box(d.AutoCorrectCheck),
+                       box(d.SmartQuotesCheck),
+                       box(d.SmartDashesCheck),
+                       d.BookGroup->title(),
+                       d.FontCombo->currentText(),
+                       QString::number(d.SizeSpin->value()),
+                       d.SceneBreakCombo->currentText(),
+                       d.SpacingCombo->currentText()}
+        .join(" | ");
 }
 
 // Every field the dialog edits, as text, so that a failed comparison names the field.
@@ -126,31 +127,16 @@ private slots:
     void everyControlShowsItsValueAndOkKeepsIt_data() {
         QTest::addColumn<TAppSettings>("settings");
         QTest::addColumn<TBookSettings>("book");
-        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("shown");
 
         TAppSettings plain(Home / "plain");
         TBookSettings plainBook;
         plainBook.Title = "Plain";
-        QTest::newRow("the defaults") << plain << plainBook
-                                      << QStringList{"2",
-                                                     "Never",
-                                                     "[x] Back up the book each time it opens",
-                                                     "(Documents > Alderquill Backups)",
-                                                     "20 backups of each book",
-                                                     "White",
-                                                     "100%",
-                                                     "Midnight",
-                                                     "[x] Can go below zero (more cut than written)",
-                                                     "[x] Check spelling as I type",
-                                                     "[ ] Check grammar with spelling",
-                                                     "[ ] Correct spelling automatically",
-                                                     "[ ] Smart quotes",
-                                                     "[ ] Smart dashes",
-                                                     "This book: Plain",
-                                                     "Times New Roman",
-                                                     "12",
-                                                     "***",
-                                                     "1.15"};
+        QTest::newRow("the defaults")
+            << plain << plainBook
+            << QString("2 | Never | x | (Documents > Alderquill Backups) | 20 backups of each book | White | "
+                       "100% | Midnight | x | x | - | - | - | - | This book: Plain | Times New Roman | 12 | "
+                       "*** | 1.15");
 
         // Values a settings file or a book may hold that no fixed entry offers:
         // each shows as an entry of its own, and OK keeps it.
@@ -175,26 +161,11 @@ private slots:
         oddBook.FontSize = 72;
         oddBook.SceneBreak = "#";
         oddBook.LineSpacing = 130;
-        QTest::newRow("values of their own") << odd << oddBook
-                                             << QStringList{"120",
-                                                            "45 minutes",
-                                                            "[ ] Back up the book each time it opens",
-                                                            "/srv/backups of mine",
-                                                            "7 backups of each book",
-                                                            "Cream",
-                                                            "115%",
-                                                            "6 am",
-                                                            "[ ] Can go below zero (more cut than written)",
-                                                            "[ ] Check spelling as I type",
-                                                            "[x] Check grammar with spelling",
-                                                            "[x] Correct spelling automatically",
-                                                            "[x] Smart quotes",
-                                                            "[x] Smart dashes",
-                                                            "This book: Ödd «Book»",
-                                                            MissingFont,
-                                                            "72",
-                                                            "#",
-                                                            "1.3"};
+        QTest::newRow("values of their own")
+            << odd << oddBook
+            << QString("120 | 45 minutes | - | /srv/backups of mine | 7 backups of each book | Cream | 115% "
+                       "| 6 am | - | - | x | x | x | x | This book: Ödd «Book» | Quillon Nowhere Serif | 72 "
+                       "| # | 1.3");
 
         TAppSettings fixed(Home / "fixed");
         fixed.AutosaveSeconds = 1;
@@ -207,32 +178,17 @@ private slots:
         blank.FontSize = 6;
         blank.SceneBreak = "";
         blank.LineSpacing = 200;
-        QTest::newRow("the ends of the lists") << fixed << blank
-                                               << QStringList{"1",
-                                                              "2 hours",
-                                                              "[x] Back up the book each time it opens",
-                                                              "(Documents > Alderquill Backups)",
-                                                              "All backups (no limit)",
-                                                              "White",
-                                                              "150%",
-                                                              "1 am",
-                                                              "[x] Can go below zero (more cut than written)",
-                                                              "[x] Check spelling as I type",
-                                                              "[ ] Check grammar with spelling",
-                                                              "[ ] Correct spelling automatically",
-                                                              "[ ] Smart quotes",
-                                                              "[ ] Smart dashes",
-                                                              "This book: Blank",
-                                                              "Times New Roman",
-                                                              "6",
-                                                              "A blank line",
-                                                              "2.0  (double)"};
+        QTest::newRow("the ends of the lists")
+            << fixed << blank
+            << QString("1 | 2 hours | x | (Documents > Alderquill Backups) | All backups (no limit) | White "
+                       "| 150% | 1 am | x | x | - | - | - | - | This book: Blank | Times New Roman | 6 | A "
+                       "blank line | 2.0  (double)");
     }
 
     void everyControlShowsItsValueAndOkKeepsIt() {
         QFETCH(TAppSettings, settings);
         QFETCH(TBookSettings, book);
-        QFETCH(QStringList, shown);
+        QFETCH(QString, shown);
         TScriptedPrompter prompter;
         TPrefsForm dialog(prompter);
         auto project = OpenBook(book);

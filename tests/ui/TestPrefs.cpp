@@ -327,6 +327,9 @@ private slots:
     // changes nothing, OK saves the settings and puts into effect what changed.
     void settingsFromTheMenuApplyWhatChanged() {
         TWindowFixture w(Home);
+        // Entries of their own, longer than the fixed ones, the first time the dialog shows.
+        w.Settings().IdleCloseMinutes = 1440;
+        w.Settings().Keep = 1000;
         const std::string path = w.MakeBook("Menu.aqproj");
         TMainForm& form = w.Open(path);
         form.show();
@@ -351,6 +354,9 @@ private slots:
                 QScreen* screen = dialog.screen();
                 QVERIFY(dialog.frameGeometry().height() <= screen->availableGeometry().height());
                 QVERIFY(dialog.width() <= screen->availableGeometry().width());
+                // No list is cut short.
+                for (const QComboBox* list : dialog.findChildren<QComboBox*>())
+                    QVERIFY2(list->width() >= list->sizeHint().width(), qPrintable(list->currentText()));
                 if (edit) edit();
                 QTest::mouseClick(ok ? dialog.OKButton : dialog.CancelButton, Qt::LeftButton);
             });
@@ -405,6 +411,8 @@ private slots:
         QCOMPARE(Fields(stored), Fields(form.Settings()));
         QCOMPARE(stored.AutosaveSeconds, 9);
         QCOMPARE(stored.OverviewZoom, 150);
+        QCOMPARE(stored.IdleCloseMinutes, 1440); // not among the choices, and not changed
+        QCOMPARE(stored.Keep, 1000);
 
         // OK with no change leaves the writing aids alone.
         answer(true, {});

@@ -99,6 +99,13 @@ void SelectValue(QComboBox* combo, const QVariant& value, const QString& text) {
     combo->setCurrentIndex(index);
 }
 
+// A drop-down list as wide as its longest entry, an entry added later too.
+QComboBox* FixedList() {
+    auto* combo = new QComboBox;
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
 QLabel* Grey(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -128,7 +135,7 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     auto* saving = new QGroupBox(QStringLiteral("Saving"));
     AutosaveSpin = new QSpinBox;
     AutosaveSpin->setRange(MinAutosave, MaxAutosave);
-    IdleCloseCombo = new QComboBox;
+    IdleCloseCombo = FixedList();
     auto* savingLayout = new QVBoxLayout(saving);
     savingLayout->addLayout(Between("Save", AutosaveSpin, "seconds after I stop typing"));
     savingLayout->addLayout(Between("Close Alderquill after", IdleCloseCombo, "with no activity"));
@@ -140,7 +147,7 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     BackupFolderEdit->setReadOnly(true);
     ChooseFolderButton = new QPushButton(QStringLiteral("Choose..."));
     DefaultFolderButton = new QPushButton(QStringLiteral("Use Default"));
-    KeepCombo = new QComboBox;
+    KeepCombo = FixedList();
     auto* folderButtons = new QHBoxLayout;
     folderButtons->addStretch();
     folderButtons->addWidget(ChooseFolderButton);
@@ -161,8 +168,8 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     FontCombo->setMinimumContentsLength(20);
     SizeSpin = new QSpinBox;
     SizeSpin->setRange(MinFontSize, MaxFontSize);
-    SceneBreakCombo = new QComboBox;
-    SpacingCombo = new QComboBox;
+    SceneBreakCombo = FixedList();
+    SpacingCombo = FixedList();
     BookHintLabel = Grey(QString());
     auto* bookForm = new QFormLayout;
     bookForm->addRow(QStringLiteral("Font:"), FontCombo);
@@ -180,7 +187,7 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     auto* paper = new QButtonGroup(this);
     paper->addButton(WhiteRadio);
     paper->addButton(CreamRadio);
-    OverviewSizeCombo = new QComboBox;
+    OverviewSizeCombo = FixedList();
     OverviewSizeCombo->setToolTip(QStringLiteral("How large the names in the Overview show"));
     auto* paperRow = new QHBoxLayout;
     paperRow->addWidget(WhiteRadio);
@@ -192,7 +199,7 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
 
     // ---- Today's words
     auto* today = new QGroupBox(QStringLiteral("Today's words"));
-    DayStartCombo = new QComboBox;
+    DayStartCombo = FixedList();
     BelowZeroCheck = new QCheckBox(QStringLiteral("Can go below zero (more cut than written)"));
     auto* todayLayout = new QVBoxLayout(today);
     todayLayout->addLayout(Between("A new day starts at", DayStartCombo, {}));
@@ -226,8 +233,9 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     auto* content = new QWidget;
     auto* columns = new QHBoxLayout(content);
     columns->setContentsMargins(0, 0, 0, 0);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    // Each column as wide as its widest row asks, so that no list is cut short.
+    columns->addLayout(left);
+    columns->addLayout(right);
     Scroller = new QScrollArea;
     Scroller->setFrameShape(QFrame::NoFrame);
     Scroller->setWidgetResizable(true);
@@ -386,6 +394,12 @@ bool TPrefsForm::Execute(TAppSettings& settings, TMsProject& book) {
 }
 
 void TPrefsForm::FitToScreen() {
+    // Before the dialog is first shown its layouts keep the sizes they were
+    // asked for while the lists were still empty: have them measure afresh.
+    for (QLayout* each : findChildren<QLayout*>())
+        each->invalidate();
+    for (QWidget* each : findChildren<QWidget*>())
+        each->updateGeometry();
     // The scroll area asks for little room of its own: ask for its content's.
     const QSize content = Scroller->widget()->sizeHint();
     QSize want = layout()->sizeHint() - Scroller->sizeHint() + content;

@@ -277,8 +277,7 @@ void TPrefsForm::ChooseFolderButtonClick() {
     const QString chosen =
         Prompter.ChooseFolder(QStringLiteral("Choose a folder for backups"), ChosenFolder());
     if (chosen.isEmpty()) return;
-    QString folder = QDir::cleanPath(chosen); // no trailing separator
-    ShowFolder(folder);
+    ShowFolder(QDir::cleanPath(chosen)); // no trailing separator
 }
 
 void TPrefsForm::DefaultFolderButtonClick() {

@@ -124,6 +124,26 @@ TEST_F(TLifecycleTest, TheCountdownSavesOnceTypingHasStopped) {
     EXPECT_GE(Window.Commits, 1); // what a pane still holds goes in first
 }
 
+TEST_F(TLifecycleTest, ANewAutosaveIntervalRestartsOnlyACountdownUnderWay) {
+    ASSERT_TRUE(Life->OpenBook(MakeBook("Interval.aqproj")));
+    Settings.AutosaveSeconds = 30;
+    Life->AutosaveIntervalChanged(); // nothing waits to be saved: nothing starts
+    EXPECT_FALSE(Window.Counting);
+    Book.GetChapter(0)->GetChild(0)->SetText("<- Words.");
+    EXPECT_EQ(Window.Interval, 30000);
+    Settings.AutosaveSeconds = 5;
+    Life->AutosaveIntervalChanged();
+    EXPECT_TRUE(Window.Counting);
+    EXPECT_EQ(Window.Interval, 5000);
+    // Once the countdown has run out and saved, a change of interval starts none.
+    Life->AutosaveTimerTimer(false);
+    Window.Interval = 0;
+    Settings.AutosaveSeconds = 9;
+    Life->AutosaveIntervalChanged();
+    EXPECT_FALSE(Window.Counting);
+    EXPECT_EQ(Window.Interval, 0);
+}
+
 TEST_F(TLifecycleTest, AFailedSaveIsToldAndTheWriterDecidesBeforeLeaving) {
     ASSERT_TRUE(Life->OpenBook(MakeBook("Stuck.aqproj")));
     const std::string other = MakeBook("Other.aqproj");

@@ -11,7 +11,7 @@
 class TScriptedPrompter : public IPrompter {
 public:
     // "Info: ...", "Error: ...", "YesNo: ...", "Confirm: ...", "Custom: ...", "Ask: ...", "Start: ...",
-    // and the file choosers' "New: ", "Book: ", "Open: ", "Save: " with their titles.
+    // and the file choosers' "New: ", "Book: ", "Open: ", "Save: " and "Folder: " with their titles.
     QStringList Seen;
     std::deque<bool> Answers;      // for YesNo, Confirm and AskCustom
     std::deque<int> Choices;       // for AskChoice; the last button once the script has run out
@@ -48,6 +48,11 @@ public:
         return OneFile("Save: " + title);
     }
     QString Proposed, Filter; // what the last save chooser was given
+    QString ChooseFolder(const QString& title, const QString& startFolder) override {
+        Started = startFolder;
+        return OneFile("Folder: " + title);
+    }
+    QString Started; // where the last folder chooser opened
     TStartChoice ShowStart(const QString& missingBook) override;
 
 private:

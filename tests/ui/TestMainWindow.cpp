@@ -19,8 +19,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QSplitter>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 #include <map>
 
 class TestMainWindow : public QObject {
@@ -65,9 +65,9 @@ private slots:
         using enum TActionId;
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
-        for (TActionId id :
-             {NewItem, OpenItem, SaveItem, MenuExport, NotesDocItem, TidyItem, AboutItem, HelpItem, QuitItem,
-              BoldItem, NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem})
+        for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, NotesDocItem, TidyItem, AboutItem,
+                             HelpItem, QuitItem, BoldItem, NoColourItem, CentreItem, IndentItem,
+                             MenuCopyPlain, ShowNotesItem, ActualSizeItem, SettingsItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
         for (TActionId id : {SpellingItem, StartSpeakingItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
@@ -310,8 +310,8 @@ private slots:
         form.Actions()[TActionId::BackupNowItem]->trigger();
         const QStringList made = QDir(backups).entryList({"Kept *.zip"}, QDir::Files);
         QCOMPARE(made.size(), 1);
-        QCOMPARE(f.Prompter.Seen, QStringList{"Info: The book has been backed up.\n\nBackup file:\n" + made[0] +
-                                              "\n\nIn the folder:\n" + backups});
+        QCOMPARE(f.Prompter.Seen, QStringList{"Info: The book has been backed up.\n\nBackup file:\n" +
+                                              made[0] + "\n\nIn the folder:\n" + backups});
         QVERIFY(form.Status().Text(1).startsWith("Backed up at "));
         QVERIFY(form.Status().Text(1).endsWith(" to " + backups));
         QVERIFY(!form.Gate().Busy()); // the job has let the commands go again

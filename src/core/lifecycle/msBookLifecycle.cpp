@@ -180,7 +180,7 @@ void TBookLifecycle::RememberBook(const std::string& folder) {
 
 bool TBookLifecycle::SaveNow() {
     View.CommitEdits();
-    Timer.Stop();
+    StopCountdown();
     if (!BookIsOpen() || !Book.IsModified()) return true;
     try {
         Book.Save();
@@ -202,17 +202,32 @@ void TBookLifecycle::ProjectChanged(const TMsChange&) {
 
 void TBookLifecycle::EditPending() {
     if (!BookIsOpen()) return;
-    Timer.Start(Settings.AutosaveSeconds * 1000);
+    StartCountdown();
     View.ShowStatus("Not saved yet...");
 }
 
 void TBookLifecycle::AutosaveTimerTimer(bool blocked) {
+    Counting = false; // the countdown is a single shot
     if (blocked) {
         // Not inside a command or a dialog's own event loop: try again later.
-        Timer.Start(Settings.AutosaveSeconds * 1000);
+        StartCountdown();
         return;
     }
     SaveNow();
+}
+
+void TBookLifecycle::AutosaveIntervalChanged() {
+    if (Counting) StartCountdown();
+}
+
+void TBookLifecycle::StartCountdown() {
+    Timer.Start(Settings.AutosaveSeconds * 1000);
+    Counting = true;
+}
+
+void TBookLifecycle::StopCountdown() {
+    Timer.Stop();
+    Counting = false;
 }
 
 bool TBookLifecycle::MayClose() {

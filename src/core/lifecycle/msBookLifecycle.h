@@ -97,6 +97,9 @@ public:
     // The countdown ran out; `blocked` while a command or a dialog is running,
     // which puts the save off until the countdown runs out again.
     void AutosaveTimerTimer(bool blocked);
+    // AutosaveSeconds was changed: a countdown under way runs again from the
+    // new interval; with nothing waiting to be saved nothing starts.
+    void AutosaveIntervalChanged();
     // A checked snapshot of the saved book; the message when showMessage.
     bool DoBackup(bool showMessage);
     // Saves before the window closes; on a failed save the writer decides.
@@ -115,6 +118,8 @@ private:
         std::string Failure;
     };
     TSnapshotResult SilentSnapshot();
+    void StartCountdown();
+    void StopCountdown();
 
     TMsProject& Book;
     TAppSettings& Settings;
@@ -125,5 +130,6 @@ private:
     TBookLock Lock;
     int Observer = 0;
     bool LastSaveFailed = false;
+    bool Counting = false; // the autosave countdown is under way
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -14,6 +14,7 @@
 #include "OutlineTree.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
+#include "PrefsController.h"
 #include "Prompter.h"
 #include "QtEdge.h"
 #include "StatusPanels.h"
@@ -112,6 +113,7 @@ TMainForm::~TMainForm() {
     SetErrorSink({});
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete PrefsCommands;
     delete Format;
     delete TextToolsCommands;
     delete FindWindow;
@@ -204,6 +206,9 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
+    PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *Format,
+                                          *OutlineTree, *Counts, *Asker, [this] { SaveSettings(); }},
+                                         this);
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
@@ -321,6 +326,7 @@ void TMainForm::ConnectCommands() {
     On(ZoomOutItem, failed, [t] { t->ZoomOutItemClick(); });
     On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
+    On(SettingsItem, failed, [this] { PrefsCommands->SettingsItemClick(); });
     Menu[QuitItem]->setEnabled(true);
     GuardedConnect(Menu[QuitItem], &QAction::triggered, this, failed, [this] { close(); });
 

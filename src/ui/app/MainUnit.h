@@ -31,6 +31,7 @@ class TOutlineController;
 class TOutlineTree;
 class TPaneWidths;
 class TPanesController;
+class TPrefsController;
 class TStatusPanels;
 class TTextToolsController;
 class TWordCountController;
@@ -77,6 +78,7 @@ public:
     TTextToolsController& TextTools() { return *TextToolsCommands; }
     TFormatController& Formatting() { return *Format; }
     TIconBar& IconBar() { return *Bar; }
+    TPrefsController& Prefs() { return *PrefsCommands; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -133,4 +135,5 @@ private:
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;
     TFormatController* Format = nullptr;
+    TPrefsController* PrefsCommands = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Prompter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -104,6 +105,15 @@ QString TDialogPrompter::ChooseFileToSave(const QString& title, const QString& p
     const QString start =
         QFileInfo(proposedPath).isAbsolute() ? proposedPath : QDir(StartFolder()).filePath(proposedPath);
     const QString chosen = QFileDialog::getSaveFileName(Parent, title, start, filter);
+    Remember(chosen);
+    return chosen;
+}
+
+QString TDialogPrompter::ChooseFolder(const QString& title, const QString& startFolder) {
+    // Over the dialog that asks (a settings dialog), not behind it.
+    QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : Parent;
+    const QString chosen =
+        QFileDialog::getExistingDirectory(over, title, startFolder.isEmpty() ? StartFolder() : startFolder);
     Remember(chosen);
     return chosen;
 }

@@ -41,6 +41,8 @@ public:
     // The chooser asks before replacing the file named there; a caller that
     // changes the name afterwards (adding an extension) asks again itself.
     virtual QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) = 0;
+    // Any folder, titled title, opening in startFolder (when it is given).
+    virtual QString ChooseFolder(const QString& title, const QString& startFolder) = 0;
 
     // The start window (shown when there is no book); what the writer chose.
     virtual TStartChoice ShowStart(const QString& missingBook) = 0;
@@ -67,6 +69,7 @@ public:
     QStringList ChooseFilesToOpen(const QString& title, const QString& filter) override;
     QString ChooseFileToOpen(const QString& title, const QString& filter) override;
     QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) override;
+    QString ChooseFolder(const QString& title, const QString& startFolder) override;
     TStartChoice ShowStart(const QString& missingBook) override;
 
 private:

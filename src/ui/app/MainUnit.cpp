@@ -7,19 +7,21 @@
 #include "FindCommands.h"
 #include "FormatController.h"
 #include "HelpCommands.h"
-#include "ImportCommands.h"
 #include "IconBar.h"
 #include "IdleClose.h"
+#include "ImportCommands.h"
 #include "OutlineController.h"
 #include "OutlineTree.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
 #include "Prompter.h"
 #include "QtEdge.h"
+#include "Speaker.h"
 #include "StatusPanels.h"
 #include "UiHelpers.h"
 #include "WindowPlace.h"
 #include "WordCountController.h"
+#include "WritingAidsController.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
@@ -110,6 +112,7 @@ TMainForm::~TMainForm() {
     SetErrorSink({});
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete Aids;
     delete Format;
     delete TextToolsCommands;
     delete FindWindow;
@@ -201,6 +204,11 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
+    Aids = new TWritingAidsController(
+        {*AppSettings, *PaneDisplay, *Scene, *Notes,
+         TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
+         std::unique_ptr<ISpeaker>(setup.Speaker), nullptr},
+        this);
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
@@ -221,8 +229,8 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
     Importer = new TImportCommands(*Book, BookCommands->Lifecycle(), *Jobs, *Asker, this);
-    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:",
-                   [this] { Importer->ImportItemClick(); });
+    GuardedConnect(BookCommands, &TBookController::ImportRequested, this,
+                   "Could not import:", [this] { Importer->ImportItemClick(); });
     // Short reports of every controller go to status panel 1.
     const auto status = [this](const QString& text) { StatusBar->Show(1, text); };
     GuardedConnect(BookCommands, &TBookController::Status, this, keep, status);
@@ -231,6 +239,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(OutlineCommands, &TOutlineController::Status, this, keep, status);
     GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
     GuardedConnect(Format, &TFormatController::Status, this, keep, status);
+    GuardedConnect(Aids, &TWritingAidsController::Status, this, keep, status);
     // The icon bar's buttons run their menu commands as commands from the bar.
     GuardedConnect(Bar, &TIconBar::Command, this, keep,
                    [this](TActionId id) { Format->RunFromBar([this, id] { Menu[id]->trigger(); }); });
@@ -320,6 +329,13 @@ void TMainForm::ConnectCommands() {
     On(ZoomOutItem, failed, [t] { t->ZoomOutItemClick(); });
     On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
+    TWritingAidsController* w = Aids;
+    On(SpellingItem, failed, [w] { w->SpellingItemClick(); });
+    On(CheckDocItem, failed, [w] { w->CheckDocItemClick(); });
+    // The bar's button reads at once; the menu waits until it has closed.
+    On(StartSpeakingItem, failed,
+       [w, t] { t->BarCommand() ? w->StartSpeakingLater() : w->StartSpeakingItemClick(); });
+    On(StopSpeakingItem, failed, [w] { w->StopSpeakingItemClick(); });
     Menu[QuitItem]->setEnabled(true);
     GuardedConnect(Menu[QuitItem], &QAction::triggered, this, failed, [this] { close(); });
 
@@ -349,6 +365,7 @@ void TMainForm::ConnectCommands() {
     // The zoom label and the zoom commands' limits, and the editors' fonts.
     Format->SetZoom(AppSettings->Zoom);
     Format->ApplyAppearance();
+    Aids->ApplyWritingAids();
 }
 
 void TMainForm::SaveSettings() {

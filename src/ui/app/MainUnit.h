@@ -10,6 +10,7 @@
 #include <string>
 
 class IAutosaveTimer;
+class ISpeaker;
 class ITextToolsView;
 class IPrompter;
 class TAboutForm;
@@ -34,9 +35,11 @@ class TStatusPanels;
 class TTextToolsController;
 class TWordCountController;
 class TWordTally;
+class TWritingAidsController;
 
 struct TMainFormSetup {
     std::string SettingsFolder;              // empty: the user's own
+    ISpeaker* Speaker = nullptr;             // null: Qt TextToSpeech (the window takes it over)
     bool OpenLastBook = true;                // once the event loop runs
     IPrompter* Prompter = nullptr;           // null: Qt's dialogs
     IAutosaveTimer* AutosaveTimer = nullptr; // null: a timer of the window's own
@@ -74,6 +77,7 @@ public:
     TTextToolsController& TextTools() { return *TextToolsCommands; }
     TFormatController& Formatting() { return *Format; }
     TIconBar& IconBar() { return *Bar; }
+    TWritingAidsController& WritingAids() { return *Aids; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,4 +129,5 @@ private:
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;
     TFormatController* Format = nullptr;
+    TWritingAidsController* Aids = nullptr;
 };

@@ -39,10 +39,10 @@ class TWritingAidsController;
 
 struct TMainFormSetup {
     std::string SettingsFolder;              // empty: the user's own
-    ISpeaker* Speaker = nullptr;             // null: Qt TextToSpeech (the window takes it over)
     bool OpenLastBook = true;                // once the event loop runs
     IPrompter* Prompter = nullptr;           // null: Qt's dialogs
     IAutosaveTimer* AutosaveTimer = nullptr; // null: a timer of the window's own
+    ISpeaker* Speaker = nullptr;             // null: Qt TextToSpeech; the window takes it over
 };
 
 class TMainForm : public QMainWindow {

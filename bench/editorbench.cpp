@@ -32,8 +32,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>

@@ -174,6 +174,12 @@ private slots:
         f.Form->Settings().GrammarCheck = true;
         f.Aids().ApplyWritingAids();
         QCOMPARE(f.Status(), QString("Grammar checking isn't available on this system."));
+        f.Form->Status().Show(1, "");
+        f.Aids().ApplyWritingAids(); // said once, when switched on
+        QCOMPARE(f.Status(), QString());
+        f.Form->Settings().AutoCorrect = true;
+        f.Aids().ApplyWritingAids();
+        QCOMPARE(f.Status(), QString("Automatic correction isn't available on this system."));
         QCOMPARE(memo.RestyleCounts().FullRestyles, full + 1);
     }
 
@@ -249,6 +255,8 @@ private slots:
         QCOMPARE(memo.textCursor().selectedText(), QString("Frist"));
 
         f.CaretTo(0);
+        f.Form->Settings().SpellAsYouType = false; // the panel finds words all the same
+        f.Aids().ApplyWritingAids();
         f.Run(SpellingItem);
         TSpellingPanel* panel = f.Aids().SpellingPanel();
         QVERIFY(panel && panel->isVisible());

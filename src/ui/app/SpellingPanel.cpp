@@ -37,6 +37,11 @@ TSpellingPanel::TSpellingPanel(QWidget* parent) : QDialog(parent, Qt::Tool) {
     grid->addWidget(Guesses, 1, 0);
     grid->addLayout(column, 0, 1, 2, 1);
     grid->addWidget(Note, 2, 0, 1, 2);
+    // The panel's name promises grammar too; there is no grammar service here.
+    auto* grammar = new QLabel("Grammar checking isn't available on this system.", this);
+    grammar->setObjectName("GrammarNote");
+    grammar->setWordWrap(true);
+    grid->addWidget(grammar, 3, 0, 1, 2);
     connect(Change, &QPushButton::clicked, this, &TSpellingPanel::ChangeClicked);
     connect(Ignore, &QPushButton::clicked, this, &TSpellingPanel::IgnoreClicked);
     connect(Learn, &QPushButton::clicked, this, &TSpellingPanel::LearnClicked);

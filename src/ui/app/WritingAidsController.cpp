@@ -23,6 +23,7 @@ namespace {
 const char* const NoEditor = "Select a scene or note first.";
 const char* const NoSpeech = "The system's speech isn't available.";
 const char* const NoGrammar = "Grammar checking isn't available on this system.";
+const char* const NoAutoCorrect = "Automatic correction isn't available on this system.";
 const char* const NoMistakes = "No spelling mistakes found.";
 
 } // namespace
@@ -62,14 +63,21 @@ TWritingAidsController::~TWritingAidsController() {
 void TWritingAidsController::ApplyWritingAids() {
     const TWritingAids aids = WritingAidsOf(P.Settings);
     if (Applied && *Applied == aids) return;
+    // Switched on here for the first time: say plainly that there is no such service.
     const bool grammarNow = aids.GrammarCheck && (!Applied || !Applied->GrammarCheck);
+    const bool correctNow = aids.AutoCorrect && (!Applied || !Applied->AutoCorrect);
     for (TManuscriptMemo* memo : {&P.SceneMemo, &P.NotesMemo}) {
         memo->SetCheckSpelling(aids.SpellAsYouType); // restyles only when it changed
         memo->SetSmartQuotes(aids.SmartQuotes);
         memo->SetSmartDashes(aids.SmartDashes);
     }
     Applied = aids;
-    if (grammarNow) emit Status(NoGrammar);
+    if (grammarNow && correctNow)
+        emit Status("Grammar checking and automatic correction aren't available on this system.");
+    else if (grammarNow)
+        emit Status(NoGrammar);
+    else if (correctNow)
+        emit Status(NoAutoCorrect);
 }
 
 void TWritingAidsController::ForgetUndo() {
@@ -151,7 +159,7 @@ void TWritingAidsController::ShowInPanel(const std::optional<TWordSpan>& word) {
     }
     PanelStart = word->Start;
     Panel->ShowWord(word->Word, word->HasMarks ? QStringList() : FSpeller->Suggestions(word->Word));
-    Panel->SetNote(P.Settings.GrammarCheck ? NoGrammar : "");
+    Panel->SetNote({});
 }
 
 void TWritingAidsController::PanelFindNext() {

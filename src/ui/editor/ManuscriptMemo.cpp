@@ -218,7 +218,9 @@ void TManuscriptMemo::SetFormatted(bool formatted) {
 void TManuscriptMemo::SetSpeller(TMsSpeller* speller) {
     if (speller == FSpeller) return;
     FSpeller = speller;
-    if (FCheckSpelling) Restyle();
+    // Taking the speller away happens as its owner goes (the window closing):
+    // the underlines drawn stay until the next restyle rather than cost one now.
+    if (FCheckSpelling && speller) Restyle();
 }
 
 void TManuscriptMemo::SetCheckSpelling(bool check) {
@@ -226,7 +228,7 @@ void TManuscriptMemo::SetCheckSpelling(bool check) {
 }
 
 std::optional<TWordSpan> TManuscriptMemo::MisspeltWordAt(int position16) const {
-    if (!FSpeller || !FCheckSpelling) return std::nullopt;
+    if (!FSpeller) return std::nullopt;
     const QTextBlock block = document()->findBlock(position16);
     if (!block.isValid() || KindOfBlock(block) == plDivider) return std::nullopt;
     const int offset = position16 - block.position();
@@ -732,6 +734,7 @@ void TManuscriptMemo::CaretTimerTimer() {
 // A refused word under the pointer: its suggestions (when no markup runs
 // through it, which a replacement would break), Learn and Ignore.
 void TManuscriptMemo::AddSpellingItems(QMenu& menu, const QPoint& at) {
+    if (!FCheckSpelling) return;
     const std::optional<TWordSpan> word = MisspeltWordAt(cursorForPosition(at).position());
     if (!word) return;
     QAction* first = menu.actions().value(0);

@@ -106,7 +106,8 @@ public:
     void SetSmartQuotes(bool on) { FSmartQuotes = on; }
     bool SmartDashes() const { return FSmartDashes; }
     void SetSmartDashes(bool on) { FSmartDashes = on; }
-    // The refused word at a UTF-16 position, its Start a document position.
+    // The refused word at a UTF-16 position (whether or not underlines are
+    // shown), its Start a document position.
     std::optional<TWordSpan> MisspeltWordAt(int position16) const;
     // Replaces units start..start+length (a word) as one undo step, selecting nothing.
     void ReplaceWord(int start16, int length16, const QString& text);

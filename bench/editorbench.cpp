@@ -161,7 +161,19 @@ void SpellingCase(const QStringList& paragraphs) {
         QFile plain(plainPath);
         if (!plain.open(QIODevice::WriteOnly))
             throw std::runtime_error("cannot write " + plainPath.toStdString());
-        plain.write(QByteArray::fromStdString(PlainTextOf(markup8, 0, int(markup.toUcs4().size()))));
+        // hunspell slows down on long lines (a paragraph is one line here): the same
+        // words go to it wrapped as a text file usually is, so the peer is at its best.
+        std::string text = PlainTextOf(markup8, 0, int(markup.toUcs4().size()));
+        size_t lineStart = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n')
+                lineStart = i + 1;
+            else if (text[i] == ' ' && i - lineStart >= 72) {
+                text[i] = '\n';
+                lineStart = i + 1;
+            }
+        }
+        plain.write(QByteArray::fromStdString(text));
     }
     size_t found = 0, listed = 0;
     std::vector<double> ours, peer;

@@ -67,9 +67,10 @@ private slots:
         TMainForm& form = f.Open();
         for (TActionId id :
              {NewItem, OpenItem, SaveItem, MenuExport, TidyItem, AboutItem, HelpItem, QuitItem, BoldItem,
-              NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem})
+              NoColourItem, CentreItem, IndentItem, MenuCopyPlain, ShowNotesItem, ActualSizeItem, SpellingItem,
+              CheckDocItem, StartSpeakingItem, StopSpeakingItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
-        for (TActionId id : {NotesDocItem, SpellingItem, StartSpeakingItem})
+        for (TActionId id : {NotesDocItem})
             QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 

@@ -1,7 +1,7 @@
 // Times the manuscript editor on chapters of different lengths cut from the
 // corpus novel, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: editorbench CORPUS
+// Usage: editorbench CORPUS [spelling]
 //
 // keystroke_ratio_100k_to_1k: the median cost of typing one character in the
 // middle paragraph (Qt's key handling, the change report, the immediate
@@ -12,8 +12,18 @@
 // (every format and block style set) and laying the whole text out again,
 // which the editor otherwise finishes while the writer pauses, at 100,000
 // words over 10,000 words.
+//
+// With "spelling", the spelling case instead:
+// keystroke_ratio_100k_to_1k: the same keystroke with refused words
+// underlined as the writer types (the word typed judged, the paragraph's
+// underlines merged into its formats).
+// check_document_ratio_to_hunspell: Check Document Now's one pass over the
+// corpus novel's markup (a fresh speller: the dictionary loaded, every word
+// judged anew) over `hunspell -l` listing the refused words of its plain text.
 #include "editor/ManuscriptLayout.h"
 #include "editor/ManuscriptMemo.h"
+#include "markup/msParagraphMarks.h"
+#include "spelling/msSpelling.h"
 
 #include "KeyTiming.h"
 
@@ -21,10 +31,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -33,8 +46,10 @@ namespace {
 constexpr int Keystrokes = 301;
 constexpr int Restyles = 7;
 
+const char* CaseName = "editor";
+
 void Print(const char* figure, double value, const char* goal) {
-    std::printf("bench editor %s %.3g goal %s\n", figure, value, goal);
+    std::printf("bench %s %s %.3g goal %s\n", CaseName, figure, value, goal);
     std::fflush(stdout);
 }
 
@@ -114,17 +129,88 @@ double FullRestyleSeconds(TManuscriptMemo& memo, const std::string& text) {
     return MedianOf(times);
 }
 
+double Seconds(const std::function<void()>& job) {
+    QElapsedTimer clock;
+    clock.start();
+    job();
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+void SpellingCase(const QStringList& paragraphs) {
+    CaseName = "spelling";
+    const std::string dictionary = "en_US";
+    TMsSpeller speller(QString::fromStdString(dictionary), "");
+    if (!speller.Available()) throw std::runtime_error("no en_US dictionary (hunspell-en-us)");
+    TManuscriptMemo memo;
+    memo.resize(900, 700);
+    memo.show();
+    memo.SetSpeller(&speller);
+    memo.SetCheckSpelling(true);
+    const std::string small = Chapter(paragraphs, 1000), large = Chapter(paragraphs, 100000);
+    KeystrokeSeconds(memo, small); // warms fonts and the speller's cache
+    const double keySmall = KeystrokeSeconds(memo, small), keyLarge = KeystrokeSeconds(memo, large);
+    std::printf("# keystroke median with spelling: %.1f us at 1,000 words, %.1f us at 100,000 words\n",
+                keySmall * 1e6, keyLarge * 1e6);
+    Print("keystroke_ratio_100k_to_1k", keyLarge / keySmall, "<= 3");
+
+    const QString markup = paragraphs.join(u'\n');
+    const std::string markup8 = markup.toStdString();
+    QTemporaryDir work;
+    const QString plainPath = work.filePath("plain.txt");
+    {
+        QFile plain(plainPath);
+        if (!plain.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write " + plainPath.toStdString());
+        // hunspell slows down on long lines (a paragraph is one line here): the same
+        // words go to it wrapped as a text file usually is, so the peer is at its best.
+        std::string text = PlainTextOf(markup8, 0, int(markup.toUcs4().size()));
+        size_t lineStart = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n')
+                lineStart = i + 1;
+            else if (text[i] == ' ' && i - lineStart >= 72) {
+                text[i] = '\n';
+                lineStart = i + 1;
+            }
+        }
+        plain.write(QByteArray::fromStdString(text));
+    }
+    size_t found = 0, listed = 0;
+    std::vector<double> ours, peer;
+    for (int round = 0; round < 3; ++round) {
+        ours.push_back(Seconds([&] {
+            TMsSpeller fresh(QString::fromStdString(dictionary), "");
+            found = DocumentMisspellings(markup, [&](const QString& w) { return fresh.IsCorrect(w); }).size();
+        }));
+        peer.push_back(Seconds([&] {
+            QProcess hunspell;
+            hunspell.setStandardInputFile(plainPath);
+            hunspell.start("hunspell", {"-l", "-d", QString::fromStdString(dictionary)});
+            if (!hunspell.waitForFinished(120000) || hunspell.exitCode() != 0)
+                throw std::runtime_error("hunspell -l failed (is the hunspell package installed?)");
+            listed = size_t(hunspell.readAllStandardOutput().count('\n'));
+        }));
+    }
+    std::printf("# check document: %.1f ms for %zu refused words; hunspell -l %.1f ms for %zu\n",
+                MedianOf(ours) * 1e3, found, MedianOf(peer) * 1e3, listed);
+    Print("check_document_ratio_to_hunspell", MedianOf(ours) / MedianOf(peer), "<= 1.0");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: editorbench CORPUS\n";
+        std::cerr << "usage: editorbench CORPUS [spelling]\n";
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
         const QStringList paragraphs = CorpusParagraphs(QString::fromLocal8Bit(argv[1]));
+        if (argc > 2 && std::string(argv[2]) == "spelling") {
+            SpellingCase(paragraphs);
+            return 0;
+        }
         TManuscriptMemo memo;
         memo.resize(900, 700);
         memo.show();

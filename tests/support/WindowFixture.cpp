@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include <utility>
+
 #include "app/BookController.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
@@ -17,12 +19,13 @@ TScratchHome::TScratchHome() {
     qputenv("XDG_CONFIG_HOME", (Home.path() + "/.config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", (Home.path() + "/run").toUtf8());
     QDir().mkpath(Home.path() + "/run");
-    QFile::setPermissions(Home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(Home.path() + "/run",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TWindowFixture::TWindowFixture(const TScratchHome& home)
-    : Home(home), SettingsFolder(home / ("settings-" + QString::number(++LastSettings))), Stored(SettingsFolder) {
+    : Home(home), SettingsFolder(home / ("settings-" + QString::number(++LastSettings))),
+      Stored(SettingsFolder) {
     Stored.BackupOnOpen = false;
     Stored.AutosaveSeconds = 1;
     Stored.BackupFolder = home / "backups";
@@ -42,7 +45,8 @@ std::string TWindowFixture::MakeBook(const QString& name, const std::function<vo
 TMainForm& TWindowFixture::Open(const std::string& book) {
     Stored.Save();
     Form.reset();
-    Form = std::make_unique<TMainForm>(TMainFormSetup{SettingsFolder, false, &Prompter, &Autosave});
+    Form = std::make_unique<TMainForm>(
+        TMainFormSetup{SettingsFolder, false, &Prompter, &Autosave, std::exchange(Speaker, nullptr)});
     if (!book.empty()) Form->Books().Lifecycle().OpenBook(book);
     return *Form;
 }

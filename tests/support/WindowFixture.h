@@ -13,8 +13,8 @@
 #include "app/StatusPanels.h"
 #include "app/WordCountController.h"
 #include "editor/ManuscriptMemo.h"
-#include "model/msProject.h"
 #include "lifecycle/msBookLifecycle.h"
+#include "model/msProject.h"
 #include "settings/msSettings.h"
 
 #include <QString>
@@ -65,6 +65,7 @@ public:
 
     TScriptedPrompter Prompter;
     TManualTimer Autosave;
+    ISpeaker* Speaker = nullptr; // given to the window at Open (which then owns it)
 
 private:
     const TScratchHome& Home;

@@ -529,8 +529,8 @@ private slots:
             QCOMPARE(button->toolTip(), b.Tip);
             QCOMPARE(button->accessibleName(), b.Name);
             QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-            // Enabled exactly while its command is; reading aloud waits for the writing aids.
-            QCOMPARE(button->isEnabled(), b.Icon != biSpeak);
+            // Enabled exactly while its command is.
+            QCOMPARE(button->isEnabled(), true);
         }
         QCOMPARE(f.Bar().ZoomLabel()->toolTip(), QString("How large the text shows on screen (not in the "
                                                          "manuscript). Click for Actual Size  (Ctrl+0)"));

@@ -61,16 +61,15 @@ private slots:
         QCOMPARE(form.Actions()[HighlightAction(0)]->objectName(), QString("NoHighlightItem"));
     }
 
-    void laterCommandsAreThereButDisabled() {
+    void everyCommandIsWiredOnceABookIsOpen() {
         using enum TActionId;
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
         for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, NotesDocItem, TidyItem, AboutItem,
                              HelpItem, QuitItem, BoldItem, NoColourItem, CentreItem, IndentItem,
-                             MenuCopyPlain, ShowNotesItem, ActualSizeItem, SettingsItem})
+                             MenuCopyPlain, ShowNotesItem, ActualSizeItem, SettingsItem, SpellingItem,
+                             CheckDocItem, StartSpeakingItem, StopSpeakingItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
-        for (TActionId id : {SpellingItem, StartSpeakingItem})
-            QVERIFY2(!form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 
     void windowPlaceFitsTheWorkArea_data() {

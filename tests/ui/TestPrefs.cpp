@@ -382,7 +382,9 @@ private slots:
         QVERIFY(book.BookSettings() == bookBefore);
         QCOMPARE(aids.count(), 0);
 
+        QVERIFY(form.SceneMemo().CheckSpelling() && form.NotesMemo().CheckSpelling());
         answer(true, [&] {
+            dialog.SpellCheck->setChecked(false);
             dialog.CreamRadio->setChecked(true);
             dialog.OverviewSizeCombo->setCurrentIndex(dialog.OverviewSizeCombo->findText("150%"));
             dialog.DayStartCombo->setCurrentIndex(3);
@@ -405,6 +407,8 @@ private slots:
         // Today's baseline now belongs to the day that starts at 3 am.
         QCOMPARE(Q(book.Day()), QString("2026-05-04"));
         QCOMPARE(aids.count(), 1);
+        // The window put the changed writing aids into effect in both editors.
+        QVERIFY(!form.SceneMemo().CheckSpelling() && !form.NotesMemo().CheckSpelling());
         // Saved in the settings file.
         TAppSettings stored(form.Settings().SettingsFolder());
         stored.Load();

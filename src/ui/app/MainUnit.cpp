@@ -7,20 +7,23 @@
 #include "FindCommands.h"
 #include "FormatController.h"
 #include "HelpCommands.h"
-#include "ImportCommands.h"
 #include "IconBar.h"
 #include "IdleClose.h"
+#include "ImportCommands.h"
 #include "OutlineController.h"
 #include "OutlineTree.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
 #include "PrefsController.h"
+#include "PrefsForm.h"
 #include "Prompter.h"
 #include "QtEdge.h"
+#include "Speaker.h"
 #include "StatusPanels.h"
 #include "UiHelpers.h"
 #include "WindowPlace.h"
 #include "WordCountController.h"
+#include "WritingAidsController.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
@@ -114,6 +117,7 @@ TMainForm::~TMainForm() {
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
     delete PrefsCommands;
+    delete Aids;
     delete Format;
     delete TextToolsCommands;
     delete FindWindow;
@@ -206,9 +210,17 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
+    Aids = new TWritingAidsController(
+        {*AppSettings, *PaneDisplay, *Scene, *Notes,
+         TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
+         std::unique_ptr<ISpeaker>(setup.Speaker), nullptr},
+        this);
     PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *Format,
                                           *OutlineTree, *Counts, *Asker, [this] { SaveSettings(); }},
                                          this);
+    PrefsCommands->Form().SetWritingAidsAvailable(TWritingAidsController::WritingAidsAvailable());
+    GuardedConnect(PrefsCommands, &TPrefsController::WritingAidsChanged, this,
+                   "Could not apply the writing aids:", [this] { Aids->ApplyWritingAids(); });
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
@@ -229,8 +241,8 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
     Importer = new TImportCommands(*Book, BookCommands->Lifecycle(), *Jobs, *Asker, this);
-    GuardedConnect(BookCommands, &TBookController::ImportRequested, this, "Could not import:",
-                   [this] { Importer->ImportItemClick(); });
+    GuardedConnect(BookCommands, &TBookController::ImportRequested, this,
+                   "Could not import:", [this] { Importer->ImportItemClick(); });
     // Short reports of every controller go to status panel 1.
     const auto status = [this](const QString& text) { StatusBar->Show(1, text); };
     GuardedConnect(BookCommands, &TBookController::Status, this, keep, status);
@@ -239,6 +251,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(OutlineCommands, &TOutlineController::Status, this, keep, status);
     GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
     GuardedConnect(Format, &TFormatController::Status, this, keep, status);
+    GuardedConnect(Aids, &TWritingAidsController::Status, this, keep, status);
     // The icon bar's buttons run their menu commands as commands from the bar.
     GuardedConnect(Bar, &TIconBar::Command, this, keep,
                    [this](TActionId id) { Format->RunFromBar([this, id] { Menu[id]->trigger(); }); });
@@ -327,6 +340,13 @@ void TMainForm::ConnectCommands() {
     On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     On(SettingsItem, failed, [this] { PrefsCommands->SettingsItemClick(); });
+    TWritingAidsController* w = Aids;
+    On(SpellingItem, failed, [w] { w->SpellingItemClick(); });
+    On(CheckDocItem, failed, [w] { w->CheckDocItemClick(); });
+    // The bar's button reads at once; the menu waits until it has closed.
+    On(StartSpeakingItem, failed,
+       [w, t] { t->BarCommand() ? w->StartSpeakingLater() : w->StartSpeakingItemClick(); });
+    On(StopSpeakingItem, failed, [w] { w->StopSpeakingItemClick(); });
     Menu[QuitItem]->setEnabled(true);
     GuardedConnect(Menu[QuitItem], &QAction::triggered, this, failed, [this] { close(); });
 
@@ -356,6 +376,7 @@ void TMainForm::ConnectCommands() {
     // The zoom label and the zoom commands' limits, and the editors' fonts.
     Format->SetZoom(AppSettings->Zoom);
     Format->ApplyAppearance();
+    Aids->ApplyWritingAids();
 }
 
 void TMainForm::WithFindAside(const std::function<void()>& work) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class IAutosaveTimer;
+class ISpeaker;
 class ITextToolsView;
 class IPrompter;
 class TAboutForm;
@@ -36,12 +37,14 @@ class TStatusPanels;
 class TTextToolsController;
 class TWordCountController;
 class TWordTally;
+class TWritingAidsController;
 
 struct TMainFormSetup {
     std::string SettingsFolder;              // empty: the user's own
     bool OpenLastBook = true;                // once the event loop runs
     IPrompter* Prompter = nullptr;           // null: Qt's dialogs
     IAutosaveTimer* AutosaveTimer = nullptr; // null: a timer of the window's own
+    ISpeaker* Speaker = nullptr;             // null: Qt TextToSpeech; the window takes it over
 };
 
 class TMainForm : public QMainWindow {
@@ -79,6 +82,7 @@ public:
     TFormatController& Formatting() { return *Format; }
     TIconBar& IconBar() { return *Bar; }
     TPrefsController& Prefs() { return *PrefsCommands; }
+    TWritingAidsController& WritingAids() { return *Aids; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,4 +140,5 @@ private:
     TTextToolsController* TextToolsCommands = nullptr;
     TFormatController* Format = nullptr;
     TPrefsController* PrefsCommands = nullptr;
+    TWritingAidsController* Aids = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "ManuscriptMemo.h"
 
 #include "ManuscriptLayout.h"
+#include "markup/msSmartTyping.h"
+#include "spelling/msSpelling.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -10,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -212,6 +215,43 @@ void TManuscriptMemo::SetFormatted(bool formatted) {
     CaretPara = -1;
 }
 
+void TManuscriptMemo::SetSpeller(TMsSpeller* speller) {
+    if (speller == FSpeller) return;
+    FSpeller = speller;
+    // Taking the speller away happens as its owner goes (the window closing):
+    // the underlines drawn stay until the next restyle rather than cost one now.
+    if (FCheckSpelling && speller) Restyle();
+}
+
+void TManuscriptMemo::SetCheckSpelling(bool check) {
+    SetProperty(FCheckSpelling, check);
+}
+
+std::optional<TWordSpan> TManuscriptMemo::MisspeltWordAt(int position16) const {
+    if (!FSpeller) return std::nullopt;
+    const QTextBlock block = document()->findBlock(position16);
+    if (!block.isValid() || KindOfBlock(block) == plDivider) return std::nullopt;
+    const int offset = position16 - block.position();
+    for (TWordSpan w :
+         Misspellings(block.text(), [this](const QString& word) { return FSpeller->IsCorrect(word); }))
+        if (offset >= w.Start && offset <= w.Start + w.Len) {
+            w.Start += block.position();
+            return w;
+        }
+    return std::nullopt;
+}
+
+void TManuscriptMemo::ReplaceWord(int start16, int length16, const QString& text) {
+    if (isReadOnly()) return;
+    RunOpen = false;
+    TypingKey = false;
+    if (!ReplaceRange16(this, start16, length16, text)) return;
+    QTextCursor c = textCursor();
+    c.setPosition(start16 + int(text.size()));
+    setTextCursor(c);
+    RunOpen = false; // typing after it is a step of its own
+}
+
 void TManuscriptMemo::SetRevealAtCursor(bool reveal) {
     if (reveal == FRevealAtCursor) return;
     FRevealAtCursor = reveal;
@@ -364,6 +404,8 @@ TDisplayOptions TManuscriptMemo::Options(int caretPara) {
     o.FoundLen = FoundLength16;
     for (int n = 1; n <= 3; ++n)
         o.Hang[n] = Hang[n];
+    if (FCheckSpelling) o.Speller = FSpeller;
+    o.TypingAt = TypingAt;
     return o;
 }
 
@@ -433,7 +475,7 @@ void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
 
     if (Changer == chWriter) {
         const bool join = TypingKey && RunOpen && Clock.elapsed() - RunTime < TypingPause;
-        History.Record(pos, gone.mid(head, goneLength), inserted.mid(head, newLength16), join);
+        History.Record(pos, gone.mid(head, goneLength), inserted.mid(head, newLength16), join, Substituting);
         RunOpen = TypingKey;
         RunCaret = pos + newLength16;
         RunTime = Clock.elapsed();
@@ -459,6 +501,7 @@ void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
     // so the writer never sees raw marks; kinds catch up after the delay.
     const int first = document()->findBlock(pos).blockNumber();
     const int last = std::max(first, document()->findBlock(pos + newLength16).blockNumber());
+    const QScopedValueRollback typing(TypingAt, Changer == chWriter && TypingKey ? pos + newLength16 : -1);
     Counts.Immediate += StyleBlocks(first, last);
     if (hitFirst >= 0) {
         if (hitFirst < first) Counts.Immediate += StyleBlocks(hitFirst, std::min(hitLast, first - 1));
@@ -499,7 +542,8 @@ void TManuscriptMemo::Undo() {
         return;
     }
     History.Undone();
-    ApplyStep(step.Pos, int(step.Inserted.size()), step.Removed, !step.Removed.isEmpty());
+    ApplyStep(step.Pos, int(step.Inserted.size()), step.Removed,
+              !step.Removed.isEmpty() && !step.Substituted);
 }
 
 void TManuscriptMemo::Redo() {
@@ -606,8 +650,23 @@ void TManuscriptMemo::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(paragraph.isAccepted());
     } else {
         QTextEdit::keyPressEvent(event);
+        if (TypingKey && event->text().size() == 1 && (FSmartQuotes || FSmartDashes)) SubstituteTyped();
     }
     TypingKey = false;
+}
+
+// The character just typed (before the caret) becomes its curly or dashed
+// form as a step of its own, so that Undo gives the typed character back.
+void TManuscriptMemo::SubstituteTyped() {
+    const QTextCursor c = textCursor();
+    if (c.hasSelection() || isReadOnly()) return;
+    const QTextBlock block = c.block();
+    const int caret = c.position() - block.position();
+    const auto change = SmartSubstitution(QStringView(block.text()).first(caret), FSmartQuotes, FSmartDashes);
+    if (!change) return;
+    TypingKey = false; // not joined to the typing run
+    const QScopedValueRollback substituting(Substituting, true);
+    ReplaceRange16(this, c.position() - change->Back, change->Back, change->Text);
 }
 
 void TManuscriptMemo::inputMethodEvent(QInputMethodEvent* event) {
@@ -672,8 +731,38 @@ void TManuscriptMemo::CaretTimerTimer() {
     if (now >= 0) StyleSome(now, now);
 }
 
+// A refused word under the pointer: its suggestions (when no markup runs
+// through it, which a replacement would break), Learn and Ignore.
+void TManuscriptMemo::AddSpellingItems(QMenu& menu, const QPoint& at) {
+    if (!FCheckSpelling) return;
+    const std::optional<TWordSpan> word = MisspeltWordAt(cursorForPosition(at).position());
+    if (!word) return;
+    QAction* first = menu.actions().value(0);
+    const auto add = [&](const QString& caption, auto slot) {
+        auto* action = new QAction(caption, &menu);
+        connect(action, &QAction::triggered, this, slot);
+        menu.insertAction(first, action);
+        return action;
+    };
+    if (!word->HasMarks && !isReadOnly()) {
+        const QStringList suggestions = FSpeller->Suggestions(word->Word, 6);
+        for (const QString& s : suggestions)
+            add(s, [this, w = *word, s] { ReplaceWord(w.Start, w.Len, s); })->setFont([&] {
+                QFont bold = menu.font();
+                bold.setBold(true);
+                return bold;
+            }());
+        if (suggestions.isEmpty()) add("No Guesses Found", [] {})->setEnabled(false);
+        menu.insertSeparator(first);
+    }
+    add("Learn Spelling", [this, w = word->Word] { emit LearnWordRequested(w); });
+    add("Ignore Spelling", [this, w = word->Word] { emit IgnoreWordRequested(w); });
+    menu.insertSeparator(first);
+}
+
 void TManuscriptMemo::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    AddSpellingItems(*menu, event->pos());
     for (QAction* action : menu->actions()) {
         const bool undo = action->objectName() == QLatin1String("edit-undo");
         if (!undo && action->objectName() != QLatin1String("edit-redo")) continue;

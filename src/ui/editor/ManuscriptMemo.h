@@ -21,6 +21,10 @@
 #include <optional>
 #include <string>
 
+class QMenu;
+class TMsSpeller;
+struct TWordSpan;
+
 class TManuscriptMemo : public QTextEdit {
     Q_OBJECT
 public:
@@ -89,6 +93,25 @@ public:
     void ForgetUndo();
     const TMemoUndo& UndoHistory() const { return History; } // read-only inspection
 
+    // ---- writing aids ----
+    // The speller that judges the words (owned by whoever sets it; null: none).
+    void SetSpeller(TMsSpeller* speller);
+    TMsSpeller* Speller() const { return FSpeller; }
+    // Refused words underlined as the writer types; a changed value restyles everything once.
+    bool CheckSpelling() const { return FCheckSpelling; }
+    void SetCheckSpelling(bool check);
+    // Curly quotes and dashes while typing (never on paste); each is its own
+    // step of the undo history, so Undo gives the straight character back.
+    bool SmartQuotes() const { return FSmartQuotes; }
+    void SetSmartQuotes(bool on) { FSmartQuotes = on; }
+    bool SmartDashes() const { return FSmartDashes; }
+    void SetSmartDashes(bool on) { FSmartDashes = on; }
+    // The refused word at a UTF-16 position (whether or not underlines are
+    // shown), its Start a document position.
+    std::optional<TWordSpan> MisspeltWordAt(int position16) const;
+    // Replaces units start..start+length (a word) as one undo step, selecting nothing.
+    void ReplaceWord(int start16, int length16, const QString& text);
+
     // What the timers do when they fire.
     void StyleTimerTimer();
     void CaretTimerTimer();
@@ -109,6 +132,9 @@ signals:
     // units gave way to `added` units. A start of -1 is a change that cannot be
     // followed by position (the whole text set anew): read the text whole.
     void TextEdited(int start, int removed, int added);
+    // The writer chose Learn Spelling or Ignore Spelling for a word in the context menu.
+    void LearnWordRequested(const QString& word);
+    void IgnoreWordRequested(const QString& word);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -134,6 +160,8 @@ private:
     void SetProperty(bool& field, bool value);
     void ClearStyles();
     QString RawText() const;
+    void SubstituteTyped();
+    void AddSpellingItems(QMenu& menu, const QPoint& at);
 
     int FFirstLineIndent = 28;
     bool FShowMarks = false;
@@ -142,6 +170,11 @@ private:
     int FLineSpacing = 100;
     int FBlockIndent = 36;
     bool FRevealAtCursor = false;
+    TMsSpeller* FSpeller = nullptr;
+    bool FCheckSpelling = false;
+    bool FSmartQuotes = false;
+    bool FSmartDashes = false;
+    int TypingAt = -1; // while the immediate restyle of a typed key runs: the caret
 
     QTimer StyleTimer;       // 400 ms after the last change: the delayed restyle
     QTimer CaretTimer;       // 150 ms: the caret's paragraph, for RevealAtCursor
@@ -162,7 +195,8 @@ private:
     // Who is changing the text, so the change report knows what to do with it.
     enum TChanger { chWriter, chProgram, chReplace, chHistory };
     TChanger Changer = chWriter;
-    bool TypingKey = false; // a key that types, deletes or starts a paragraph
+    bool TypingKey = false;    // a key that types, deletes or starts a paragraph
+    bool Substituting = false; // a typed character becoming its curly or dashed form
     TGapText Shadow;
     TMemoUndo History;
     bool RunOpen = false; // the last recorded step may be continued by typing

@@ -35,11 +35,11 @@ qsizetype UnitsOf(const TUndoStep& step) {
 TMemoUndo::TMemoUndo(int maxSteps, qsizetype maxUnits)
     : MaxSteps(std::max(maxSteps, 1)), MaxUnits(std::max<qsizetype>(maxUnits, 0)) {}
 
-void TMemoUndo::Record(int pos, const QString& removed, const QString& inserted, bool run) {
+void TMemoUndo::Record(int pos, const QString& removed, const QString& inserted, bool run, bool substituted) {
     for (const TUndoStep& step : Redos)
         HeldUnits -= UnitsOf(step);
     Redos.clear();
-    if (run && !Undos.empty()) {
+    if (run && !substituted && !Undos.empty()) {
         TUndoStep& last = Undos.back();
         const qsizetype before = UnitsOf(last);
         if (Join(last, pos, removed, inserted)) {
@@ -48,7 +48,7 @@ void TMemoUndo::Record(int pos, const QString& removed, const QString& inserted,
             return;
         }
     }
-    Undos.push_back({pos, removed, inserted});
+    Undos.push_back({pos, removed, inserted, substituted});
     HeldUnits += UnitsOf(Undos.back());
     DropOldest();
 }

@@ -15,6 +15,9 @@ struct TUndoStep {
     int Pos = 0;
     QString Removed;
     QString Inserted;
+    // Typing turned into something else (a curly quote): undone, the caret
+    // stays after what was typed instead of selecting it.
+    bool Substituted = false;
 };
 
 class TMemoUndo {
@@ -30,7 +33,7 @@ public:
 
     // Records a change. With run set, a change at the end of the last recorded
     // step (typing on, deleting back or forward) joins that step.
-    void Record(int pos, const QString& removed, const QString& inserted, bool run);
+    void Record(int pos, const QString& removed, const QString& inserted, bool run, bool substituted = false);
     bool CanUndo() const { return !Undos.empty(); }
     bool CanRedo() const { return !Redos.empty(); }
     const TUndoStep& NextUndo() const { return Undos.back(); }

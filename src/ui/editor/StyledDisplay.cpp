@@ -1,5 +1,7 @@
 #include "StyledDisplay.h"
 
+#include "spelling/msSpelling.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -65,7 +67,7 @@ QTextBlockFormat ParagraphStyle(TParaKind kind, int tabs, int numberWidth, const
 
 // The formats of one styling call, made once.
 struct TPalette {
-    QTextCharFormat ShownMark, HiddenMark, Divider, Found;
+    QTextCharFormat ShownMark, HiddenMark, Divider, Found, Misspelt;
     QHash<TFmt, QTextCharFormat> Text; // by format word, made on first use
 
     explicit TPalette(const TDisplayOptions& o) {
@@ -83,6 +85,8 @@ struct TPalette {
         }
         Found.setBackground(FoundBackground());
         Found.setForeground(FoundForeground());
+        Misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        Misspelt.setUnderlineColor(MisspeltColour());
     }
 
     const QTextCharFormat& Of(TFmt fmt) {
@@ -193,6 +197,9 @@ QColor FoundBackground() {
 QColor FoundForeground() {
     return RGBColour(0xFFFFFF);
 }
+QColor MisspeltColour() {
+    return QColor(Qt::red);
+}
 QColor RGBColour(uint32_t rgb) {
     return QColor(int((rgb >> 16) & 255), int((rgb >> 8) & 255), int(rgb & 255));
 }
@@ -231,6 +238,12 @@ int StyleParagraphs(QTextDocument* doc, const TParaInfos& layout, int first, int
 
             const bool reveal = options.ShowMarks || i == options.CaretPara;
             TRanges ranges = InlineFormats(para, info.Kind, reveal, baseFont != nullptr, palette);
+            if (options.Speller && info.Kind != plDivider) {
+                const int typing = options.TypingAt >= 0 ? options.TypingAt - block.position() : -1;
+                const auto judge = [&](const QString& word) { return options.Speller->IsCorrect(word); };
+                for (const TWordSpan& w : Misspellings(para, judge, typing))
+                    ranges.append({w.Start, w.Len, palette.Misspelt});
+            }
             if (options.FoundLen > 0) {
                 const int from = std::max(options.FoundStart, block.position());
                 const int to =

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class QFont;
+class TMsSpeller;
 class QTextDocument;
 class QTextEdit;
 class QWidget;
@@ -31,12 +32,15 @@ struct TDisplayOptions {
     int32_t FoundStart = 0;        // 0-based UTF-16
     int32_t FoundLen = 0;          // 0 or less: no hit
     double Hang[4] = {0, 0, 0, 0}; // [1..3]: list numbers of 1, 2, 3 digits with ". "
+    TMsSpeller* Speller = nullptr; // words it refuses get the red wavy underline; null: none
+    int32_t TypingAt = -1;         // a word ending here (0-based UTF-16) is being typed: not judged yet
 };
 
 // The colours of the page.
 QColor MarkColour();      // shown marks and divider lines
 QColor FoundBackground(); // the found hit
 QColor FoundForeground();
+QColor MisspeltColour(); // the wavy underline of a refused word
 QColor RGBColour(uint32_t rgb);
 
 // Styles paragraphs first..last of layout, whose starts are document

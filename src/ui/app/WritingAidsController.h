@@ -1,0 +1,112 @@
+// The writing aids of the two pane editors: spelling as the writer types (one
+// speller for the run, its personal list in the settings folder), the
+// spelling panel and Check Document Now, curly quotes and dashes while typing,
+// clearing the editors' undo, and reading aloud with its button on the icon bar.
+//
+// Grammar checking and automatic correction have no service on this system:
+// their settings are kept, and the commands say so.
+#pragma once
+
+#include "Speaker.h"
+#include "spelling/msSpelling.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class TAppSettings;
+class TBarButton;
+class TManuscriptMemo;
+class TPanesController;
+class TSpellingPanel;
+
+// The five switches of the settings, as one value.
+struct TWritingAids {
+    bool SpellAsYouType = true;
+    bool GrammarCheck = false;
+    bool AutoCorrect = false;
+    bool SmartQuotes = false;
+    bool SmartDashes = false;
+    bool operator==(const TWritingAids&) const = default;
+};
+TWritingAids WritingAidsOf(const TAppSettings& settings);
+
+struct TWritingAidsParts {
+    TAppSettings& Settings;
+    TPanesController& Panes;
+    TManuscriptMemo& SceneMemo;
+    TManuscriptMemo& NotesMemo;
+    TBarButton* SpeakButton = nullptr;   // the icon bar's read-aloud button, if any
+    std::unique_ptr<ISpeaker> Speaker;   // null: Qt TextToSpeech
+    std::unique_ptr<TMsSpeller> Speller; // null: the locale's dictionary
+};
+
+class TWritingAidsController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int SpeechTick = 400; // ms between looks at the speaker
+    static constexpr int QuietTicks = 5;   // ticks before the speaker is asked at all
+
+    TWritingAidsController(TWritingAidsParts parts, QWidget* window);
+    ~TWritingAidsController() override;
+
+    // The platform has these services here (spelling, smart typing, speech).
+    static bool WritingAidsAvailable() { return true; }
+    static bool GrammarAvailable() { return false; }
+    static bool AutoCorrectAvailable() { return false; }
+
+    // Gives both editors the switches of the settings, each only when its value
+    // differs from what was applied last (a changed spelling switch restyles the
+    // whole text once; the same values again cost nothing). The Settings dialog
+    // calls it after OK, once it has set the fields.
+    void ApplyWritingAids();
+    // Both editors forget their undo history.
+    void ForgetUndo();
+
+    // The editor the spelling and speech commands use; null when neither is enabled.
+    TManuscriptMemo* SpellingMemo() const;
+    void SpellingItemClick();
+    void CheckDocItemClick();
+
+    // Reading aloud. From the menu it starts once the menu has closed; the
+    // bar's button starts it at once.
+    void StartSpeakingItemClick();
+    void StartSpeakingLater();
+    void StopSpeakingItemClick();
+    void ShowSpeaking(bool speaking);
+    void SpeechTimerTick();
+    bool Speaking() const { return SpeechTimer.isActive(); }
+
+    TMsSpeller& Speller() { return *FSpeller; }
+    TSpellingPanel* SpellingPanel() const { return Panel; }
+    // Learn Spelling and Ignore Spelling, from the context menu or the panel;
+    // both editors are judged again.
+    void LearnWord(const QString& word);
+    void IgnoreWord(const QString& word);
+
+signals:
+    // A short report for status panel 1.
+    void Status(const QString& text);
+
+private:
+    void Recheck();
+    std::optional<TWordSpan> NextMisspelling(TManuscriptMemo* memo, int from16) const;
+    void SelectWord(TManuscriptMemo* memo, const TWordSpan& word);
+    void PanelFindNext();
+    void PanelChange();
+    void ShowInPanel(const std::optional<TWordSpan>& word);
+
+    TWritingAidsParts P;
+    QWidget* Window;
+    std::unique_ptr<ISpeaker> FSpeaker;
+    std::unique_ptr<TMsSpeller> FSpeller;
+    std::optional<TWritingAids> Applied;
+    QTimer SpeechTimer;
+    int Ticks = 0;
+    TSpellingPanel* Panel = nullptr;
+    QPointer<TManuscriptMemo> PanelMemo;
+    std::optional<int> PanelStart; // the word the panel shows (UTF-16 in PanelMemo)
+};

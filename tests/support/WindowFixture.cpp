@@ -51,6 +51,18 @@ TMainForm& TWindowFixture::Open(const std::string& book) {
     return *Form;
 }
 
+TMsNode* NodeTitled(TMsProject& book, const QString& title) {
+    if (title == "Story") return book.Root();
+    if (title == "Research Notes") return book.Research();
+    if (title == "Unused Material") return book.Unused();
+    TMsNode* found = nullptr;
+    for (TMsNode* root : {book.Root(), book.Research(), book.Unused()})
+        ForEachNode(root, [&](TMsNode* n) {
+            if (!found && n != root && QString::fromStdString(n->Title()) == title) found = n;
+        });
+    return found;
+}
+
 void Settle(int milliseconds) {
     QCoreApplication::processEvents();
     if (milliseconds > 0) QTest::qWait(milliseconds);

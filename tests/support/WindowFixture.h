@@ -76,3 +76,7 @@ private:
 
 // Runs the window's pending deferred steps and paints.
 void Settle(int milliseconds = 0);
+
+// The item titled so, anywhere in the book, the first in tree order; the roots
+// by their captions ("Story", "Research Notes", "Unused Material").
+TMsNode* NodeTitled(TMsProject& book, const QString& title);

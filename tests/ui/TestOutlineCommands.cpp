@@ -58,18 +58,7 @@ struct TFixture {
 
     TMsProject& Book() { return Form->Project(); }
 
-    // The item titled so, anywhere in the book; the roots by their captions.
-    TMsNode* N(const QString& title) {
-        if (title == "Story") return Book().Root();
-        if (title == "Research Notes") return Book().Research();
-        if (title == "Unused Material") return Book().Unused();
-        TMsNode* found = nullptr;
-        for (TMsNode* root : {Book().Root(), Book().Research(), Book().Unused()})
-            ForEachNode(root, [&](TMsNode* n) {
-                if (!found && n != root && Q(n->Title()) == title) found = n;
-            });
-        return found;
-    }
+    TMsNode* N(const QString& title) { return NodeTitled(Book(), title); }
 
     // Selects the items titled so, the first one current; none clears the selection.
     void Select(const QStringList& titles) {

@@ -47,19 +47,6 @@ TDocPara Rule() {
     return p;
 }
 
-// Kind, title and text of every item under the three roots, depth first.
-std::vector<std::string> Outline(const TMsProject& project) {
-    std::vector<std::string> lines;
-    for (TMsNode* root : {project.Root(), project.Unused()}) {
-        for (int i = 0; i < root->GetChildCount(); ++i)
-            ForEachNode(root->GetChild(i), [&](TMsNode* n) {
-                lines.push_back(KindWord(n->Kind()) + " " + n->Title() +
-                                (n->Text().empty() ? "" : " | " + n->Text()));
-            });
-    }
-    return lines;
-}
-
 struct TBuilt {
     std::vector<std::string> Outline;
     TDocxImportStats Stats;
@@ -71,7 +58,7 @@ TBuilt Build(const TDocParas& paras, bool emptyLinesEndScenes = false) {
     options.EmptyLinesEndScenes = emptyLinesEndScenes;
     TBuilt built;
     BuildBook(paras, project, options, built.Stats);
-    built.Outline = Outline(project);
+    built.Outline = StoryOutline(project);
     return built;
 }
 
@@ -236,7 +223,7 @@ TEST_F(DocxImportTest, ADocumentBecomesABook) {
                        "<cp:coreProperties xmlns:cp=\"c\" xmlns:dc=\"d\"><dc:title> The Novel </dc:title>"
                        "<dc:creator>\n Jane Doe </dc:creator></cp:coreProperties>");
     Import(parts);
-    EXPECT_EQ(Outline(Project),
+    EXPECT_EQ(StoryOutline(Project),
               (TLines{"chapter Chapter One", "scene Scene 1 | <- It was *dark*.", "scene Scene 2 | <- Later.",
                       "chapter Chapter Two", "scene Scene 1 | <- End.",
                       "scene Before the first chapter | <- My Novel"}));
@@ -258,7 +245,7 @@ TEST_F(DocxImportTest, DamagedOptionalPartsAreNoReason) {
     // Without the styles the heading is a plain line, and chapters come from its words.
     EXPECT_EQ(Stats.FoundFrom, "lines beginning \"Chapter\"");
     EXPECT_EQ(Stats.Author, "");
-    EXPECT_EQ(Outline(Project), (TLines{"chapter Chapter One", "scene Scene 1 | <- x"}));
+    EXPECT_EQ(StoryOutline(Project), (TLines{"chapter Chapter One", "scene Scene 1 | <- x"}));
 }
 
 TEST_F(DocxImportTest, RefusesWhatIsNoWordDocument) {
@@ -345,7 +332,7 @@ TEST_F(DocxImportTest, DeepNestingIsRefusedNotRecursedInto) {
     // Within the limit (the document, its body and the paragraph's own levels count too).
     Import({{"word/document.xml",
              DocumentXml(nested(120, "<w:sdt><w:sdtContent>", "</w:sdtContent></w:sdt>"))}});
-    EXPECT_EQ(Outline(Project), (TLines{"chapter Chapter 1", "scene Scene 1 | <- deep"}));
+    EXPECT_EQ(StoryOutline(Project), (TLines{"chapter Chapter 1", "scene Scene 1 | <- deep"}));
     const std::string refused =
         "This file can't be read as a Word document (word/document.xml, line 2: its elements "
         "are nested more than 256 levels deep)";
@@ -450,7 +437,7 @@ TEST_F(DocxImportTest, TheNewBookGoesBesideTheDocument) {
     EXPECT_EQ(saved.Title(), "Novel");
     EXPECT_EQ(saved.FontName(), "Georgia");
     EXPECT_EQ(saved.FontSize(), 14);
-    EXPECT_EQ(Outline(saved), (TLines{"chapter Chapter 1", "scene Scene 1 | <- x"}));
+    EXPECT_EQ(StoryOutline(saved), (TLines{"chapter Chapter 1", "scene Scene 1 | <- x"}));
     EXPECT_TRUE(saved.Warnings().empty());
 }
 

@@ -106,19 +106,6 @@ std::string FlatOdt() {
 )";
 }
 
-// Kind, title and text of every item of the story and Unused Material, depth first.
-std::vector<std::string> Outline(const TMsProject& project) {
-    std::vector<std::string> lines;
-    for (TMsNode* root : {project.Root(), project.Unused()}) {
-        for (int i = 0; i < root->GetChildCount(); ++i)
-            ForEachNode(root->GetChild(i), [&](TMsNode* n) {
-                lines.push_back(KindWord(n->Kind()) + " " + n->Title() +
-                                (n->Text().empty() ? "" : " | " + n->Text()));
-            });
-    }
-    return lines;
-}
-
 // Each test makes only its own document: ctest runs every test in a process of its own.
 class DocxInteropTest : public ::testing::Test {
 protected:
@@ -134,7 +121,7 @@ TEST_F(DocxInteropTest, APandocDocument) {
     TMsProject project;
     TDocxImportStats stats;
     ImportDocx(Scratch / "pandoc.docx", project, {}, stats);
-    EXPECT_EQ(Outline(project),
+    EXPECT_EQ(StoryOutline(project),
               (std::vector<std::string>{
                   "part Part One",
                   "chapter The Arrival",
@@ -167,7 +154,7 @@ TEST_F(DocxInteropTest, ALibreOfficeDocument) {
     TDocxImportStats stats;
     ImportDocx(Scratch / "office.docx", project, {}, stats);
     EXPECT_EQ(
-        Outline(project),
+        StoryOutline(project),
         (std::vector<std::string>{
             "chapter Chapter One",
             "scene Scene 1 | <- Plain *italic* **bold** __under__ {red}red{/red} {=yellow}marked{/=yellow}.\n"

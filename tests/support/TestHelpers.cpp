@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "model/msProject.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -7,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,4 +99,16 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& args
     run.Out = ReadAll(outPath);
     run.Err = ReadAll(errPath);
     return run;
+}
+
+std::vector<std::string> StoryOutline(const TMsProject& project) {
+    std::vector<std::string> lines;
+    for (TMsNode* root : {project.Root(), project.Unused()}) {
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            ForEachNode(root->GetChild(i), [&](TMsNode* n) {
+                lines.push_back(KindWord(n->Kind()) + " " + n->Title() +
+                                (n->Text().empty() ? "" : " | " + n->Text()));
+            });
+    }
+    return lines;
 }

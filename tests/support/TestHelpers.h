@@ -25,6 +25,11 @@ void WriteAll(const std::string& path, const std::string& bytes);
 // Names in a folder, sorted; empty when the folder is missing.
 std::vector<std::string> ListDir(const std::string& path);
 
+class TMsProject;
+// Kind, title and text of every item of the story and Unused Material, depth
+// first, one line each: what an import made of a document.
+std::vector<std::string> StoryOutline(const TMsProject& project);
+
 // What a program printed and how it ended (128 + signal when a signal ended it).
 struct TRun {
     int Code = -1;

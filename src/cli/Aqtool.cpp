@@ -1,8 +1,8 @@
 // aqtool: Alderquill's jobs on a book folder from a terminal.
 // Exit codes: 0 done, 1 the job failed (the reason is on standard error),
 // 2 the command was called wrongly. check answers 1 when it found places.
-#include "Commands.h"
 #include "CliArgs.h"
+#include "Commands.h"
 
 #include <QCoreApplication>
 #include <cstring>

@@ -1,7 +1,7 @@
 // aqtool's snapshot commands: backup (a checked snapshot, then pruning, as the
 // window's Back Up Now does) and verify (the full check of any snapshot).
-#include "Commands.h"
 #include "CliArgs.h"
+#include "Commands.h"
 
 #include "backup/msBackup.h"
 #include "model/msSafeFile.h"

@@ -1,8 +1,8 @@
 // aqtool's book commands: new, info, import-text.
-#include "Commands.h"
-#include "lifecycle/msBookLock.h"
 #include "CliArgs.h"
 #include "CliJson.h"
+#include "Commands.h"
+#include "lifecycle/msBookLock.h"
 
 #include "import/msTextImport.h"
 #include "model/msBookPaths.h"
@@ -81,8 +81,9 @@ void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
 TBookLock LockBookForChanges(const std::string& book) {
     TBookLock lock;
     if (!lock.Acquire(ExcludeTrailingSeparator(book)))
-        throw EMsProject("The book is open in Alderquill. Close it there first, so that neither overwrites the "
-                         "other's changes.");
+        throw EMsProject(
+            "The book is open in Alderquill. Close it there first, so that neither overwrites the "
+            "other's changes.");
     return lock;
 }
 

@@ -1,7 +1,7 @@
 // aqtool import-docx: a Word document made into a new book, and the report of
 // what was found in it.
-#include "Commands.h"
 #include "CliArgs.h"
+#include "Commands.h"
 
 #include "import/msDocxImport.h"
 #include "model/msBookPaths.h"

@@ -1,8 +1,8 @@
 // aqtool's export command: the manuscript, or with --notes the notes document,
 // as a Word document or a PDF, as the Export dialog and the Export Notes
 // window make them, from the book's own export settings and ticks.
-#include "Commands.h"
 #include "CliArgs.h"
+#include "Commands.h"
 
 #include "export/msDocx.h"
 #include "export/msExportModel.h"

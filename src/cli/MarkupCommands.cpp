@@ -1,8 +1,8 @@
 // aqtool's markup commands: runs (how each paragraph is read) and plain (the
 // manuscript's text without markup).
-#include "Commands.h"
 #include "CliArgs.h"
 #include "CliJson.h"
+#include "Commands.h"
 
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"

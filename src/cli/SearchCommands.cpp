@@ -1,9 +1,9 @@
 // aqtool's search commands: search (every match in the book, one line each)
 // and replace (a snapshot first, then every match replaced and the book saved).
 // Both search every item in book order, containers' own texts included.
+#include "CliArgs.h"
 #include "Commands.h"
 #include "lifecycle/msBookLock.h"
-#include "CliArgs.h"
 
 #include "backup/msBackup.h"
 #include "model/msProject.h"

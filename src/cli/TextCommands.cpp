@@ -1,8 +1,8 @@
 // aqtool's text tools over the whole story: check (the places where speech
 // marks look unbalanced, as the results window lists them) and tidy (stray
 // spaces removed after a snapshot, as Tidy Spaces... does).
-#include "Commands.h"
 #include "CliArgs.h"
+#include "Commands.h"
 
 #include "backup/msBackup.h"
 #include "lifecycle/msBookLock.h"

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "backup/msBackup.h"
-#include "model/msBookPaths.h"
 #include "lifecycle/msBookLock.h"
+#include "model/msBookPaths.h"
 #include "model/msProject.h"
 
 #include <filesystem>
@@ -181,7 +181,8 @@ TEST(AqtoolReplaceTest, FailuresLeaveTheBookAsItWas) {
         {"the book is open in the window",
          {"cat", "dog"},
          "",
-         "aqtool replace: The book is open in Alderquill. Close it there first, so that neither overwrites the "
+         "aqtool replace: The book is open in Alderquill. Close it there first, so that neither overwrites "
+         "the "
          "other's changes.\n",
          true},
     };

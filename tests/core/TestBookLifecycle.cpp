@@ -1,13 +1,13 @@
 // The book's lifecycle without a window: opening, new books, saving and the
 // autosave countdown, backups, and closing, with the questions answered by a
 // script and the countdown fired by the test.
+#include "TestHelpers.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "settings/msSettings.h"
-#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -186,9 +186,10 @@ TEST_F(TLifecycleTest, ABookOpenInAnotherCopyIsRefused) {
     TAppSettings secondSettings(Dir / "settings-2");
     TBookLifecycle other(second, secondSettings, secondWindow, secondWindow, secondWindow, Jobs);
     EXPECT_FALSE(other.OpenBook(path));
-    EXPECT_EQ(secondWindow.Said,
-              std::vector<std::string>{
-                  "\"Shared\" is open in another copy of Alderquill.\nClose it there, or open another book."});
+    EXPECT_EQ(
+        secondWindow.Said,
+        std::vector<std::string>{
+            "\"Shared\" is open in another copy of Alderquill.\nClose it there, or open another book."});
     EXPECT_TRUE(second.Folder().empty());
     // Opening another book lets it go.
     ASSERT_TRUE(Life->OpenBook(MakeBook("Next.aqproj")));
@@ -218,7 +219,8 @@ TEST_F(TLifecycleTest, NewBooksAreStagedAndNamedAsChosen) {
         EXPECT_NE(name[0], '.') << name;
 
     EXPECT_FALSE(Life->CreateNewBook(Dir / "Novel.aqproj"));
-    EXPECT_EQ(Window.Said.back(), "Something called \"Novel.aqproj\" is already there. Please choose another name.");
+    EXPECT_EQ(Window.Said.back(),
+              "Something called \"Novel.aqproj\" is already there. Please choose another name.");
     EXPECT_EQ(Book.Folder(), Dir / "Novel.aqproj");
 }
 

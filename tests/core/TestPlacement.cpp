@@ -116,9 +116,9 @@ TEST(Placement, TheSelectionAfterADeleteIsNeverADeletedItem) {
         std::vector<const char*> Deleted;
         const char* Next;
     } cases[] = {
-        {{"Scene 1"}, "Scene 2"},        // the next sibling
-        {{"Scene 2"}, "Scene 1"},        // the last: the one before
-        {{"Old Scene"}, "Old Chapter"},  // the only child: its parent
+        {{"Scene 1"}, "Scene 2"},       // the next sibling
+        {{"Scene 2"}, "Scene 1"},       // the last: the one before
+        {{"Old Scene"}, "Old Chapter"}, // the only child: its parent
         {{"Scene 1", "Scene 2"}, "Chapter 1"},
         {{"Chapter 1", "Chapter 2"}, "Part A"},
         {{"Part A", "Chapter 1"}, "Chapter 2"},
@@ -141,8 +141,8 @@ TEST(Placement, TheSelectionAfterADeleteIsNeverADeletedItem) {
 TEST(Placement, OneTableDecidesLoadingAddingAndMoving) {
     TBook b;
     // Moving follows the table, converting kinds on the way.
-    EXPECT_TRUE(b.P.CanMoveTo(b["Idea"], b["Chapter 2"]));  // becomes a scene
-    EXPECT_TRUE(b.P.CanMoveTo(b["Scene 1"], b["Places"]));  // becomes a note
+    EXPECT_TRUE(b.P.CanMoveTo(b["Idea"], b["Chapter 2"])); // becomes a scene
+    EXPECT_TRUE(b.P.CanMoveTo(b["Scene 1"], b["Places"])); // becomes a note
     EXPECT_FALSE(b.P.CanMoveTo(b["Part A"], b["Unused"]));
     EXPECT_FALSE(b.P.CanMoveTo(b["Places"], b["Chapter 1"]));
     EXPECT_FALSE(b.P.CanMoveTo(b["Scene 1"], b["Story"]));

@@ -2,8 +2,8 @@
 // today's figure with and without counts below zero, how numbers are written,
 // and what status panel 0 says for each kind of item.
 #include "TestHelpers.h"
-#include "model/msProject.h"
 #include "lifecycle/msWordCounts.h"
+#include "model/msProject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The running word counts: edits adjust them by the edited item alone, a change
 // of shape recounts, and looking at today's words never changes the book.
+#include "TestHelpers.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
-#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +17,11 @@ struct TTallyBook {
     TMsNode* Cut;
     TTallyBook() {
         Chapter = P.AddChapter("One", -1);
-        Chapter->SetText("Chapter words here");        // 3
+        Chapter->SetText("Chapter words here"); // 3
         Scene = Chapter->AddScene("Scene", -1);
-        Scene->SetText("<- four words in it");         // 4
+        Scene->SetText("<- four words in it"); // 4
         Note = P.AddNote("Note", -1, nullptr);
-        Note->SetText("two notes");                    // 2
+        Note->SetText("two notes"); // 2
         Cut = P.Unused()->AddScene("Cut", -1);
         Cut->SetText("<- five unused words here now"); // 5
         P.SaveAs(Dir / "Tally.aqproj");

@@ -2,9 +2,9 @@
 // kill it must load without warnings, with every text one that was written whole.
 #include "TestHelpers.h"
 
-#include <gtest/gtest.h>
 #include "CrashTexts.h"
 #include "model/msProject.h"
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <random>

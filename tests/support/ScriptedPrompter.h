@@ -27,7 +27,8 @@ public:
     void Error(const QString& text) override { Seen << "Error: " + text; }
     bool YesNo(const QString& text) override { return Answer("YesNo: " + text); }
     bool Confirm(const QString& text) override { return Answer("Confirm: " + text); }
-    bool AskCustom(const QString& caption, const QString& text, const QString& yes, const QString& cancel) override {
+    bool AskCustom(const QString& caption, const QString& text, const QString& yes,
+                   const QString& cancel) override {
         return Answer("Custom: " + caption + " | " + text + " | " + yes + " / " + cancel);
     }
     int AskChoice(const QString& caption, const QString& text, const QStringList& buttons) override {
@@ -39,10 +40,17 @@ public:
     }
     bool AskText(const QString& caption, const QString& prompt, QString& text) override;
     QString ChooseNewBook(const QString& title, const QString&) override { return OneFile("New: " + title); }
-    QString ChooseBookFolder(const QString& message, const QString&) override { return OneFile("Book: " + message); }
-    QStringList ChooseFilesToOpen(const QString& title, const QString&) override { return NextFiles("Open: " + title); }
-    QString ChooseFileToOpen(const QString& title, const QString&) override { return OneFile("Open: " + title); }
-    QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) override {
+    QString ChooseBookFolder(const QString& message, const QString&) override {
+        return OneFile("Book: " + message);
+    }
+    QStringList ChooseFilesToOpen(const QString& title, const QString&) override {
+        return NextFiles("Open: " + title);
+    }
+    QString ChooseFileToOpen(const QString& title, const QString&) override {
+        return OneFile("Open: " + title);
+    }
+    QString ChooseFileToSave(const QString& title, const QString& proposedPath,
+                             const QString& filter) override {
         Proposed = proposedPath;
         Filter = filter;
         return OneFile("Save: " + title);

@@ -199,7 +199,8 @@ private slots:
         f.Click("FindNextButton");
         QCOMPARE(f.Status(), QString("The search pattern has a problem."));
         QCOMPARE(f.Prompter.Seen.size(), 1);
-        QVERIFY2(f.Prompter.Last().startsWith("Error: Search pattern problem: "), qPrintable(f.Prompter.Last()));
+        QVERIFY2(f.Prompter.Last().startsWith("Error: Search pattern problem: "),
+                 qPrintable(f.Prompter.Last()));
         f.Click("NoneButton");
         f.Type("fox");
         f.Click("FindNextButton");
@@ -283,7 +284,8 @@ private slots:
             f.Click("ReplaceAllButton");
             QVERIFY(done.wait(20000));
             QCOMPARE(f.Prompter.Seen.size(), 2);
-            QVERIFY(f.Prompter.Seen[1].startsWith("YesNo: No snapshot of the book could be made before replacing:\n"));
+            QVERIFY(f.Prompter.Seen[1].startsWith(
+                "YesNo: No snapshot of the book could be made before replacing:\n"));
             if (!yes) {
                 QCOMPARE(f.Status(), QString("Nothing was replaced."));
                 QCOMPARE(f.C->Text(), std::string("the last fox"));

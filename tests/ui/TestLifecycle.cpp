@@ -1,19 +1,19 @@
 // The book's lifecycle in the window: the File menu's commands, dropped files,
 // the caption, typing and the autosave countdown, and what reaches the disk
 // when the writer quits or deletes straight after typing.
-#include "WindowFixture.h"
 #include "TestHelpers.h"
+#include "WindowFixture.h"
 #include "app/BookController.h"
+#include "app/ImportCommands.h"
 #include "app/OutlineController.h"
 #include "app/OutlineTree.h"
 #include "app/PanesController.h"
-#include "app/ImportCommands.h"
 #include "app/QtEdge.h"
+#include "app/StatusPanels.h"
 #include "app/UiHelpers.h"
+#include "editor/ManuscriptMemo.h"
 #include "export/msDocx.h"
 #include "export/msExportModel.h"
-#include "app/StatusPanels.h"
-#include "editor/ManuscriptMemo.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 
@@ -70,7 +70,8 @@ private slots:
         QDir().mkpath(Home.Path() + "/Plain folder");
         f.Prompter.Files = {{Home.Path() + "/Plain folder"}, {QString::fromStdString(path + "/project.xml")}};
         form.Actions()[TActionId::OpenItem]->trigger();
-        QCOMPARE(f.Prompter.Last(), QString("Info: That is not a book.\nChoose a book whose name ends in .aqproj."));
+        QCOMPARE(f.Prompter.Last(),
+                 QString("Info: That is not a book.\nChoose a book whose name ends in .aqproj."));
         form.Actions()[TActionId::OpenItem]->trigger();
         QCOMPARE(f.Book().Folder(), path);
         QCOMPARE(Status(form), QString::fromStdString("Opened " + path));
@@ -140,9 +141,8 @@ private slots:
 
     void aDeletedSceneGoesToTheTrashWithWhatWasJustTyped() {
         TWindowFixture f(Home);
-        const std::string path = f.MakeBook("Trash.aqproj", [](TMsProject& p) {
-            p.GetChapter(0)->AddScene("Scene 2", -1);
-        });
+        const std::string path =
+            f.MakeBook("Trash.aqproj", [](TMsProject& p) { p.GetChapter(0)->AddScene("Scene 2", -1); });
         TMainForm& form = f.Open(path);
         form.show();
         TMsNode* scene = f.Book().GetChapter(0)->GetChild(0);
@@ -151,8 +151,10 @@ private slots:
         Type(form.SceneMemo(), "last words");
         f.Prompter.Answers = {true};
         form.Actions()[TActionId::DeleteItem]->trigger();
-        QCOMPARE(f.Prompter.Last(),
-                 QString("YesNo: Delete the scene \"Scene 1\"?\n\nA copy is kept in the book's \"trash\" folder."));
+        QCOMPARE(
+            f.Prompter.Last(),
+            QString(
+                "YesNo: Delete the scene \"Scene 1\"?\n\nA copy is kept in the book's \"trash\" folder."));
         QVERIFY(form.Books().Lifecycle().SaveNow());
         QCOMPARE(ReadFileBytes(path + "/trash/content/" + id + ".txt"), std::string("<- last words"));
         QVERIFY(!PathExists(path + "/content/" + id + ".txt"));
@@ -180,11 +182,13 @@ private slots:
         QCOMPARE(f.Book().Folder(), made);
         QCOMPARE(f.Book().GetChapterCount(), 2);
         QCOMPARE(f.Book().GetChapter(1)->GetChild(0)->Text(), std::string("<- And ended there."));
-        QVERIFY(f.Prompter.Seen.contains(
-            "Choice: Import Word Document | New scenes will start at each line of ***, * * *, ###, +++ or ~~~.\n\n"
-            "What should happen to EMPTY lines in the document? | Keep them as empty lines / Start a new scene at "
-            "each one / Cancel"));
-        QVERIFY2(f.Prompter.Last().startsWith("Info: \"Draft.docx\" is now a book with 2 chapter(s) and 2 scene(s)."),
+        QVERIFY(f.Prompter.Seen.contains("Choice: Import Word Document | New scenes will start at each line "
+                                         "of ***, * * *, ###, +++ or ~~~.\n\n"
+                                         "What should happen to EMPTY lines in the document? | Keep them as "
+                                         "empty lines / Start a new scene at "
+                                         "each one / Cancel"));
+        QVERIFY2(f.Prompter.Last().startsWith(
+                     "Info: \"Draft.docx\" is now a book with 2 chapter(s) and 2 scene(s)."),
                  qPrintable(f.Prompter.Last()));
         QVERIFY(f.Prompter.Last().endsWith("The book is saved as:\n" + QString::fromStdString(made)));
 
@@ -202,8 +206,10 @@ private slots:
         f.Prompter.Files = {{Home.Path() + "/Notes.docx"}};
         f.Prompter.Choices = {0};
         form.Actions()[TActionId::ImportItem]->trigger();
-        QVERIFY2(f.Prompter.Last().startsWith("Error: The document could not be imported:\nThis file can't be read as a Word document ("),
-                 qPrintable(f.Prompter.Last()));
+        QVERIFY2(
+            f.Prompter.Last().startsWith(
+                "Error: The document could not be imported:\nThis file can't be read as a Word document ("),
+            qPrintable(f.Prompter.Last()));
         QVERIFY(!QFileInfo::exists(Home.Path() + "/Notes.aqproj"));
         QCOMPARE(f.Book().Folder(), U(Home.Path() + "/Draft 2.aqproj"));
     }

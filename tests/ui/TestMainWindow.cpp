@@ -65,10 +65,11 @@ private slots:
         using enum TActionId;
         TWindowFixture f(Home);
         TMainForm& form = f.Open();
-        for (TActionId id : {NewItem, OpenItem, SaveItem, MenuExport, NotesDocItem, TidyItem, AboutItem,
-                             HelpItem, QuitItem, BoldItem, NoColourItem, CentreItem, IndentItem,
-                             MenuCopyPlain, ShowNotesItem, ActualSizeItem, SettingsItem, SpellingItem,
-                             CheckDocItem, StartSpeakingItem, StopSpeakingItem})
+        for (TActionId id :
+             {NewItem,      OpenItem,          SaveItem,        MenuExport,     NotesDocItem, TidyItem,
+              AboutItem,    HelpItem,          QuitItem,        BoldItem,       NoColourItem, CentreItem,
+              IndentItem,   MenuCopyPlain,     ShowNotesItem,   ActualSizeItem, SettingsItem, SpellingItem,
+              CheckDocItem, StartSpeakingItem, StopSpeakingItem})
             QVERIFY2(form.Actions()[id]->isEnabled(), qPrintable(form.Actions()[id]->objectName()));
     }
 

@@ -3,11 +3,11 @@
 #include "WindowFixture.h"
 #include "app/FindCommands.h"
 #include "app/UiHelpers.h"
-#include "search/FindUnit.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msCombined.h"
 #include "model/msProject.h"
 #include "model/msText.h"
+#include "search/FindUnit.h"
 
 #include <QFile>
 #include <QLabel>

@@ -274,7 +274,9 @@ private slots:
             f.Select(c.Selected);
             QVERIFY2(f.Run(c.Action).isEmpty(), c.Name);
             QVERIFY2(f.Titles(f.N(c.Parent)) == c.After, c.Name);
-            QVERIFY2(f.Form->Outline().SelectedNode() && Q(f.Form->Outline().SelectedNode()->Title()) == c.Title, c.Name);
+            QVERIFY2(f.Form->Outline().SelectedNode() &&
+                         Q(f.Form->Outline().SelectedNode()->Title()) == c.Title,
+                     c.Name);
         }
     }
 
@@ -342,7 +344,8 @@ private slots:
         f.Type(QString(70, QChar('n')));
         TMsNode* chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
         QCOMPARE(Q(chapter->Title()), QString(60, QChar('n')));
-        QCOMPARE(f.Form->Status().Text(1), QString("A name can be up to 60 characters; the rest was left off."));
+        QCOMPARE(f.Form->Status().Text(1),
+                 QString("A name can be up to 60 characters; the rest was left off."));
     }
 
     void aDoubleClickRenamesTheItem() {
@@ -365,7 +368,8 @@ private slots:
             f.Select({root});
             // Called directly: the menu item itself is disabled for a root.
             f.Form->Outline().RenameClick();
-            QCOMPARE(f.Shown(), QStringList{"Story, Research Notes and Unused Material always keep their names."});
+            QCOMPARE(f.Shown(),
+                     QStringList{"Story, Research Notes and Unused Material always keep their names."});
             QVERIFY(!f.Editor());
         }
     }
@@ -468,12 +472,7 @@ private slots:
              "Part One",
              "Deleted 2 chapters"},
             {"two scenes", {"a", "b"}, true, "Delete these 2 scenes?", "c", "Deleted 2 scenes"},
-            {"two notes",
-             {"Bath", "Loose"},
-             true,
-             "Delete these 2 notes?",
-             "Pic",
-             "Deleted 2 notes"},
+            {"two notes", {"Bath", "Loose"}, true, "Delete these 2 notes?", "Pic", "Deleted 2 notes"},
         };
         for (const TCase& c : cases) {
             TFixture f(Home);

@@ -643,7 +643,8 @@ TSnapshotCheck VerifySnapshot(const std::string& path) {
 
 std::string CreateSnapshotOnce(const std::string& bookFolder, const std::string& backupFolder,
                                TSnapshotTime time) {
-    if (!DirectoryExists(bookFolder)) throw EMsBookMissing("Project folder " + Quoted(bookFolder) + " not found");
+    if (!DirectoryExists(bookFolder))
+        throw EMsBookMissing("Project folder " + Quoted(bookFolder) + " not found");
     const std::string folder = ExcludeTrailingSeparator(backupFolder);
     RefuseFolderInsideBook(bookFolder, folder);
     EnsureDir(folder);

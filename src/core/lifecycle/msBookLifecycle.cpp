@@ -83,7 +83,8 @@ bool TBookLifecycle::OpenLastBook(std::string& missingBook) {
 
 bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     // Unsaved edits are never thrown away without asking.
-    if (!SaveNow() && !Prompter.AskYesNo("Your latest changes could not be saved.\nOpen the other book anyway?"))
+    if (!SaveNow() &&
+        !Prompter.AskYesNo("Your latest changes could not be saved.\nOpen the other book anyway?"))
         return false;
     const auto [folder, renamed] = WithCurrentExtension(ExcludeTrailingSeparator(chosenFolder));
     TBookLock lock;
@@ -117,9 +118,10 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
             Book.MarkFirstLines();
             SaveNow();
         } else {
-            Prompter.Inform("This book was written before first lines were marked, and they could not be marked "
-                            "now: no backup of it could be made first.\n" +
-                            before.Failure + "\n\nThe book is open as it was.");
+            Prompter.Inform(
+                "This book was written before first lines were marked, and they could not be marked "
+                "now: no backup of it could be made first.\n" +
+                before.Failure + "\n\nThe book is open as it was.");
         }
     }
     View.ShowBook(FirstItem(Book));
@@ -133,7 +135,8 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     if (renamed) {
         Prompter.Inform(
             "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
-            ExtractFileName(folder) + "\n\nNothing inside it has changed, and its backups are still found as before.");
+            ExtractFileName(folder) +
+            "\n\nNothing inside it has changed, and its backups are still found as before.");
     }
     return true;
 }

@@ -23,7 +23,8 @@ std::string RuntimeFolder() {
     // the variable is missing: aqtool's error output is for the writer.
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
-    if (xdg && *xdg == '/' && ::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) return xdg;
+    if (xdg && *xdg == '/' && ::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        return xdg;
     // Without one, the user's own folder under the temporary folder.
     try {
         return UserTempFolder();

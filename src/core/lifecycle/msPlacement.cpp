@@ -27,9 +27,11 @@ TPlace Refused(const char* why) {
 TPlace ScenePlace(const TMsProject& book, const TMsNode* selected) {
     if (!selected || selected == book.Root()) return Refused("Select a chapter first, then add the scene.");
     if (IsNoteSide(selected))
-        return Refused("Research Notes holds notes rather than scenes.\nUse Book > Add Research Note instead.");
+        return Refused(
+            "Research Notes holds notes rather than scenes.\nUse Book > Add Research Note instead.");
     if (selected->Kind() == nkPart)
-        return Refused("A part holds no scenes: its chapters do.\nSelect a chapter first, then add the scene.");
+        return Refused(
+            "A part holds no scenes: its chapters do.\nSelect a chapter first, then add the scene.");
     if (selected->Kind() == nkScene) return After(selected);
     return AtEnd(selected);
 }

@@ -61,9 +61,9 @@ bool HasCloser(const QString& s, int p, int count);
 bool HasUnderCloser(const QString& s, int p);
 
 struct TParsed {
-    QString Text;   // the plain text
+    QString Text;  // the plain text
     TFmtWords Fmt; // Fmt[i] formats Text[i] (1-based); Fmt[0] = 0
-    TIntArray Pos;  // Pos[i]: 1-based position in the markup of Text[i]'s source; Pos[0] = 0
+    TIntArray Pos; // Pos[i]: 1-based position in the markup of Text[i]'s source; Pos[0] = 0
 };
 TParsed Parse(const QString& markup);
 

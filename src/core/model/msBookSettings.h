@@ -34,7 +34,7 @@ struct TBookSettings {
 // UTF-8, numbers clamped into their range, a blank font name the default.
 std::string CleanFontName(const std::string& name);
 std::string CleanSceneBreak(const std::string& text);
-int32_t ClampFontSize(int32_t points);      // 6..72
+int32_t ClampFontSize(int32_t points);     // 6..72
 int32_t ClampLineSpacing(int32_t percent); // 100..300
 
 // The settings as attributes of the manuscript element. Numbers out of range

@@ -148,8 +148,7 @@ void TMsNode::SetIncludeInExport(bool flag) {
 }
 
 TMsNode* TMsNode::AddScene(const std::string& title, int index) {
-    if (!MayHold(NodeKind, nkScene))
-        throw EMsProject("Scenes can only be added to a chapter");
+    if (!MayHold(NodeKind, nkScene)) throw EMsProject("Scenes can only be added to a chapter");
     return OwnerProject->AddItem(this, nkScene, title, index);
 }
 

@@ -75,8 +75,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     if (!makerUrl.isEmpty()) {
         QPushButton* donate = buttons->addButton("Donate...", QDialogButtonBox::ActionRole);
-        GuardedConnect(donate, &QPushButton::clicked, this, "Could not open the page:",
-                       [makerUrl] { QDesktopServices::openUrl(QUrl(makerUrl)); });
+        GuardedConnect(donate, &QPushButton::clicked, this,
+                       "Could not open the page:", [makerUrl] { QDesktopServices::openUrl(QUrl(makerUrl)); });
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

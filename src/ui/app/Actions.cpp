@@ -13,17 +13,67 @@ namespace {
 using enum TActionId;
 
 // Object names, in the order of TActionId.
-const char* const Names[] = {
-    "NewItem", "OpenItem", "SaveItem", "BackupNowItem", "ImportItem", "MenuExport", "NotesDocItem", "QuitItem",
-    "UndoItem", "RedoItem", "MenuCut", "MenuCopy", "MenuCopyPlain", "MenuPaste", "MenuFind", "IndentItem",
-    "OutdentItem", "IndentFirstItem", "NoIndentItem", "SpellingItem", "CheckDocItem", "StartSpeakingItem",
-    "StopSpeakingItem", "SettingsItem", "ItalicItem", "BoldItem", "UnderlineItem", "ColourRedItem",
-    "ColourBlueItem", "ColourGreenItem", "ColourOrangeItem", "ColourPurpleItem", "NoColourItem",
-    "HighlightYellowItem", "HighlightGreenItem", "HighlightPinkItem", "HighlightBlueItem", "HighlightOrangeItem",
-    "NoHighlightItem", "CentreItem", "ShowMarksItem", "ShowNotesItem", "ZoomInItem", "ZoomOutItem",
-    "ActualSizeItem", "ExpandAllItem", "CollapseAllItem", "AddChapterItem", "AddSceneItem", "AddPartItem",
-    "AddNoteItem", "AddFolderItem", "AddPictureItem", "DuplicateItem", "RenameItem", "DeleteItem",
-    "CheckDoubleItem", "CheckSingleItem", "TidyItem", "HelpItem", "AboutItem"};
+const char* const Names[] = {"NewItem",
+                             "OpenItem",
+                             "SaveItem",
+                             "BackupNowItem",
+                             "ImportItem",
+                             "MenuExport",
+                             "NotesDocItem",
+                             "QuitItem",
+                             "UndoItem",
+                             "RedoItem",
+                             "MenuCut",
+                             "MenuCopy",
+                             "MenuCopyPlain",
+                             "MenuPaste",
+                             "MenuFind",
+                             "IndentItem",
+                             "OutdentItem",
+                             "IndentFirstItem",
+                             "NoIndentItem",
+                             "SpellingItem",
+                             "CheckDocItem",
+                             "StartSpeakingItem",
+                             "StopSpeakingItem",
+                             "SettingsItem",
+                             "ItalicItem",
+                             "BoldItem",
+                             "UnderlineItem",
+                             "ColourRedItem",
+                             "ColourBlueItem",
+                             "ColourGreenItem",
+                             "ColourOrangeItem",
+                             "ColourPurpleItem",
+                             "NoColourItem",
+                             "HighlightYellowItem",
+                             "HighlightGreenItem",
+                             "HighlightPinkItem",
+                             "HighlightBlueItem",
+                             "HighlightOrangeItem",
+                             "NoHighlightItem",
+                             "CentreItem",
+                             "ShowMarksItem",
+                             "ShowNotesItem",
+                             "ZoomInItem",
+                             "ZoomOutItem",
+                             "ActualSizeItem",
+                             "ExpandAllItem",
+                             "CollapseAllItem",
+                             "AddChapterItem",
+                             "AddSceneItem",
+                             "AddPartItem",
+                             "AddNoteItem",
+                             "AddFolderItem",
+                             "AddPictureItem",
+                             "DuplicateItem",
+                             "RenameItem",
+                             "DeleteItem",
+                             "CheckDoubleItem",
+                             "CheckSingleItem",
+                             "TidyItem",
+                             "HelpItem",
+                             "AboutItem"};
 static_assert(std::size(Names) == size_t(Count));
 
 struct TItem {
@@ -171,7 +221,8 @@ TActionId ColourAction(int index) {
 }
 
 TActionId HighlightAction(int index) {
-    return index >= 1 && index <= ColourCount ? TActionId(int(HighlightYellowItem) + index - 1) : NoHighlightItem;
+    return index >= 1 && index <= ColourCount ? TActionId(int(HighlightYellowItem) + index - 1)
+                                              : NoHighlightItem;
 }
 
 TActions BuildMainMenus(QMenuBar* bar, QWidget* owner) {

@@ -31,8 +31,8 @@ private:
     QTimer Timer;
 };
 
-TBookController::TBookController(TMsProject& book, TAppSettings& settings, IPrompter& prompter, IJobRunner& jobs,
-                                 TCommandGate& gate, QWidget* window, IAutosaveTimer* timer)
+TBookController::TBookController(TMsProject& book, TAppSettings& settings, IPrompter& prompter,
+                                 IJobRunner& jobs, TCommandGate& gate, QWidget* window, IAutosaveTimer* timer)
     : QObject(window), Book(book), Prompter(prompter), Gate(gate), Window(window) {
     if (!timer) {
         OwnTimer = std::make_unique<TQtAutosaveTimer>(*this, gate);

@@ -16,10 +16,10 @@
 TFindCommands::TFindCommands(const TFindParts& parts, QWidget* window) : QObject(window), P(parts) {
     Window = new TFindForm(*this, P.Prompter, window);
     // The window's list follows the book's shape, and its "current" the item shown.
-    GuardedConnect(&P.Outline, &TOutlineController::StructureChanged, this, "Could not refresh Find:",
-                   [this] { Window->StructureChanged(); });
-    GuardedConnect(&P.Panes, &TPanesController::ShownChanged, this, "Could not refresh Find:",
-                   [this] { Window->SetCurrentNode(P.Panes.ShownNode()); });
+    GuardedConnect(&P.Outline, &TOutlineController::StructureChanged, this,
+                   "Could not refresh Find:", [this] { Window->StructureChanged(); });
+    GuardedConnect(&P.Panes, &TPanesController::ShownChanged, this,
+                   "Could not refresh Find:", [this] { Window->SetCurrentNode(P.Panes.ShownNode()); });
 }
 
 TFindCommands::~TFindCommands() {

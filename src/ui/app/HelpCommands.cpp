@@ -28,8 +28,9 @@ void HelpItemClick(IPrompter& prompter) {
             prompter.Info("The guide could not be opened:\n" + path);
         return;
     }
-    prompter.Info("The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, "
-                  "in its download.");
+    prompter.Info(
+        "The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, "
+        "in its download.");
 }
 
 void AboutItemClick(TAboutForm& about) {

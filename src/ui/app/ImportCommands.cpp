@@ -8,8 +8,8 @@
 
 #include <new>
 
-TImportCommands::TImportCommands(TMsProject& book, TBookLifecycle& life, IJobRunner& jobs, IPrompter& prompter,
-                                 QObject* parent)
+TImportCommands::TImportCommands(TMsProject& book, TBookLifecycle& life, IJobRunner& jobs,
+                                 IPrompter& prompter, QObject* parent)
     : QObject(parent), Book(book), Life(life), Jobs(jobs), Prompter(prompter) {}
 
 void TImportCommands::ImportItemClick() {
@@ -20,11 +20,12 @@ void TImportCommands::ImportItemClick() {
 
 bool TImportCommands::ImportDocument(const QString& documentPath) {
     if (!Life.SaveNow()) return false;
-    const int choice = Prompter.AskChoice(
-        "Import Word Document",
-        "New scenes will start at each line of ***, * * *, ###, +++ or ~~~.\n\nWhat should happen to EMPTY lines "
-        "in the document?",
-        {"Keep them as empty lines", "Start a new scene at each one", "Cancel"});
+    const int choice =
+        Prompter.AskChoice("Import Word Document",
+                           "New scenes will start at each line of ***, * * *, ###, +++ or ~~~.\n\nWhat "
+                           "should happen to EMPTY lines "
+                           "in the document?",
+                           {"Keep them as empty lines", "Start a new scene at each one", "Cancel"});
     if (choice < 0 || choice > 1) return false;
     TDocxImportOptions options;
     options.EmptyLinesEndScenes = choice == 1;

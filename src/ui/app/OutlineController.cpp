@@ -34,14 +34,15 @@ QString Num(size_t n) {
 TOutlineController::TOutlineController(TMsProject& book, TOutlineTree& tree, TPanesController& panes,
                                        TBookLifecycle& life, IPrompter& prompter, const TActions& actions,
                                        QObject* parent)
-    : QObject(parent), Book(book), Tree(tree), Panes(panes), Life(life), Prompter(prompter), Actions(actions) {
+    : QObject(parent), Book(book), Tree(tree), Panes(panes), Life(life), Prompter(prompter),
+      Actions(actions) {
     BuildPopup();
     ConnectRenaming();
     ConnectDragging();
-    GuardedConnect(&Tree, &TOutlineTree::NodeSelectionChanged, this, "Could not show the item:",
-                   [this] { TreeSelectionChanged(); });
-    GuardedConnect(&Panes, &TPanesController::ShownChanged, this, "Could not update the commands:",
-                   [this] { UpdateBookCommands(); });
+    GuardedConnect(&Tree, &TOutlineTree::NodeSelectionChanged, this,
+                   "Could not show the item:", [this] { TreeSelectionChanged(); });
+    GuardedConnect(&Panes, &TPanesController::ShownChanged, this,
+                   "Could not update the commands:", [this] { UpdateBookCommands(); });
 }
 
 void TOutlineController::BuildPopup() {
@@ -51,8 +52,9 @@ void TOutlineController::BuildPopup() {
     auto* popup = new QMenu(&Tree);
     popup->setObjectName("TreePopup");
     const TActionId none = TActionId::Count;
-    for (TActionId id : {AddChapterItem, AddSceneItem, AddPartItem, none, AddNoteItem, AddFolderItem, AddPictureItem,
-                         none, DuplicateItem, RenameItem, DeleteItem, none, ExpandAllItem, CollapseAllItem}) {
+    for (TActionId id :
+         {AddChapterItem, AddSceneItem, AddPartItem, none, AddNoteItem, AddFolderItem, AddPictureItem, none,
+          DuplicateItem, RenameItem, DeleteItem, none, ExpandAllItem, CollapseAllItem}) {
         if (id == none)
             popup->addSeparator();
         else
@@ -63,22 +65,23 @@ void TOutlineController::BuildPopup() {
 }
 
 void TOutlineController::ConnectRenaming() {
-    GuardedConnect(&Tree, &QTreeWidget::itemDoubleClicked, this, "Could not rename:",
-                   [this](QTreeWidgetItem* item) { TreeDblClick(item); });
-    GuardedConnect(&Tree, &QTreeWidget::itemChanged, this, "Could not rename:",
-                   [this](QTreeWidgetItem* item) { TreeEdited(item); });
+    GuardedConnect(&Tree, &QTreeWidget::itemDoubleClicked, this,
+                   "Could not rename:", [this](QTreeWidgetItem* item) { TreeDblClick(item); });
+    GuardedConnect(&Tree, &QTreeWidget::itemChanged, this,
+                   "Could not rename:", [this](QTreeWidgetItem* item) { TreeEdited(item); });
     // A rebuild destroys the items, an open editor's included: forget it with them.
-    GuardedConnect(Tree.model(), &QAbstractItemModel::modelAboutToBeReset, this, "Could not rename:",
-                   [this] { RenamingItem = nullptr; });
-    GuardedConnect(Tree.model(), &QAbstractItemModel::rowsAboutToBeRemoved, this, "Could not rename:",
-                   [this] { RenamingItem = nullptr; });
+    GuardedConnect(Tree.model(), &QAbstractItemModel::modelAboutToBeReset, this,
+                   "Could not rename:", [this] { RenamingItem = nullptr; });
+    GuardedConnect(Tree.model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                   "Could not rename:", [this] { RenamingItem = nullptr; });
     // An editor closed without a change sends no itemChanged: the item stops being editable here.
-    GuardedConnect(Tree.itemDelegate(), &QAbstractItemDelegate::closeEditor, this, "Could not rename:", [this] {
-        if (QTreeWidgetItem* item = RenamingItem) {
-            RenamingItem = nullptr;
-            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        }
-    });
+    GuardedConnect(Tree.itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+                   "Could not rename:", [this] {
+                       if (QTreeWidgetItem* item = RenamingItem) {
+                           RenamingItem = nullptr;
+                           item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+                       }
+                   });
 }
 
 void TOutlineController::ConnectDragging() {
@@ -225,8 +228,9 @@ void TOutlineController::AddPictures(const QStringList& paths) {
         RebuildTree(last);
     }
     if (!problems.isEmpty())
-        Prompter.Info("These could not be added as pictures (Alderquill takes PNG, JPEG, GIF, BMP and TIFF):\n" +
-                      problems);
+        Prompter.Info(
+            "These could not be added as pictures (Alderquill takes PNG, JPEG, GIF, BMP and TIFF):\n" +
+            problems);
 }
 
 // ---- renaming ------------------------------------------------------------------------
@@ -326,8 +330,9 @@ void TOutlineController::DeleteClick() {
     TMsNode* node = SelectedNode();
     if (!node) return;
     if (IsFixed(Book, node)) {
-        Prompter.Info("Story, Research Notes and Unused Material cannot be deleted.\nYou can delete the items "
-                      "inside them.");
+        Prompter.Info(
+            "Story, Research Notes and Unused Material cannot be deleted.\nYou can delete the items "
+            "inside them.");
         return;
     }
     const QString name = Q(NodeCaption(node));
@@ -369,7 +374,8 @@ void TOutlineController::DeleteSeveral(const std::vector<TMsNode*>& nodes) {
     QString question = "Delete these " + Num(nodes.size()) + " " + words + "?";
     if (total > 0) {
         const bool story = nodes.front()->Kind() == nkChapter || nodes.front()->Kind() == nkPart;
-        question += "\nThe " + Num(size_t(total)) + " " + (story ? "scene(s)" : "item(s)") + " in them will go too.";
+        question +=
+            "\nThe " + Num(size_t(total)) + " " + (story ? "scene(s)" : "item(s)") + " in them will go too.";
     }
     if (!Prompter.YesNo(question + TrashNote)) return;
     DeleteNodes(nodes);

@@ -25,8 +25,8 @@ TPaneWidths::TPaneWidths(QSplitter* splitter, std::function<void(int, int)> reme
     SaveTimer.setSingleShot(true);
     SaveTimer.setInterval(600);
     // A drag sends many moves; the widths are remembered once it has ended.
-    GuardedConnect(Splitter, &QSplitter::splitterMoved, this, "Could not keep the pane widths:",
-                   [this] { SaveTimer.start(); });
+    GuardedConnect(Splitter, &QSplitter::splitterMoved, this,
+                   "Could not keep the pane widths:", [this] { SaveTimer.start(); });
     GuardedConnect(&SaveTimer, &QTimer::timeout, this, "Could not keep the pane widths:", [this] {
         const QList<int> sizes = Splitter->sizes();
         TreeWidth = sizes.value(0);

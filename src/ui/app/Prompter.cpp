@@ -48,7 +48,7 @@ int TDialogPrompter::AskChoice(const QString& caption, const QString& text, cons
     QList<QPushButton*> added;
     for (const QString& b : buttons)
         added << box.addButton(b, added.size() + 1 == buttons.size() ? QMessageBox::RejectRole
-                                                                      : QMessageBox::AcceptRole);
+                                                                     : QMessageBox::AcceptRole);
     if (!added.isEmpty()) {
         box.setDefaultButton(added.first());
         box.setEscapeButton(added.last());
@@ -76,15 +76,17 @@ void TDialogPrompter::Remember(const QString& chosenPath) {
 }
 
 QString TDialogPrompter::ChooseNewBook(const QString& title, const QString& proposedName) {
-    const QString chosen = QFileDialog::getSaveFileName(Parent, title, QDir(StartFolder()).filePath(proposedName));
+    const QString chosen =
+        QFileDialog::getSaveFileName(Parent, title, QDir(StartFolder()).filePath(proposedName));
     Remember(chosen);
     return chosen;
 }
 
 QString TDialogPrompter::ChooseBookFolder(const QString& message, const QString& startFolder) {
     (void)message; // the folder chooser has a title of its own
-    const QString chosen = QFileDialog::getExistingDirectory(
-        Parent, "Choose the book folder (it ends in .aqproj)", startFolder.isEmpty() ? StartFolder() : startFolder);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(Parent, "Choose the book folder (it ends in .aqproj)",
+                                          startFolder.isEmpty() ? StartFolder() : startFolder);
     Remember(chosen);
     return chosen;
 }
@@ -101,7 +103,8 @@ QString TDialogPrompter::ChooseFileToOpen(const QString& title, const QString& f
     return chosen;
 }
 
-QString TDialogPrompter::ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) {
+QString TDialogPrompter::ChooseFileToSave(const QString& title, const QString& proposedPath,
+                                          const QString& filter) {
     const QString start =
         QFileInfo(proposedPath).isAbsolute() ? proposedPath : QDir(StartFolder()).filePath(proposedPath);
     const QString chosen = QFileDialog::getSaveFileName(Parent, title, start, filter);

@@ -40,7 +40,8 @@ public:
     // proposedPath: a whole path (the chooser opens in its folder) or a bare name.
     // The chooser asks before replacing the file named there; a caller that
     // changes the name afterwards (adding an extension) asks again itself.
-    virtual QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) = 0;
+    virtual QString ChooseFileToSave(const QString& title, const QString& proposedPath,
+                                     const QString& filter) = 0;
     // Any folder, titled title, opening in startFolder (when it is given).
     virtual QString ChooseFolder(const QString& title, const QString& startFolder) = 0;
 
@@ -61,14 +62,16 @@ public:
     void Error(const QString& text) override;
     bool YesNo(const QString& text) override;
     bool Confirm(const QString& text) override;
-    bool AskCustom(const QString& caption, const QString& text, const QString& yes, const QString& cancel) override;
+    bool AskCustom(const QString& caption, const QString& text, const QString& yes,
+                   const QString& cancel) override;
     int AskChoice(const QString& caption, const QString& text, const QStringList& buttons) override;
     bool AskText(const QString& caption, const QString& prompt, QString& text) override;
     QString ChooseNewBook(const QString& title, const QString& proposedName) override;
     QString ChooseBookFolder(const QString& message, const QString& startFolder) override;
     QStringList ChooseFilesToOpen(const QString& title, const QString& filter) override;
     QString ChooseFileToOpen(const QString& title, const QString& filter) override;
-    QString ChooseFileToSave(const QString& title, const QString& proposedPath, const QString& filter) override;
+    QString ChooseFileToSave(const QString& title, const QString& proposedPath,
+                             const QString& filter) override;
     QString ChooseFolder(const QString& title, const QString& startFolder) override;
     TStartChoice ShowStart(const QString& missingBook) override;
 

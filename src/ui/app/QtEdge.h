@@ -25,11 +25,13 @@ namespace QtEdgeDetail {
 template <typename F, typename Tuple, size_t N> void CallWithFirst(F& f, Tuple& args) {
     constexpr bool fits = []<size_t... I>(std::index_sequence<I...>) {
         return std::is_invocable_v<F&, std::tuple_element_t<I, Tuple>...>;
-    }(std::make_index_sequence<N>{});
+    }
+    (std::make_index_sequence<N>{});
     if constexpr (fits) {
         [&]<size_t... I>(std::index_sequence<I...>) {
             f(std::get<I>(args)...);
-        }(std::make_index_sequence<N>{});
+        }
+        (std::make_index_sequence<N>{});
     } else {
         static_assert(N > 0, "the handler takes none of the signal's arguments");
         CallWithFirst<F, Tuple, N - 1>(f, args);
@@ -42,12 +44,13 @@ template <typename F, typename Tuple, size_t N> void CallWithFirst(F& f, Tuple& 
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection GuardedConnect(Sender* sender, Signal signal, const QObject* receiver,
                                        const QString& context, Handler handler) {
-    return QObject::connect(sender, signal, receiver, [context, handler = std::move(handler)](auto&&... args) mutable {
-        auto all = std::forward_as_tuple(args...);
-        Guarded(context, [&] {
-            QtEdgeDetail::CallWithFirst<Handler, decltype(all), sizeof...(args)>(handler, all);
+    return QObject::connect(
+        sender, signal, receiver, [context, handler = std::move(handler)](auto&&... args) mutable {
+            auto all = std::forward_as_tuple(args...);
+            Guarded(context, [&] {
+                QtEdgeDetail::CallWithFirst<Handler, decltype(all), sizeof...(args)>(handler, all);
+            });
         });
-    });
 }
 
 // A deferred step: runs once the current event is handled, unless the

@@ -16,15 +16,18 @@ constexpr int AnswerWithinMs = 2000;
 
 QString CurrentDisplay() {
     const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    return QGuiApplication::platformName() + ":" + (display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display);
+    return QGuiApplication::platformName() + ":" +
+           (display.isEmpty() ? qEnvironmentVariable("DISPLAY") : display);
 }
 
 } // namespace
 
 QString InstanceSocketPath(const QString& settingsFolder, const QString& display) {
     const QByteArray key =
-        QCryptographicHash::hash((settingsFolder + '\n' + display).toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QString::fromStdString(RuntimeFolder()) + "/alderquill-" + QString::fromLatin1(key.left(16)) + ".socket";
+        QCryptographicHash::hash((settingsFolder + '\n' + display).toUtf8(), QCryptographicHash::Sha1)
+            .toHex();
+    return QString::fromStdString(RuntimeFolder()) + "/alderquill-" + QString::fromLatin1(key.left(16)) +
+           ".socket";
 }
 
 bool ForwardToRunningCopy(const QString& settingsFolder) {
@@ -49,17 +52,18 @@ void ListenForOtherCopies(QWidget* window, const QString& settingsFolder) {
         QLocalServer::removeServer(path);
         if (!server->listen(path)) return;
     }
-    GuardedConnect(server, &QLocalServer::newConnection, window, "Could not come to the front:", [server, window] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, window] {
-                socket->readAll();
-                window->showNormal();
-                window->raise();
-                window->activateWindow();
-                socket->write("ok\n");
-                socket->flush();
-            });
-        }
-    });
+    GuardedConnect(
+        server, &QLocalServer::newConnection, window, "Could not come to the front:", [server, window] {
+            while (QLocalSocket* socket = server->nextPendingConnection()) {
+                QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, window] {
+                    socket->readAll();
+                    window->showNormal();
+                    window->raise();
+                    window->activateWindow();
+                    socket->write("ok\n");
+                    socket->flush();
+                });
+            }
+        });
 }

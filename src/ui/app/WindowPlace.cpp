@@ -40,11 +40,13 @@ void RestoreWindowPlace(QWidget& window, const TAppSettings& s, int minWidth) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     window.setGeometry(FitWindowRect(saved, screen->availableGeometry(), minWidth));
-    if (s.WindowMaximized) Later(&window, "Could not place the window:", [&window] { window.showMaximized(); });
+    if (s.WindowMaximized)
+        Later(&window, "Could not place the window:", [&window] { window.showMaximized(); });
 }
 
 void RememberWindowPlace(const QWidget& window, TAppSettings& s) {
-    const bool normal = !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    const bool normal =
+        !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     const QRect r = normal ? window.geometry() : window.normalGeometry();
     if (normal || r.width() > 0) {
         s.WindowLeft = r.left();

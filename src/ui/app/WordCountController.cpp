@@ -33,8 +33,8 @@ TWordCountController::TWordCountController(TWordTally& tally, TBookLifecycle& li
         Gate.Run("Could not reset today's count:", [this] { TodayResetClick(); });
     });
     TodayTimer.setInterval(TodayIntervalMs);
-    GuardedConnect(&TodayTimer, &QTimer::timeout, this, "Could not count today's words:",
-                   [this] { TodayTimerTick(); });
+    GuardedConnect(&TodayTimer, &QTimer::timeout, this,
+                   "Could not count today's words:", [this] { TodayTimerTick(); });
     TodayTimer.start();
 }
 

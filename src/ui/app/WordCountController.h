@@ -20,8 +20,9 @@ class TWordTally;
 class TWordCountController : public QObject {
     Q_OBJECT
 public:
-    TWordCountController(TWordTally& tally, TBookLifecycle& life, TAppSettings& settings, TStatusPanels& status,
-                         TCommandGate& gate, IPrompter& prompter, QObject* parent = nullptr);
+    TWordCountController(TWordTally& tally, TBookLifecycle& life, TAppSettings& settings,
+                         TStatusPanels& status, TCommandGate& gate, IPrompter& prompter,
+                         QObject* parent = nullptr);
 
     // The label and button that show today's words (the window places them).
     QLabel* TodayLabel() const { return Label; }

@@ -1,8 +1,8 @@
 #include "FindController.h"
 
-#include "lifecycle/msOutline.h"
 #include "app/UiHelpers.h"
 #include "backup/msBackup.h"
+#include "lifecycle/msOutline.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"

@@ -124,15 +124,19 @@ void TFindForm::BuildControls() {
     layout->addWidget(StatusLabel);
 
     const std::pair<QPushButton*, void (TFindController::*)()> steps[] = {
-        {CurrentButton, &TFindController::CheckCurrentOnly}, {FindNextButton, &TFindController::FindNext},
-        {FindPrevButton, &TFindController::FindPrevious},    {ReplaceButton, &TFindController::Replace},
+        {CurrentButton, &TFindController::CheckCurrentOnly},
+        {FindNextButton, &TFindController::FindNext},
+        {FindPrevButton, &TFindController::FindPrevious},
+        {ReplaceButton, &TFindController::Replace},
         {ReplaceAllButton, &TFindController::ReplaceAll}};
     for (const auto& [button, step] : steps)
-        GuardedConnect(button, &QPushButton::clicked, this, "Something went wrong:",
-                       [this, step] { Step([this, step] { (Find.get()->*step)(); }); });
+        GuardedConnect(button, &QPushButton::clicked, this, "Something went wrong:", [this, step] {
+            Step([this, step] { (Find.get()->*step)(); });
+        });
     for (const auto& [button, flag] : {std::pair(AllButton, true), std::pair(NoneButton, false)})
-        GuardedConnect(button, &QPushButton::clicked, this, "Something went wrong:",
-                       [this, flag] { Step([this, flag] { Find->CheckAll(flag); }); });
+        GuardedConnect(button, &QPushButton::clicked, this, "Something went wrong:", [this, flag] {
+            Step([this, flag] { Find->CheckAll(flag); });
+        });
 }
 
 void TFindForm::SetScope(TFindScope* scope, QWidget* list) {

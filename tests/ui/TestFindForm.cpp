@@ -211,6 +211,29 @@ private slots:
         QCOMPARE(f.Host->Shown.size(), 0);
     }
 
+    // A template the engine cannot fill ("${1" with no closing brace) is told
+    // before the writer is asked anything, and nothing is replaced or saved.
+    void ABadReplacementTemplateIsToldBeforeAnyQuestion() {
+        for (const char* button : {"ReplaceButton", "ReplaceAllButton"}) {
+            TFixture f;
+            f.Get<QCheckBox>("RegexCheck")->setChecked(true);
+            f.Type("(fox)", "${1");
+            f.CaretAt(f.A, 1, 3);
+            f.Prompter.Answers = {true, true};
+            f.Click(button);
+            QCOMPARE(f.Status(), QString("The search pattern has a problem."));
+            QCOMPARE(f.Prompter.Seen,
+                     QStringList{"Error: Search pattern problem: in the replacement, \"${\" must be "
+                                 "followed by a group number and \"}\", as in ${1}; write \\$ for a dollar "
+                                 "sign"});
+            QCOMPARE(f.A->Text(), std::string("fox at the start. A fox again."));
+            QCOMPARE(f.C->Text(), std::string("the last fox"));
+            QCOMPARE(f.Host->Refreshes, 0);
+            QVERIFY(f.Host->Holds.isEmpty());
+            QVERIFY(!QDir(f.Home.path() + "/Backups").exists());
+        }
+    }
+
     void ReplaceChangesOnlyTheSelectedMatch() {
         TFixture f;
         f.Type("fox", "wolf");

@@ -50,7 +50,8 @@ public:
 
     // ---- the steps ----
     // One full search with the current settings; false when it did not run (the status says why).
-    bool CollectHits(TMsSearchHits& hits);
+    // Replacing, the replacement's template is checked first.
+    bool CollectHits(TMsSearchHits& hits, bool replacing = false);
     // Shows the next or previous hit relative to a position in book order and
     // reports it. index is the item's place in book order, rank 0 for text and
     // 1 for notes, start a 1-based code point.

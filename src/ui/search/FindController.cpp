@@ -69,9 +69,9 @@ void TFindController::SetQuery(const std::string& find, const std::string& repla
     Options = options & ~TMsSearchOptions(soTitles); // titles are the outline's business
 }
 
-void TFindController::SetStatus(const QString& text) {
+void TFindController::SetStatus(const QString& text, const QString& path) {
     StatusText = text;
-    emit StatusChanged(text);
+    emit StatusChanged(text, path);
 }
 
 void TFindController::Prepare(TMsProject* book) {
@@ -350,10 +350,12 @@ void TFindController::FinishReplaceAll(TWorkResult result) {
         return;
     }
     QString status = QString("Replaced %1.").arg(outcome.Replaced);
+    QString folder;
     if (outcome.Backup.Made()) {
         const std::string& snapshot = outcome.Backup.Snapshot;
+        folder = Q(snapshot.substr(0, snapshot.rfind('/')));
         status += " The book as it was is in the snapshot \"" + Q(ExtractFileName(snapshot)) + "\" in " +
-                  Q(snapshot.substr(0, snapshot.rfind('/'))) + ".";
+                  folder + ".";
     }
-    SetStatus(status);
+    SetStatus(status, folder);
 }

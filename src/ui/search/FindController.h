@@ -63,7 +63,8 @@ public:
     const std::string& DeleteConfirmedFor() const { return ConfirmedFind; }
 
 signals:
-    void StatusChanged(const QString& status);
+    // path: a folder named in the status, to be kept whole when shown.
+    void StatusChanged(const QString& status, const QString& path);
     // Around showing a hit in the main window: the window keeps its focus.
     void AboutToShowHit();
     void HitShown();
@@ -80,7 +81,7 @@ private:
         TFindPosition After; // where the main window said the caret was right after
     };
 
-    void SetStatus(const QString& text);
+    void SetStatus(const QString& text, const QString& path = {});
     void ShowHit(const TMsSearchHit& hit);
     bool ConfirmDelete();
     // The ticked items that are still in the book, in book order.

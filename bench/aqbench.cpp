@@ -12,6 +12,7 @@
 #include "model/msText.h"
 #include "search/msSearch.h"
 #include "search/msTextCheck.h"
+#include "search/msTextTools.h"
 
 #include <algorithm>
 #include <chrono>
@@ -214,36 +215,48 @@ void CaseMarkup(const std::string& corpusPath) {
     Print("markup", "worst_per_char_ratio", perCharWorst / perCharCorpus, "<= 3");
 }
 
-// Both speech-mark checks over every text of the book, against counting the
-// words of the same texts: the cheapest full pass a tool could make over them.
+// Both speech-mark checks over every text of the book, rows and extracts as
+// aqtool check and the results window make them, against counting the words
+// of the same texts: the cheapest full pass a tool could make over them. Then
+// a scene full of places: 20,000 of them must cost no more per place than
+// 2,000 (the extracts once walked the text from its start for each place).
 void CaseCheck(const std::string& book) {
     TMsProject project;
     project.LoadFromFolder(book);
-    std::vector<std::string> texts;
+    std::vector<TCheckedText> texts;
     for (TMsNode* root : {project.Root(), project.Research(), project.Unused()})
         ForEachNode(root, [&](TMsNode* node) {
-            if (!node->Text().empty()) texts.push_back(node->Text());
+            if (!node->Text().empty()) texts.push_back({node->Id(), ItemPlace(node), node->Text()});
         });
     volatile size_t sink = 0;
     const double words = MedianSeconds(
         [&] {
-            for (const std::string& text : texts)
-                sink = sink + size_t(CountWords(text));
+            for (const TCheckedText& item : texts)
+                sink = sink + size_t(CountWords(item.Text));
         },
         20);
     size_t problems = 0;
     const double checks = MedianSeconds(
-        [&] {
-            problems = 0;
-            for (const std::string& text : texts)
-                problems += CheckDoubleQuotes(text).size() + CheckSingleQuotes(text).size();
-        },
-        5);
+        [&] { problems = CheckTexts(texts, tcDouble).size() + CheckTexts(texts, tcSingle).size(); }, 5);
     sink = sink + problems;
     Print("check", "both_checks_ms", checks * 1000, "info");
     Print("check", "countwords_ms", words * 1000, "info");
     Print("check", "places", double(problems), "info");
     Print("check", "ratio_to_countwords", checks / words, "<= 3");
+
+    // Every paragraph of one scene leaves a speech open.
+    const auto scene = [](int places) {
+        std::string text;
+        for (int i = 0; i < places; ++i)
+            text += "<- \u201CWhere were you on the night of the " + std::to_string(i) + "th? she asked.\n";
+        return std::vector<TCheckedText>{{"id", "Chapter / Scene", text}};
+    };
+    const std::vector<TCheckedText> few = scene(2000), many = scene(20000);
+    const double fewTime = MedianSeconds([&] { sink = sink + CheckTexts(few, tcDouble).size(); }, 5);
+    const double manyTime = MedianSeconds([&] { sink = sink + CheckTexts(many, tcDouble).size(); }, 1);
+    Print("check", "places_2000_ms", fewTime * 1000, "info");
+    Print("check", "places_20000_ms", manyTime * 1000, "info");
+    Print("check", "per_place_20000_to_2000", (manyTime / 20000) / (fewTime / 2000), "<= 2");
 }
 
 // Pictures as a camera or a scanner leaves them: bytes that deflate cannot

@@ -204,8 +204,8 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                    this);
     TextToolsView =
         std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
-    TextToolsCommands =
-        new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *TextToolsView, this);
+    TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
+                                                 *TextToolsView, this);
     Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);

@@ -213,7 +213,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     Aids = new TWritingAidsController(
         {*AppSettings, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
-         std::unique_ptr<ISpeaker>(setup.Speaker), nullptr},
+         std::unique_ptr<ISpeaker>(setup.Speaker)},
         this);
     PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *Format,
                                           *OutlineTree, *Counts, *Asker, [this] { SaveSettings(); }},

@@ -12,6 +12,7 @@
 #include "ImportCommands.h"
 #include "OutlineController.h"
 #include "OutlineTree.h"
+#include "PaneCaption.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
 #include "PrefsController.h"
@@ -58,7 +59,7 @@ QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent, QLabel*
     auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* label = new QLabel(caption, panel);
+    auto* label = new TPaneCaption(caption, panel);
     *labelOut = label;
     QFont bold = label->font();
     bold.setBold(true);

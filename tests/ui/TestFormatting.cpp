@@ -146,7 +146,8 @@ private slots:
             {"no colour", NoColourItem, "x {red}ab{/red}{blue}cd{/blue} y", 7, 16, "x abcd y", 2, "abcd"},
             {"highlight", HighlightAction(1), "a big day", 2, 3, "a {=yellow}big{/=yellow} day", 11, "big"},
             {"no highlight", NoHighlightItem, "{=pink}x{/=pink} y", 7, 1, "x y", 0, "x"},
-            {"centre with the caret in the title", CentreItem, "Title\nText", 2, 0, "-> Title <-\nText", 0,
+            // The caret after the hidden "-> ", where typing goes into the title.
+            {"centre with the caret in the title", CentreItem, "Title\nText", 2, 0, "-> Title <-\nText", 3,
              ""},
             {"centre again", CentreItem, "-> Title <-", 4, 0, "Title", 0, ""},
             {"unindent first line leaves the title", NoIndentItem, "-> Title <-\nShe ran.", 0, 20,

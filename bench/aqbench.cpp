@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -186,6 +188,34 @@ size_t ParseAndLayout(const std::string& text) {
     return sum;
 }
 
+// Keeps freed memory in the process while it lives, so that every run of a
+// job finds its memory as the first run left it. Otherwise the allocator hands
+// a large job's memory back to the system after each run and takes it again,
+// page by page, in the next one, which a small job inside the heap never pays:
+// a comparison of sizes would then measure that rather than the job.
+struct TKeepFreedMemory {
+    TKeepFreedMemory() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest the allocator takes
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    }
+    ~TKeepFreedMemory() {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10); // the allocator's defaults
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        malloc_trim(0);
+    }
+};
+
+// The processor time of a job in this process: on a machine shared with other
+// work, a long job is interrupted more often than a short one, which wall time
+// would count against it.
+double CpuSeconds(const std::function<void()>& job) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    job();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 double MedianSeconds(const std::function<void()>& job, int repeat) {
     std::vector<double> times;
     for (int r = 0; r < Rounds; ++r)
@@ -252,10 +282,24 @@ void CaseCheck(const std::string& book) {
         return std::vector<TCheckedText>{{"id", "Chapter / Scene", text}};
     };
     const std::vector<TCheckedText> few = scene(2000), many = scene(20000);
-    const double fewTime = MedianSeconds([&] { sink = sink + CheckTexts(few, tcDouble).size(); }, 5);
-    const double manyTime = MedianSeconds([&] { sink = sink + CheckTexts(many, tcDouble).size(); }, 1);
-    Print("check", "places_2000_ms", fewTime * 1000, "info");
-    Print("check", "places_20000_ms", manyTime * 1000, "info");
+    const auto perRun = [&](const std::vector<TCheckedText>& texts) {
+        std::vector<double> times;
+        for (int r = 0; r < Rounds; ++r)
+            times.push_back(CpuSeconds([&] {
+                                for (int i = 0; i < 3; ++i)
+                                    sink = sink + CheckTexts(texts, tcDouble).size();
+                            }) /
+                            3);
+        return Median(times);
+    };
+    double fewTime = 0, manyTime = 0;
+    {
+        const TKeepFreedMemory keep;
+        fewTime = perRun(few);
+        manyTime = perRun(many);
+    }
+    Print("check", "places_2000_cpu_ms", fewTime * 1000, "info");
+    Print("check", "places_20000_cpu_ms", manyTime * 1000, "info");
     Print("check", "per_place_20000_to_2000", (manyTime / 20000) / (fewTime / 2000), "<= 2");
 }
 

@@ -71,6 +71,7 @@ TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind
         TQuoteProblems problems = CheckQuotes(QStringView(text), kind == tcSingle);
         if (problems.empty()) continue;
         TParagraphSnippets snippets(text, SnippetLength);
+        rows.reserve(rows.size() + problems.size());
         for (TQuoteProblem& problem : problems) {
             std::string snippet = snippets.At(problem.Start);
             rows.push_back({item.Id, item.Place, std::move(problem), std::move(snippet)});

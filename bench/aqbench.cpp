@@ -12,11 +12,14 @@
 #include "model/msText.h"
 #include "search/msSearch.h"
 #include "search/msTextCheck.h"
+#include "search/msTextTools.h"
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -185,6 +188,34 @@ size_t ParseAndLayout(const std::string& text) {
     return sum;
 }
 
+// Keeps freed memory in the process while it lives, so that every run of a
+// job finds its memory as the first run left it. Otherwise the allocator hands
+// a large job's memory back to the system after each run and takes it again,
+// page by page, in the next one, which a small job inside the heap never pays:
+// a comparison of sizes would then measure that rather than the job.
+struct TKeepFreedMemory {
+    TKeepFreedMemory() {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest the allocator takes
+        mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    }
+    ~TKeepFreedMemory() {
+        mallopt(M_MMAP_THRESHOLD, 128 << 10); // the allocator's defaults
+        mallopt(M_TRIM_THRESHOLD, 128 << 10);
+        malloc_trim(0);
+    }
+};
+
+// The processor time of a job in this process: on a machine shared with other
+// work, a long job is interrupted more often than a short one, which wall time
+// would count against it.
+double CpuSeconds(const std::function<void()>& job) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    job();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 double MedianSeconds(const std::function<void()>& job, int repeat) {
     std::vector<double> times;
     for (int r = 0; r < Rounds; ++r)
@@ -214,36 +245,62 @@ void CaseMarkup(const std::string& corpusPath) {
     Print("markup", "worst_per_char_ratio", perCharWorst / perCharCorpus, "<= 3");
 }
 
-// Both speech-mark checks over every text of the book, against counting the
-// words of the same texts: the cheapest full pass a tool could make over them.
+// Both speech-mark checks over every text of the book, rows and extracts as
+// aqtool check and the results window make them, against counting the words
+// of the same texts: the cheapest full pass a tool could make over them. Then
+// a scene full of places: 20,000 of them must cost no more per place than
+// 2,000 (the extracts once walked the text from its start for each place).
 void CaseCheck(const std::string& book) {
     TMsProject project;
     project.LoadFromFolder(book);
-    std::vector<std::string> texts;
+    std::vector<TCheckedText> texts;
     for (TMsNode* root : {project.Root(), project.Research(), project.Unused()})
         ForEachNode(root, [&](TMsNode* node) {
-            if (!node->Text().empty()) texts.push_back(node->Text());
+            if (!node->Text().empty()) texts.push_back({node->Id(), ItemPlace(node), node->Text()});
         });
     volatile size_t sink = 0;
     const double words = MedianSeconds(
         [&] {
-            for (const std::string& text : texts)
-                sink = sink + size_t(CountWords(text));
+            for (const TCheckedText& item : texts)
+                sink = sink + size_t(CountWords(item.Text));
         },
         20);
     size_t problems = 0;
     const double checks = MedianSeconds(
-        [&] {
-            problems = 0;
-            for (const std::string& text : texts)
-                problems += CheckDoubleQuotes(text).size() + CheckSingleQuotes(text).size();
-        },
-        5);
+        [&] { problems = CheckTexts(texts, tcDouble).size() + CheckTexts(texts, tcSingle).size(); }, 5);
     sink = sink + problems;
     Print("check", "both_checks_ms", checks * 1000, "info");
     Print("check", "countwords_ms", words * 1000, "info");
     Print("check", "places", double(problems), "info");
     Print("check", "ratio_to_countwords", checks / words, "<= 3");
+
+    // Every paragraph of one scene leaves a speech open.
+    const auto scene = [](int places) {
+        std::string text;
+        for (int i = 0; i < places; ++i)
+            text += "<- \u201CWhere were you on the night of the " + std::to_string(i) + "th? she asked.\n";
+        return std::vector<TCheckedText>{{"id", "Chapter / Scene", text}};
+    };
+    const std::vector<TCheckedText> few = scene(2000), many = scene(20000);
+    const auto perRun = [&](const std::vector<TCheckedText>& texts) {
+        std::vector<double> times;
+        for (int r = 0; r < Rounds; ++r)
+            times.push_back(CpuSeconds([&] {
+                                for (int i = 0; i < 3; ++i)
+                                    sink = sink + CheckTexts(texts, tcDouble).size();
+                            }) /
+                            3);
+        return Median(times);
+    };
+    double fewTime = 0, manyTime = 0;
+    {
+        const TKeepFreedMemory keep;
+        fewTime = perRun(few);
+        manyTime = perRun(many);
+    }
+    Print("check", "places_2000_cpu_ms", fewTime * 1000, "info");
+    Print("check", "places_20000_cpu_ms", manyTime * 1000, "info");
+    Print("check", "per_place_20000_to_2000", (manyTime / 20000) / (fewTime / 2000), "<= 2");
 }
 
 // Pictures as a camera or a scanner leaves them: bytes that deflate cannot

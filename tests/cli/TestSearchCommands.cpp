@@ -118,6 +118,10 @@ TEST(AqtoolSearchTest, MistakesAndBadPatternsAreReportedInPlainWords) {
          "aqtool replace: Search pattern problem: the replacement refers to group 2, but the expression has "
          "only "
          "1 group\n"},
+        {{"replace", f.Book, "(cat)", "${1", "--regex"},
+         1,
+         "aqtool replace: Search pattern problem: in the replacement, \"${\" must be followed by a group "
+         "number and \"}\", as in ${1}; write \\$ for a dollar sign\n"},
     };
     const auto before = f.Files();
     for (const auto& c : cases) {

@@ -238,7 +238,8 @@ TEST(Replace, TemplatesInsertGroupsAndEverythingElseIsItself) {
          "ja", 1},
         {"an escaped dollar sign", "(a)", soRegex, "\\$1", "a", "$1", 1},
         {"an escaped backslash", "a", soRegex, "\\\\", "a", "\\", 1},
-        {"a dollar sign before no number", "a", soRegex, "$x ${y} ${ $", "a", "$x ${y} ${ $", 1},
+        {"a dollar sign before no number", "a", soRegex, "$x $ x$", "a", "$x $ x$", 1},
+        {"an escaped dollar sign before a brace", "a", soRegex, "\\${y}", "a", "${y}", 1},
         {"a lone backslash is itself", "a", soRegex, "\\n\\", "a", "\\n\\", 1},
         {"a group that took no part inserts nothing", "(a)|(b)", soRegex, "[$1$2]", "ab", "[a][b]", 2},
         {"a literal find inserts the replacement as typed", "a", 0, "$1\\$", "a", "$1\\$", 1},
@@ -275,6 +276,37 @@ TEST(Replace, AGroupTheExpressionLacksIsRefusedBeforeAnyText) {
     TSearchBook book;
     const std::string before = book.A->Text();
     EXPECT_THROW(PlanReplaceAll(book.All(), "cat", "${1}", soRegex), EMsSearch);
+    EXPECT_EQ(book.A->Text(), before);
+}
+
+// A "${" that opens no group number is the writer's mistake, not text to put
+// into the book: refused before anything is replaced, like a missing group.
+TEST(Replace, ABraceThatOpensNoGroupNumberIsRefused) {
+    const std::string message = "Search pattern problem: in the replacement, \"${\" must be followed by a "
+                                "group number and \"}\", as in ${1}; write \\$ for a dollar sign";
+    for (const char* replacement : {"${}", "${1", "x${", "${name}", "${1a}", "${ 1}", "$1${}"}) {
+        int count = -1;
+        try {
+            ReplaceAllInText("ab", "(a)", replacement, soRegex, count);
+            ADD_FAILURE() << replacement << ": no error";
+        } catch (const EMsSearch& e) {
+            EXPECT_EQ(e.what(), message) << replacement;
+        }
+        EXPECT_EQ(count, -1) << replacement;
+        bool done = true;
+        EXPECT_THROW(ReplaceOneAt("ab", "(a)", replacement, soRegex, 1, done), EMsSearch) << replacement;
+    }
+    int count = -1;
+    try {
+        ReplaceAllInText("ab", "(a)", "${123456789012}", soRegex, count);
+        ADD_FAILURE() << "no error";
+    } catch (const EMsSearch& e) {
+        EXPECT_STREQ(e.what(), "Search pattern problem: the replacement refers to group 100000, but the "
+                               "expression has only 1 group");
+    }
+    TSearchBook book;
+    const std::string before = book.A->Text();
+    EXPECT_THROW(PlanReplaceAll(book.All(), "cat", "${cat}", soRegex), EMsSearch);
     EXPECT_EQ(book.A->Text(), before);
 }
 

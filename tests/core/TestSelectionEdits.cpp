@@ -381,6 +381,89 @@ TEST(SelectionSplitMarks, PartsAlwaysJoinBackToTheLine) {
     }
 }
 
+// ---- editing as the writer sees it ------------------------------------------------------
+
+TEST(EditingAsSeen, TheTextLiesBetweenTheMarks) {
+    const struct {
+        std::string Line;
+        int Start, End;
+    } cases[] = {
+        {"<- It was", 3, 9},
+        {"\t<- Indented", 4, 12},
+        {"-> Title <-", 3, 8},
+        {"<- ", 3, 3},
+        {"<-", 2, 2},
+        {"-> <-", 3, 3},
+        {"Plain words", 0, 11},
+        {"", 0, 0},
+        {"  <-  spaced", 6, 12},
+        {"*** ", 0, 4},
+    };
+    for (const auto& c : cases) {
+        const TTextSpan span = ParagraphTextSpan(Utf16(c.Line));
+        EXPECT_EQ(span.Start, c.Start) << c.Line;
+        EXPECT_EQ(span.End, c.End) << c.Line;
+    }
+}
+
+// Deleting never leaves part of a mark: the first paragraph's marks stay, the
+// last one's go with what was deleted, and offsets inside marks count as the
+// nearest place in the text.
+TEST(EditingAsSeen, DeletingKeepsTheFirstParagraphsMarksWhole) {
+    const struct {
+        const char* Name;
+        std::string First;
+        int From;
+        std::string Last; // empty: within First
+        int To;
+        std::string Result;
+        int Caret;
+    } cases[] = {
+        {"a joined flush paragraph loses its mark", "Before", 6, "<- After", 3, "BeforeAfter", 6},
+        {"a joined centred title loses both arrows", "Before", 6, "-> Title <-", 3, "BeforeTitle", 6},
+        {"joined to a centred title, the text goes inside it", "-> Title <-", 8, "Words", 0,
+         "-> TitleWords <-", 8},
+        {"from inside the first mark: from the text's start", "<- Gone and kept", 1, "", 8, "<- and kept", 3},
+        {"up to the closing arrows only", "-> Title <-", 5, "", 11, "-> Ti <-", 5},
+        {"the whole text of a flush paragraph", "<- All of it", 0, "", 12, "<- ", 3},
+        {"inside the marks alone: nothing", "-> Title <-", 9, "", 11, "-> Title <-", 8},
+        {"across paragraphs with tabs", "\t<- One two", 8, "\t\t<- three four", 11, "\t<- One four", 8},
+        {"plain paragraphs join as they are", "abc", 1, "xyz", 2, "az", 1},
+    };
+    for (const auto& c : cases) {
+        const TMarkedEdit edit = c.Last.empty()
+                                     ? DeleteKeepingMarks(Utf16(c.First), c.From, c.To)
+                                     : DeleteKeepingMarks(Utf16(c.First), c.From, Utf16(c.Last), c.To);
+        EXPECT_EQ(edit.Text.toStdString(), c.Result) << c.Name;
+        EXPECT_EQ(edit.Caret, c.Caret) << c.Name;
+    }
+}
+
+TEST(EditingAsSeen, ANewParagraphNeverSplitsAMark) {
+    const struct {
+        const char* Name;
+        std::string Line;
+        int At;
+        std::string First, Second;
+        int Caret;
+    } cases[] = {
+        {"at a flush paragraph's start the mark goes down with the text", "<- It was", 3, "", "<- It was", 3},
+        {"an empty new scene keeps its mark for the text to come", "<- ", 3, "", "<- ", 3},
+        {"at a centred title's start", "\t-> Title <-", 4, "", "\t-> Title <-", 4},
+        {"at a centred title's end: an ordinary paragraph after it", "-> Title <-", 8, "-> Title <-", "", 0},
+        {"behind the closing arrows: the same", "-> Title <-", 11, "-> Title <-", "", 0},
+        {"in a centred title both halves stay centred", "-> Two words <-", 6, "-> Two <-", "->  words <-", 4},
+        {"in a flush paragraph the rest is an ordinary one", "<- One two", 6, "<- One", " two", 0},
+        {"a plain paragraph is cut where asked", "One two", 3, "One", " two", 0},
+    };
+    for (const auto& c : cases) {
+        const TSplitParagraph split = SplitKeepingMarks(Utf16(c.Line), c.At);
+        EXPECT_EQ(split.First.toStdString(), c.First) << c.Name;
+        EXPECT_EQ(split.Second.toStdString(), c.Second) << c.Name;
+        EXPECT_EQ(split.Caret, c.Caret) << c.Name;
+    }
+}
+
 } // namespace
 
 // A combined view refuses a character format whose selection covers any

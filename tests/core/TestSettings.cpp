@@ -74,6 +74,7 @@ TAppSettings Customised(const std::string& folder) {
     s.AutoCorrect = true;
     s.SmartQuotes = true;
     s.SmartDashes = true;
+    s.SpellingLanguage = "en_GB";
     s.DayStartHour = 6;
     s.BelowZero = false;
     s.WindowLeft = -1920; // on a screen left of the main one
@@ -306,6 +307,7 @@ TEST_F(SettingsTest, FreshFileHasTheSectionsAndKeysInOrder) {
                                                  "AutoCorrect=0\n"
                                                  "SmartQuotes=0\n"
                                                  "SmartDashes=0\n"
+                                                 "SpellingLanguage=\n"
                                                  "\n"
                                                  "[Today]\n"
                                                  "DayStartHour=0\n"
@@ -385,6 +387,7 @@ TEST_F(SettingsTest, SaveKeepsWhatItDoesNotKnowInItsPlace) {
                                        "AutoCorrect=0\n"
                                        "SmartQuotes=0\n"
                                        "SmartDashes=0\n"
+                                       "SpellingLanguage=\n"
                                        "\n"
                                        "[Today]\n"
                                        "DayStartHour=0\n"
@@ -396,6 +399,35 @@ TEST_F(SettingsTest, SaveKeepsWhatItDoesNotKnowInItsPlace) {
                                        "Width=0\n"
                                        "Height=0\n"
                                        "Maximized=0\n");
+}
+
+// The spelling language came after the other writing aids: a file without it
+// reads as the system's language, and gets it after the keys it has.
+TEST_F(SettingsTest, TheSpellingLanguageGoesLastInWriting) {
+    WriteAll(SettingsFile(), "[Writing]\n"
+                             "SpellAsYouType=1\n"
+                             "SmartDashes=1\n"
+                             "\n"
+                             "[Today]\n"
+                             "DayStartHour=2\n");
+    TAppSettings s;
+    s.SpellingLanguage = "before";
+    s.Load();
+    EXPECT_EQ(s.SpellingLanguage, "before"); // missing: kept, as every other field
+    s.SpellingLanguage = "en_GB";
+    s.Save();
+    const std::string written = ReadAll(SettingsFile());
+    EXPECT_EQ(written.substr(0, written.find("[Today]")), "[Writing]\n"
+                                                          "SpellAsYouType=1\n"
+                                                          "SmartDashes=1\n"
+                                                          "GrammarCheck=0\n"
+                                                          "AutoCorrect=0\n"
+                                                          "SmartQuotes=0\n"
+                                                          "SpellingLanguage=en_GB\n"
+                                                          "\n");
+    TAppSettings again;
+    again.Load();
+    EXPECT_EQ(again.SpellingLanguage, "en_GB");
 }
 
 TEST_F(SettingsTest, LineBreakInAValueCannotAddKeys) {

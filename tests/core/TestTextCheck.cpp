@@ -288,6 +288,29 @@ TEST(Snippet, TheParagraphAroundThePlaceWithoutItsMarks) {
         EXPECT_EQ(ParagraphSnippet(c.Text, c.Position, 60), c.Snippet) << c.Name;
 }
 
+// Many places in one text: each is found by its position without walking the
+// text from its start again, and each paragraph's extract is made once.
+TEST(Snippet, ManyPlacesReadTheTextOnce) {
+    std::string text;
+    const int paragraphs = 20000;
+    for (int i = 0; i < paragraphs; ++i)
+        text += "<- “Speech " + std::to_string(i) + " 😀 goes on\n";
+    text += "”" + std::string(30, 'x') + "” " + std::string(40, 'y') + "”";
+    const QString decoded = QString::fromStdString(text);
+    const TQuoteProblems problems = CheckQuotes(QStringView(decoded), false);
+    ASSERT_EQ(problems.size(), size_t(paragraphs) + 3);
+    TParagraphSnippets snippets(decoded, 60);
+    for (size_t i = 0; i < problems.size(); ++i) {
+        const std::string expected = i < size_t(paragraphs) ? "“Speech " + std::to_string(i) + " 😀 goes on"
+                                                            : "”" + std::string(30, 'x') + "”…";
+        ASSERT_EQ(snippets.At(problems[i].Start), expected) << i;
+    }
+    EXPECT_LE(snippets.UnitsRead(), 2 * decoded.size());
+    // Positions before the first character and after the last stay in the text.
+    EXPECT_EQ(snippets.At(0), "“Speech 0 😀 goes on");
+    EXPECT_EQ(snippets.At(int(decoded.size()) + 5), "”" + std::string(30, 'x') + "”…");
+}
+
 // ---- over a book --------------------------------------------------------------------
 
 // Story: part P, chapter One (scenes a, b), chapter Two (scene c); Research
@@ -359,6 +382,23 @@ TEST(TextTools, RowsFollowTheBookOrderAndSayWhere) {
               "2 places worth a look for single speech marks (‘ ’) in the whole book.");
     EXPECT_EQ(CheckSummary(0, tcDouble, "chapter “One”"),
               "No problems found with double speech marks (“ ”) in chapter “One”.");
+}
+
+TEST(TextTools, ACheckOfCopiesFindsWhatTheBookHolds) {
+    TBook b;
+    b.A->SetText("“Hello,\n“Again");
+    b.C->SetText("”Stray");
+    const std::vector<TCheckedText> texts = ScopeTexts(b.P, b.One);
+    ASSERT_EQ(texts.size(), 3u); // One, a, b
+    EXPECT_EQ(texts[1].Id, b.A->Id());
+    EXPECT_EQ(texts[1].Place, "One / a");
+    EXPECT_EQ(texts[1].Text, b.A->Text());
+    b.A->SetText("changed afterwards");
+    const TTextCheckRows rows = CheckTexts(texts, tcDouble);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Caption(), "One / a:  No closing ” (fine if the same person speaks on in the next "
+                                 "paragraph)  —  “Hello,");
+    EXPECT_EQ(rows[1].Caption(), "One / a:  " + DUnclosed + "  —  “Again");
 }
 
 TEST(TextTools, TidyingTouchesTextsInScopeOnly) {

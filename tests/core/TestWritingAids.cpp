@@ -140,6 +140,26 @@ TEST(Spelling, TheDictionaryFollowsTheLocaleAndFallsBackToAmerican) {
     EXPECT_TRUE(none.Suggestions("wrold").isEmpty());
 }
 
+// The dictionaries a writer may choose, and a chosen name that could reach
+// outside the folder ("../x") taken as no dictionary at all.
+TEST(Spelling, TheInstalledDictionariesAreThoseOfTheFolder) {
+    TScratchDir dir;
+    const std::string real = TMsSpeller::DefaultDictionaryFolder() + "/en_GB";
+    for (const std::string& name : {"fr_FR", "en_NZ", "de_DE_frami"}) {
+        WriteAll(dir / (name + ".aff"), ReadFileBytes(real + ".aff"));
+        WriteAll(dir / (name + ".dic"), ReadFileBytes(real + ".dic"));
+    }
+    WriteAll(dir / "half.dic", "1\nword\n"); // no .aff
+    WriteAll(dir / "bad name.dic", "1\nword\n");
+    WriteAll(dir / "bad name.aff", "SET UTF-8\n");
+    EXPECT_EQ(TMsSpeller::InstalledDictionaries(dir.Path()), (QStringList{"de_DE_frami", "en_NZ", "fr_FR"}));
+    EXPECT_EQ(TMsSpeller("fr_FR", "", dir.Path()).Language(), QString("fr_FR"));
+    EXPECT_EQ(TMsSpeller("bad name", "", dir.Path()).Language(), QString());
+    for (const char* code : {"../hunspell/en_GB", "/usr/share/hunspell/en_GB", "en GB", "en_GB\n"})
+        EXPECT_FALSE(TMsSpeller::IsDictionaryCode(code)) << code;
+    EXPECT_EQ(TMsSpeller("../hunspell/en_GB", "").Language(), QString("en_US"));
+}
+
 TEST(Spelling, SuggestionsComeFromTheDictionary) {
     TMsSpeller speller("en_US", "");
     EXPECT_TRUE(speller.Suggestions("recieve").contains("receive"));

@@ -391,6 +391,31 @@ private slots:
         QCOMPARE(read.GetChapter(2)->GetChild(0)->Text(), std::string("<- text of b!"));
     }
 
+    // The picture under the pointer says how many items go: the row alone for
+    // one, the row and a badge ("3 scenes") for several.
+    void aDragOfSeveralShowsHowMany() {
+        TFixture f(Home);
+        f.Select({"a"});
+        QCOMPARE(f.Tree->DragCount(), QString());
+        const QImage one = f.Tree->DragImage().toImage();
+        QVERIFY(!one.isNull());
+        f.Select({"a", "b", "x"});
+        QCOMPARE(f.Tree->DragCount(), QString("3 scenes"));
+        const QPixmap picture = f.Tree->DragImage();
+        const QImage three = picture.toImage();
+        QVERIFY(three.height() > one.height());
+        QCOMPARE(three.copy(0, 0, one.width(), one.height()).convertToFormat(QImage::Format_ARGB32),
+                 one.convertToFormat(QImage::Format_ARGB32)); // the row itself on top
+        const QColor badge = f.Tree->palette().color(QPalette::Highlight);
+        int badgePixels = 0;
+        for (int y = one.height(); y < three.height(); ++y)
+            for (int x = 0; x < three.width(); ++x)
+                badgePixels += QColor(three.pixel(x, y)) == badge ? 1 : 0;
+        QVERIFY(badgePixels > 0);
+        f.Select({"One", "Two"});
+        QCOMPARE(f.Tree->DragCount(), QString("2 chapters"));
+    }
+
     void onlyTheTreesOwnDragsAreTaken() {
         TFixture f(Home);
         f.Select({"a"});

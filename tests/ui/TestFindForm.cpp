@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 
@@ -123,7 +124,7 @@ struct TFixture {
         Get<QLineEdit>("ReplaceEdit")->setText(replacement);
     }
     void Click(const char* button) { Get<QPushButton>(button)->click(); }
-    QString Status() { return Get<QLabel>("StatusLabel")->text(); }
+    QString Status() { return Form->Controller().Status(); }
     void CaretAt(TMsNode* node, int start, int length = 0) { Host->Caret = {node, swText, start, length}; }
 };
 
@@ -211,6 +212,29 @@ private slots:
         QCOMPARE(f.Host->Shown.size(), 0);
     }
 
+    // A template the engine cannot fill ("${1" with no closing brace) is told
+    // before the writer is asked anything, and nothing is replaced or saved.
+    void ABadReplacementTemplateIsToldBeforeAnyQuestion() {
+        for (const char* button : {"ReplaceButton", "ReplaceAllButton"}) {
+            TFixture f;
+            f.Get<QCheckBox>("RegexCheck")->setChecked(true);
+            f.Type("(fox)", "${1");
+            f.CaretAt(f.A, 1, 3);
+            f.Prompter.Answers = {true, true};
+            f.Click(button);
+            QCOMPARE(f.Status(), QString("The search pattern has a problem."));
+            QCOMPARE(f.Prompter.Seen,
+                     QStringList{"Error: Search pattern problem: in the replacement, \"${\" must be "
+                                 "followed by a group number and \"}\", as in ${1}; write \\$ for a dollar "
+                                 "sign"});
+            QCOMPARE(f.A->Text(), std::string("fox at the start. A fox again."));
+            QCOMPARE(f.C->Text(), std::string("the last fox"));
+            QCOMPARE(f.Host->Refreshes, 0);
+            QVERIFY(f.Host->Holds.isEmpty());
+            QVERIFY(!QDir(f.Home.path() + "/Backups").exists());
+        }
+    }
+
     void ReplaceChangesOnlyTheSelectedMatch() {
         TFixture f;
         f.Type("fox", "wolf");
@@ -267,6 +291,44 @@ private slots:
         QCOMPARE(f.Status(), "Replaced 3. The book as it was is in the snapshot \"" + snapshots[0] +
                                  "\" in " + f.Home.path() + "/Backups.");
         QVERIFY(f.Get<QPushButton>("ReplaceAllButton")->isEnabled());
+    }
+
+    // The status names the snapshot's folder: on a line of its own at most,
+    // never broken after a "/", cut in the middle when too long; whole in the tooltip.
+    void TheReplaceAllStatusKeepsItsFolderWhole() {
+        TFixture f;
+        const QString folder = f.Home.path() + "/Backups of a writer who keeps everything/in folders within "
+                                               "folders/of her novels, each one kept apart";
+        f.Host->Settings.BackupFolder = U(folder);
+        f.Form->show();
+        f.Type("fox", "wolf");
+        QSignalSpy done(&f.Form->Controller(), &TFindController::ReplaceAllDone);
+        f.Prompter.Answers = {true};
+        f.Click("ReplaceAllButton");
+        QVERIFY(done.wait(20000));
+        const QString snapshot = QDir(folder).entryList(QDir::Files).value(0);
+        QVERIFY(!snapshot.isEmpty());
+        const QString status =
+            "Replaced 3. The book as it was is in the snapshot \"" + snapshot + "\" in " + folder + ".";
+        QCOMPARE(f.Form->Controller().Status(), status);
+        auto* line = f.Get<QLabel>("StatusLabel");
+        QCOMPARE(line->toolTip(), status);
+        // Laid out as the label lays out its text.
+        const QString shown = line->text();
+        QTextLayout layout(shown, line->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        const int width = line->contentsRect().width();
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine())
+            l.setLineWidth(width);
+        layout.endLayout();
+        const int from = int(shown.lastIndexOf(" in ")) + 4, to = int(shown.size()) - 1;
+        const QTextLine first = layout.lineForTextPosition(from), last = layout.lineForTextPosition(to);
+        QCOMPARE(first.lineNumber(), last.lineNumber());
+        QVERIFY2(first.naturalTextWidth() <= width, qPrintable(shown));
+        QVERIFY2(shown.contains(u'…'), qPrintable(shown));
     }
 
     void ReplaceAllWithoutASnapshotOnlyWhenTheWriterSaysSo() {

@@ -7,6 +7,7 @@
 #include "app/FormatController.h"
 #include "app/IconBar.h"
 #include "app/OutlineTree.h"
+#include "app/PaneCaption.h"
 #include "app/UiHelpers.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msText.h"
@@ -145,7 +146,8 @@ private slots:
             {"no colour", NoColourItem, "x {red}ab{/red}{blue}cd{/blue} y", 7, 16, "x abcd y", 2, "abcd"},
             {"highlight", HighlightAction(1), "a big day", 2, 3, "a {=yellow}big{/=yellow} day", 11, "big"},
             {"no highlight", NoHighlightItem, "{=pink}x{/=pink} y", 7, 1, "x y", 0, "x"},
-            {"centre with the caret in the title", CentreItem, "Title\nText", 2, 0, "-> Title <-\nText", 0,
+            // The caret after the hidden "-> ", where typing goes into the title.
+            {"centre with the caret in the title", CentreItem, "Title\nText", 2, 0, "-> Title <-\nText", 3,
              ""},
             {"centre again", CentreItem, "-> Title <-", 4, 0, "Title", 0, ""},
             {"unindent first line leaves the title", NoIndentItem, "-> Title <-\nShe ran.", 0, 20,
@@ -473,6 +475,32 @@ private slots:
         QVERIFY(notesPanel->isVisible());
         QVERIFY(f.Form->Settings().ShowNotes);
         QVERIFY(IsChildOf(toggle, notesPanel));
+    }
+
+    // At the window's least width the notes pane is narrow: its caption is cut
+    // short of the "»" button instead of running under it; whole as a tooltip.
+    void theNotesCaptionStaysClearOfItsButton() {
+        TFixture f(Home);
+        f.Form->Panes().ShowNode(f.A);
+        f.Form->resize(f.Form->minimumWidth(), 600);
+        Settle();
+        auto* notesPanel = f.Form->findChild<QWidget*>("NotesPanel");
+        auto* caption = f.Form->findChild<QLabel*>("NotesLabel");
+        QToolButton* toggle = f.Form->Formatting().NotesToggle();
+        QCOMPARE(caption->text(), QString("Notes for this scene"));
+        QVERIFY2(notesPanel->width() <= 160, qPrintable(QString::number(notesPanel->width())));
+        // The rightmost column of the caption with ink in it, in the pane's coordinates.
+        const QImage drawn = caption->grab().toImage();
+        const int paper = qGray(caption->palette().color(caption->backgroundRole()).rgb());
+        int inkRight = -1;
+        for (int x = 0; x < drawn.width(); ++x)
+            for (int y = 0; y < drawn.height(); ++y)
+                if (std::abs(qGray(drawn.pixel(x, y)) - paper) > 80) inkRight = x;
+        QVERIFY(inkRight >= 0);
+        const int inkInPane = caption->mapTo(notesPanel, QPoint(inkRight, 0)).x();
+        QVERIFY2(inkInPane < toggle->x(),
+                 qPrintable(QString("ink to %1, button from %2").arg(inkInPane).arg(toggle->x())));
+        QVERIFY(caption->text().startsWith(static_cast<TPaneCaption*>(caption)->ShownText().chopped(1)));
     }
 
     // A hit shown while the Find window was in front becomes a selection once

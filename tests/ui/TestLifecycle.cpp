@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <filesystem>
 
@@ -212,6 +213,9 @@ private slots:
             qPrintable(f.Prompter.Last()));
         QVERIFY(!QFileInfo::exists(Home.Path() + "/Notes.aqproj"));
         QCOMPARE(f.Book().Folder(), U(Home.Path() + "/Draft 2.aqproj"));
+        // The job's words went with it.
+        QCOMPARE(Status(form), QString());
+        QVERIFY(form.findChild<QProgressBar*>("JobProgress")->isHidden());
     }
 
     void openingLookingAndClosingWritesNothing() {

@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QScrollBar>
@@ -534,6 +535,112 @@ private slots:
         const QMimeData* copied = QApplication::clipboard()->mimeData();
         QCOMPARE(copied->text(), Q8("-> *Title* <-\nShe"));
         QVERIFY(!copied->hasHtml());
+    }
+
+    // The writer edits what they see: the caret never stands inside a hidden
+    // paragraph mark, whatever puts it there, and no edit leaves part of one.
+    // Each case is a script of steps: keys ("C-Home", "S-Left", "BS", "Ret"...),
+    // "caret:N" (a UTF-16 position), "click:N" and "drop:N:text" (at the left
+    // edge of paragraph N), "type:text" and "paste:text".
+    void editsGoAroundHiddenMarks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const char* text, QStringList steps, const char* expected) {
+            QTest::newRow(name) << Q8(text) << steps << Q8(expected);
+        };
+        row("a new scene, at once", "<- It was late.", {"type:So "}, "<- So It was late.");
+        row("Ctrl+Home", "<- It was late.", {"C-End", "C-Home", "type:So "}, "<- So It was late.");
+        row("Home in a flush paragraph", "One.\n<- Two.", {"C-End", "Home", "type:x"}, "One.\n<- xTwo.");
+        row("Home in a centred title", "-> Title <-\nText", {"caret:6", "Home", "type:x"},
+            "-> xTitle <-\nText");
+        row("after the tabs of an indent", "\t<- Indented", {"C-Home", "type:x"}, "\t<- xIndented");
+        row("a click at the left edge", "One.\n<- Two.", {"click:1", "type:x"}, "One.\n<- xTwo.");
+        row("End of a centred title", "-> Title <-\nText", {"C-Home", "End", "type:x"}, "-> Titlex <-\nText");
+        row("Right from a title's end", "-> Title <-\n<- Text", {"C-Home", "End", "Right", "type:x"},
+            "-> Title <-\n<- xText");
+        row("Left from a text's start", "One\n<- Two", {"caret:7", "Left", "type:x"}, "Onex\n<- Two");
+        row("Shift+Home, then typing", "<- Gone", {"C-End", "S-Home", "type:Kept"}, "<- Kept");
+        row("Select All, then typing", "<- One\n-> Two <-\nThree", {"C-A", "type:x"}, "<- x");
+        row("Select All, then Delete", "-> Title <-\n<- One", {"C-A", "Del"}, "->  <-");
+        row("Backspace at a text's start joins", "One\n<- Two", {"caret:7", "BS"}, "OneTwo");
+        row("Backspace after a centred title", "-> Title <-\nText", {"caret:12", "BS"}, "-> TitleText <-");
+        row("Backspace at the very start", "<- One", {"C-Home", "BS", "C-BS"}, "<- One");
+        row("Backspace within a flush text", "<- One", {"C-End", "BS", "BS", "BS", "BS"}, "<- ");
+        row("Delete before a flush paragraph", "One\n<- Two", {"caret:3", "Del"}, "OneTwo");
+        row("Delete at a centred title's end", "-> Title <-\nText", {"C-Home", "End", "Del"},
+            "-> TitleText <-");
+        row("Ctrl+Backspace at a text's start", "One two\n<- Three", {"caret:11", "C-BS"}, "One twoThree");
+        row("a selection over the line feed", "One\n<- Two", {"caret:7", "S-Left", "Del"}, "OneTwo");
+        row("Return at a flush text's start", "<- It was", {"C-Home", "Ret", "type:x"}, "\n<- xIt was");
+        row("Return at a title's end", "-> Title <-", {"C-Home", "End", "Ret", "type:x"}, "-> Title <-\nx");
+        row("Return inside a title", "-> Two words <-", {"caret:6", "Ret", "type:x"},
+            "-> Two <-\n->  xwords <-");
+        row("a paste at the start", "<- It was", {"C-Home", "paste:So "}, "<- So It was");
+        row("a drop at the left edge", "One.\n<- Two.", {"drop:1:x"}, "One.\n<- xTwo.");
+        row("with the marks shown the caret goes anywhere", "<- One", {"marks", "C-Home", "type:x"},
+            "x<- One");
+    }
+
+    void editsGoAroundHiddenMarks() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        TManuscriptMemo& memo = Make(text.toStdString());
+        QVERIFY(memo.MarksHidden());
+        const auto leftEdge = [&](int paragraph) {
+            const QTextBlock block = memo.document()->findBlockByNumber(paragraph);
+            QTextCursor c(block);
+            return QPoint(2, memo.cursorRect(c).center().y());
+        };
+        const std::pair<const char*, QKeyCombination> keys[] = {
+            {"C-Home", Qt::ControlModifier | Qt::Key_Home},    {"C-End", Qt::ControlModifier | Qt::Key_End},
+            {"Home", QKeyCombination(Qt::Key_Home)},           {"End", QKeyCombination(Qt::Key_End)},
+            {"S-Home", Qt::ShiftModifier | Qt::Key_Home},      {"Left", QKeyCombination(Qt::Key_Left)},
+            {"Right", QKeyCombination(Qt::Key_Right)},         {"S-Left", Qt::ShiftModifier | Qt::Key_Left},
+            {"C-A", Qt::ControlModifier | Qt::Key_A},          {"BS", QKeyCombination(Qt::Key_Backspace)},
+            {"C-BS", Qt::ControlModifier | Qt::Key_Backspace}, {"Del", QKeyCombination(Qt::Key_Delete)},
+            {"Ret", QKeyCombination(Qt::Key_Return)},
+        };
+        for (const QString& step : steps) {
+            const QString value = step.section(u':', 1);
+            if (step == "marks") {
+                memo.SetShowMarks(true);
+            } else if (step.startsWith("type:")) {
+                QTest::keyClicks(&memo, value);
+            } else if (step.startsWith("caret:")) {
+                PutCaret(memo, value.toInt());
+            } else if (step.startsWith("click:")) {
+                QTest::mouseClick(memo.viewport(), Qt::LeftButton, {}, leftEdge(value.toInt()));
+            } else if (step.startsWith("paste:")) {
+                QApplication::clipboard()->setText(value);
+                memo.paste();
+            } else if (step.startsWith("drop:")) {
+                // As a drag from elsewhere arrives: it enters, moves and drops.
+                QMimeData data;
+                data.setText(step.section(u':', 2));
+                const QPoint at = leftEdge(step.section(u':', 1, 1).toInt());
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(memo.viewport(), &enter);
+                QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(memo.viewport(), &move);
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(memo.viewport(), &drop);
+            } else {
+                bool known = false;
+                for (const auto& [name, key] : keys)
+                    if (step == name) {
+                        QTest::keyClick(&memo, key.key(), key.keyboardModifiers());
+                        known = true;
+                    }
+                QVERIFY2(known, qPrintable(step));
+            }
+        }
+        QCOMPARE(TextOf(memo), expected);
+        // Whatever the edits, one Undo each gives the text back as it was, marks and all.
+        while (memo.CanUndo())
+            memo.Undo();
+        QCOMPARE(TextOf(memo), text);
     }
 
     void shiftReturnStartsAParagraph() {

@@ -236,8 +236,8 @@ private slots:
         f.Form->Panes().CommitEdits();
         QCOMPARE(f.C->Text(), std::string("gamma, rewritten by a search and replace"));
         QVERIFY(scene->Text().find("rewritten") != std::string::npos);
-        // What the writer typed into another item is kept.
-        QCOMPARE(f.A->Text(), std::string("x<- alpha"));
+        // What the writer typed into another item is kept (after its hidden first-line mark).
+        QCOMPARE(f.A->Text(), std::string("<- xalpha"));
 
         // Typing into the very item changed elsewhere keeps the other change.
         f.C->SetText("gamma, replaced once more");

@@ -10,16 +10,20 @@
 #include "app/PrefsController.h"
 #include "app/PrefsForm.h"
 #include "app/UiHelpers.h"
+#include "app/WritingAidsController.h"
 #include "lifecycle/msWordCounts.h"
+#include "spelling/msSpelling.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -53,6 +57,7 @@ QString Shown(const TPrefsForm& d) {
                        box(d.AutoCorrectCheck),
                        box(d.SmartQuotesCheck),
                        box(d.SmartDashesCheck),
+                       d.SpellingCombo->currentText(),
                        d.BookGroup->title(),
                        d.FontCombo->currentText(),
                        QString::number(d.SizeSpin->value()),
@@ -76,7 +81,8 @@ QStringList Fields(const TAppSettings& s) {
             "GrammarCheck=" + QString::number(s.GrammarCheck),
             "AutoCorrect=" + QString::number(s.AutoCorrect),
             "SmartQuotes=" + QString::number(s.SmartQuotes),
-            "SmartDashes=" + QString::number(s.SmartDashes)};
+            "SmartDashes=" + QString::number(s.SmartDashes),
+            "SpellingLanguage=" + Q(s.SpellingLanguage)};
 }
 
 // The opposite of every value the dialog edits (booleans flipped, numbers made
@@ -97,6 +103,7 @@ TAppSettings Scrambled(const std::string& folder) {
     s.AutoCorrect = !s.AutoCorrect;
     s.SmartQuotes = !s.SmartQuotes;
     s.SmartDashes = !s.SmartDashes;
+    s.SpellingLanguage = "scrambled";
     return s;
 }
 
@@ -135,8 +142,8 @@ private slots:
         QTest::newRow("the defaults")
             << plain << plainBook
             << QString("2 | Never | x | (Documents > Alderquill Backups) | 20 backups of each book | White | "
-                       "100% | Midnight | x | x | - | - | - | - | This book: Plain | Times New Roman | 12 | "
-                       "*** | 1.15");
+                       "100% | Midnight | x | x | - | - | - | - | Same as the system | This book: Plain | "
+                       "Times New Roman | 12 | *** | 1.15");
 
         // Values a settings file or a book may hold that no fixed entry offers:
         // each shows as an entry of its own, and OK keeps it.
@@ -155,6 +162,7 @@ private slots:
         odd.AutoCorrect = true;
         odd.SmartQuotes = true;
         odd.SmartDashes = true;
+        odd.SpellingLanguage = "cy_GB"; // no Welsh dictionary here
         TBookSettings oddBook;
         oddBook.Title = "Ödd «Book»";
         oddBook.FontName = MissingFont;
@@ -164,8 +172,8 @@ private slots:
         QTest::newRow("values of their own")
             << odd << oddBook
             << QString("120 | 45 minutes | - | /srv/backups of mine | 7 backups of each book | Cream | 115% "
-                       "| 6 am | - | - | x | x | x | x | This book: Ödd «Book» | Quillon Nowhere Serif | 72 "
-                       "| # | 1.3");
+                       "| 6 am | - | - | x | x | x | x | Welsh (United Kingdom) | This book: Ödd «Book» | "
+                       "Quillon Nowhere Serif | 72 | # | 1.3");
 
         TAppSettings fixed(Home / "fixed");
         fixed.AutosaveSeconds = 1;
@@ -173,6 +181,7 @@ private slots:
         fixed.Keep = 0;
         fixed.OverviewZoom = 150;
         fixed.DayStartHour = 1;
+        fixed.SpellingLanguage = "en_GB";
         TBookSettings blank;
         blank.Title = "Blank";
         blank.FontSize = 6;
@@ -180,9 +189,10 @@ private slots:
         blank.LineSpacing = 200;
         QTest::newRow("the ends of the lists")
             << fixed << blank
-            << QString("1 | 2 hours | x | (Documents > Alderquill Backups) | All backups (no limit) | White "
-                       "| 150% | 1 am | x | x | - | - | - | - | This book: Blank | Times New Roman | 6 | A "
-                       "blank line | 2.0  (double)");
+            << QString(
+                   "1 | 2 hours | x | (Documents > Alderquill Backups) | All backups (no limit) | White "
+                   "| 150% | 1 am | x | x | - | - | - | - | English (United Kingdom) | This book: Blank | "
+                   "Times New Roman | 6 | A blank line | 2.0  (double)");
     }
 
     void everyControlShowsItsValueAndOkKeepsIt() {
@@ -242,6 +252,7 @@ private slots:
         for (QCheckBox* box : {dialog.SpellCheck, dialog.GrammarCheck, dialog.AutoCorrectCheck,
                                dialog.SmartQuotesCheck, dialog.SmartDashesCheck})
             box->setChecked(!box->isChecked());
+        pick(dialog.SpellingCombo, "English (United States)");
         pick(dialog.FontCombo, otherFont);
         dialog.SizeSpin->setValue(14);
         pick(dialog.SceneBreakCombo, "A blank line");
@@ -252,7 +263,7 @@ private slots:
                  (QStringList{"AutosaveSeconds=30", "IdleCloseMinutes=15", "BackupOnOpen=0",
                               "BackupFolder=", "Keep=50", "Paper=1", "OverviewZoom=140", "DayStartHour=4",
                               "BelowZero=0", "SpellAsYouType=0", "GrammarCheck=1", "AutoCorrect=1",
-                              "SmartQuotes=1", "SmartDashes=1"}));
+                              "SmartQuotes=1", "SmartDashes=1", "SpellingLanguage=en_US"}));
         QCOMPARE(Q(project->FontName()), otherFont);
         QCOMPARE(project->FontSize(), 14);
         QCOMPARE(project->SceneBreak(), std::string());
@@ -274,6 +285,71 @@ private slots:
             QVERIFY(dialog.FontCombo->itemText(missing - 1).compare(MissingFont, Qt::CaseInsensitive) <= 0);
         if (missing + 1 < dialog.FontCombo->count())
             QVERIFY(dialog.FontCombo->itemText(missing + 1).compare(MissingFont, Qt::CaseInsensitive) >= 0);
+    }
+
+    // Qt names a family that two foundries make "Nimbus Roman [urw]"; stored in
+    // a book, no other program knows that name. The list offers plain names, once.
+    void fontsAreListedByTheirPlainFamilyNames() {
+        QCOMPARE(PlainFontFamilies({"Nimbus Sans [URW ]", "DejaVu Serif", "Nimbus Roman [urw]",
+                                    "Nimbus Roman [UKWN]", "Nimbus Sans", "Odd [Name] Sans"}),
+                 (QStringList{"DejaVu Serif", "Nimbus Roman", "Nimbus Sans", "Odd [Name] Sans"}));
+        TScriptedPrompter prompter;
+        TPrefsForm dialog(prompter);
+        TMsProject none;
+        dialog.Fill(TAppSettings(Home / "fonts"), none);
+        QStringList listed;
+        for (int i = 0; i < dialog.FontCombo->count(); ++i)
+            listed << dialog.FontCombo->itemText(i);
+        QVERIFY(listed.size() > 1);
+        const QRegularExpression foundry("\\[[^\\]]*\\]\\s*$");
+        for (const QString& name : listed)
+            QVERIFY2(!foundry.match(name).hasMatch(), qPrintable(name));
+        QStringList once = listed;
+        once.removeDuplicates();
+        QCOMPARE(once, listed);
+        // The names Qt lists under a foundry are there without it.
+        for (const QString& family : QFontDatabase::families())
+            QVERIFY2(listed.contains(QString(family).remove(foundry).trimmed()), qPrintable(family));
+    }
+
+    // The spelling language: the system's first, then the dictionaries
+    // installed, by name, each holding its code.
+    void theSpellingLanguageList() {
+        const struct {
+            const char* Code;
+            const char* Name;
+        } names[] = {
+            {"en_GB", "English (United Kingdom)"},
+            {"en_US", "English (United States)"},
+            {"fr_FR", "French (France)"},
+            {"en", "English"},
+            {"xx_QQ", "xx_QQ"},
+        };
+        for (const auto& n : names)
+            QCOMPARE(DictionaryName(n.Code), QString(n.Name));
+        TScriptedPrompter prompter;
+        TPrefsForm dialog(prompter);
+        TMsProject none;
+        dialog.Fill(TAppSettings(Home / "language"), none);
+        QComboBox* list = dialog.SpellingCombo;
+        QCOMPARE(list->itemText(0), QString("Same as the system"));
+        QCOMPARE(list->itemData(0).toString(), QString());
+        QCOMPARE(list->currentIndex(), 0);
+        QStringList codes;
+        for (int i = 1; i < list->count(); ++i) {
+            codes << list->itemData(i).toString();
+            QCOMPARE(list->itemText(i), DictionaryName(codes.back()));
+            if (i > 1) QVERIFY(list->itemText(i - 1) < list->itemText(i));
+        }
+        QCOMPARE(codes.size(), TMsSpeller::InstalledDictionaries().size());
+        for (const char* code : {"en_GB", "en_US"}) // installed by scripts/setup
+            QVERIFY2(codes.contains(code), code);
+        // Hidden behind the Settings dialog's group: "Spelling language:" labels it.
+        QVERIFY(dialog.WritingGroup->isAncestorOf(list));
+        bool labelled = false;
+        for (const QLabel* label : dialog.WritingGroup->findChildren<QLabel*>())
+            labelled = labelled || label->text() == "Spelling language:";
+        QVERIFY(labelled);
     }
 
     void withoutABookTheBookGroupRestsAndTheBookIsLeftAlone() {
@@ -421,6 +497,11 @@ private slots:
         // OK with no change leaves the writing aids alone.
         answer(true, {});
         QCOMPARE(aids.count(), 1);
+        // Another spelling language is put into effect like the switches.
+        QCOMPARE(form.WritingAids().Speller().Language(), QString("en_US")); // the system's: none here
+        answer(true, [&] { dialog.SpellingCombo->setCurrentIndex(dialog.SpellingCombo->findData("en_GB")); });
+        QCOMPARE(aids.count(), 2);
+        QCOMPARE(form.WritingAids().Speller().Language(), QString("en_GB"));
         QVERIFY(book.BookSettings().FontName == "DejaVu Sans Mono");
         QVERIFY(form.close());
     }

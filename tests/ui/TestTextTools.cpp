@@ -14,9 +14,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -73,9 +76,10 @@ struct TFixture {
     static inline int Made = 0;
 };
 
-const QString AUnclosed = "One / a:  No closing ” before the paragraph ends  —  “Hello, she said.";
-const QString BStray = "One / b:  ” with no “ before it  —  It was  late. ”Stray";
-const QString BUnclosed = "One / b:  No closing ” before the paragraph ends  —  “Open";
+// Each row: the place and what looks wrong, and the extract on a line of its own.
+const QString AUnclosed = "One / a:  No closing ” before the paragraph ends\n      “Hello, she said.";
+const QString BStray = "One / b:  ” with no “ before it\n      It was  late. ”Stray";
+const QString BUnclosed = "One / b:  No closing ” before the paragraph ends\n      “Open";
 
 // Answers the Tidy Spaces dialog once it is up.
 void AnswerTidyDialog(std::function<void(TTidySpacesDialog&)> answer) {
@@ -107,7 +111,7 @@ private slots:
             {"a scene", f.B, {BStray, BUnclosed}},
             {"Research Notes",
              f.Form->Project().Research(),
-             {"Bath:  No closing ” before the paragraph ends  —  “Spa"}},
+             {"Bath:  No closing ” before the paragraph ends\n      “Spa"}},
         };
         for (const auto& c : cases) {
             f.Select(c.Selected);
@@ -124,6 +128,73 @@ private slots:
                          "Double-click one to go to it."));
         QCOMPARE(f.Results()->ResultsList->currentRow(), 0);
         QVERIFY(f.Results()->GoButton->isEnabled());
+    }
+
+    // Long places, messages and extracts are read without scrolling sideways:
+    // every row fits the list's width, and the whole row is its tooltip.
+    void rowsFitTheWindowsWidth() {
+        TFixture f(Home);
+        TMsNode* chapter =
+            f.Form->Project().AddChapter("A chapter whose title runs on for quite a while", -1);
+        TMsNode* scene = chapter->AddScene("and a scene whose title is no shorter than the chapter's", -1);
+        scene->SetText("<- ‘Bring the " + std::string(20, 'x') + " dogs and the " + std::string(30, 'y') +
+                       " cats home tonight, whatever they say about it in the village,\nShe went.");
+        f.Select(scene);
+        f.Run(TActionId::CheckSingleItem);
+        TTextResultsForm* results = f.Results();
+        QVERIFY(results->isVisible());
+        QCOMPARE(results->RowCount(), 1);
+        Settle();
+        QListWidget* list = results->ResultsList;
+        const QListWidgetItem* row = list->item(0);
+        QCOMPARE(row->toolTip(),
+                 QString("A chapter whose title runs on for quite a while / and a scene whose "
+                         "title is no shorter than the chapter's:  No closing ’ (or is the ‘ "
+                         "an apostrophe, as in ’em?)  —  ‘Bring the xxxxxxxxxxxxxxxxxxxx "
+                         "dogs and the…"));
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY2(list->visualItemRect(row).width() <= list->viewport()->width(),
+                 qPrintable(QString::number(list->visualItemRect(row).width())));
+        // Wrapped, the row is as tall as its lines.
+        QVERIFY(list->visualItemRect(row).height() >= 3 * list->fontMetrics().height());
+    }
+
+    // The check reads copies of the texts and runs as a job (on a worker in the
+    // window): what the writer types meanwhile is not what is being read.
+    void theCheckRunsAsAJobOnCopies() {
+        struct TWorkerJobs : IJobRunner {
+            QStringList Statuses;
+            std::function<void()> Meanwhile;
+            void Run(const std::string& status, const std::function<void()>& work) override {
+                Statuses << QString::fromStdString(status);
+                if (Meanwhile) Meanwhile();
+                std::exception_ptr failure;
+                std::thread worker([&] {
+                    try {
+                        work();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                worker.join();
+                if (failure) std::rethrow_exception(failure);
+            }
+        } jobs;
+        TMsProject book;
+        TMsNode* scene = book.AddChapter("One", -1)->AddScene("a", -1);
+        scene->SetText("“Open");
+        TScriptedPrompter prompter;
+        TTextResultsForm results(prompter, nullptr);
+        results.SetJobRunner(&jobs);
+        jobs.Meanwhile = [&] { scene->SetText("“Typed meanwhile"); };
+        QVERIFY(results.Run(book, nullptr, tcDouble, {}));
+        QCOMPARE(jobs.Statuses, QStringList{"Checking double speech marks (“ ”)..."});
+        QCOMPARE(results.ResultsList->item(0)->text(),
+                 QString("One / a:  No closing ” before the paragraph ends\n      “Open"));
+        jobs.Meanwhile = {};
+        results.AgainButton->click();
+        QCOMPARE(results.ResultsList->item(0)->text(),
+                 QString("One / a:  No closing ” before the paragraph ends\n      “Typed meanwhile"));
     }
 
     void aCleanScopeLeavesNoWindowOpenAndSaysSo() {

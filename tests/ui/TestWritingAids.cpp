@@ -183,6 +183,28 @@ private slots:
         QCOMPARE(memo.RestyleCounts().FullRestyles, full + 1);
     }
 
+    // A British novel on a machine whose language is not British: the writer
+    // names the dictionary, and a new one judges the open editors at once.
+    void theSpellingLanguageIsTheWritersChoice() {
+        TFixture f(Home, "The harbour was grey; its colour faded.",
+                   [](TAppSettings& s) { s.SpellingLanguage = "en_GB"; });
+        QCOMPARE(f.Aids().Speller().Language(), QString("en_GB"));
+        QVERIFY(UnderlinedWords(f.Scene()).isEmpty());
+        f.Form->NotesMemo().SetText("A grey harbour");
+        QVERIFY(UnderlinedWords(f.Form->NotesMemo()).isEmpty());
+
+        f.Form->Settings().SpellingLanguage = "en_US"; // as the Settings dialog's OK leaves it
+        f.Aids().ApplyWritingAids();
+        QCOMPARE(f.Aids().Speller().Language(), QString("en_US"));
+        QCOMPARE(UnderlinedWords(f.Scene()), (QStringList{"harbour", "grey", "colour"}));
+        QCOMPARE(UnderlinedWords(f.Form->NotesMemo()), (QStringList{"grey", "harbour"}));
+
+        // A hand-edited value that names no dictionary file falls back, and reaches no other folder.
+        f.Form->Settings().SpellingLanguage = "../hunspell/en_GB";
+        f.Aids().ApplyWritingAids();
+        QCOMPARE(f.Aids().Speller().Language(), QString("en_US"));
+    }
+
     void learnedWordsAreKeptAcrossARestartAndIgnoredOnesForTheRun() {
         TFixture f(Home, "Wickhamish and Lydiaish walked.");
         const std::string list = TMsSpeller::PersonalListName(f.Form->Settings().SettingsFolder());

@@ -107,6 +107,55 @@ void SplitParagraphMarks(const QString& line, QString& prefix, QString& inner, Q
     suffix = line.mid(z);
 }
 
+TTextSpan ParagraphTextSpan(const QString& paragraph) {
+    QString prefix, inner, suffix;
+    SplitParagraphMarks(paragraph, prefix, inner, suffix);
+    return {int32_t(prefix.size()), int32_t(prefix.size() + inner.size())};
+}
+
+namespace {
+
+TMarkedEdit DeleteBetween(const QString& first, int from, const QString& last, int to, bool same) {
+    QString firstPrefix, firstInner, firstSuffix, lastPrefix, lastInner, lastSuffix;
+    SplitParagraphMarks(first, firstPrefix, firstInner, firstSuffix);
+    SplitParagraphMarks(last, lastPrefix, lastInner, lastSuffix);
+    const qsizetype a = std::clamp<qsizetype>(from - firstPrefix.size(), 0, firstInner.size());
+    // Within one paragraph, a deletion that ends before it starts deletes nothing.
+    const qsizetype b = std::clamp<qsizetype>(to - lastPrefix.size(), same ? a : 0, lastInner.size());
+    return {firstPrefix + firstInner.left(a) + lastInner.mid(b) + firstSuffix,
+            int32_t(firstPrefix.size() + a)};
+}
+
+} // namespace
+
+TMarkedEdit DeleteKeepingMarks(const QString& first, int from, const QString& last, int to) {
+    return DeleteBetween(first, from, last, to, false);
+}
+
+TMarkedEdit DeleteKeepingMarks(const QString& paragraph, int from, int to) {
+    return DeleteBetween(paragraph, from, paragraph, to, true);
+}
+
+TSplitParagraph SplitKeepingMarks(const QString& paragraph, int at) {
+    QString prefix, inner, suffix;
+    SplitParagraphMarks(paragraph, prefix, inner, suffix);
+    TSplitParagraph split;
+    const qsizetype a = std::clamp<qsizetype>(at - prefix.size(), 0, inner.size());
+    if (prefix.isEmpty() && suffix.isEmpty()) {
+        split = {paragraph.left(at), paragraph.mid(at)};
+    } else if (a == 0) {
+        split = {QString(), paragraph};
+    } else if (a == inner.size()) {
+        split = {paragraph, QString()};
+    } else if (suffix.isEmpty()) {
+        split = {prefix + inner.left(a), inner.mid(a)}; // what follows a flush paragraph is indented
+    } else {
+        split = {prefix + inner.left(a) + suffix, prefix + inner.mid(a) + suffix};
+    }
+    split.Caret = ParagraphTextSpan(split.Second).Start;
+    return split;
+}
+
 TSelectionEdit ChangeFormat(const std::string& text, int selStart, int selLength, TFmt mask, TFmt bits) {
     if (selLength <= 0) return Unchanged(text, selStart, selLength);
     const QString s = FromUtf8(text);

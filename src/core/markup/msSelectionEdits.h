@@ -29,6 +29,43 @@ TSelectionEdit SetHighlight(const std::string& text, int selStart, int selLength
 // trailing marks; prefix + inner + suffix is always the line.
 void SplitParagraphMarks(const QString& line, QString& prefix, QString& inner, QString& suffix);
 
+// ---- editing as the writer sees it while the marks are hidden ----
+// Offsets are UTF-16 units within one paragraph (without its line feed). The
+// writer does not see a paragraph's marks: the caret never stands in them, a
+// deletion never takes part of them, and a new paragraph never splits them.
+
+// Where a paragraph's own text lies between its marks: [Start, End).
+struct TTextSpan {
+    int32_t Start = 0;
+    int32_t End = 0;
+};
+TTextSpan ParagraphTextSpan(const QString& paragraph);
+
+// An edit of one paragraph (or several joined into one): the paragraph's new
+// text, and the caret's offset in it.
+struct TMarkedEdit {
+    QString Text;
+    int32_t Caret = 0;
+};
+
+// Deleting from offset `from` of paragraph `first` to offset `to` of `last`, a
+// later paragraph (everything between going too): both offsets are first
+// brought inside the paragraphs' texts, and what is left is one paragraph with
+// first's marks: last's marks go with the deleted text.
+TMarkedEdit DeleteKeepingMarks(const QString& first, int from, const QString& last, int to);
+// The same within one paragraph: its marks stay.
+TMarkedEdit DeleteKeepingMarks(const QString& paragraph, int from, int to);
+
+// A new paragraph started at offset `at`: before the marks at the text's
+// start (the marks stay with the text), after them at its end, and in the
+// middle of a centred line both halves stay centred. First, a line feed and
+// then Second replace the paragraph; the caret goes to Second's offset Caret.
+struct TSplitParagraph {
+    QString First, Second;
+    int32_t Caret = 0;
+};
+TSplitParagraph SplitKeepingMarks(const QString& paragraph, int at);
+
 // Gives every paragraph the selection touches the target mark (or none, when
 // toggling and all already have it).
 TSelectionEdit ApplyParagraphMark(const std::string& text, int selStart, int selLength, TParaMark target,

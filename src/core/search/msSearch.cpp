@@ -271,14 +271,16 @@ TMsReplacement::TMsReplacement(TMsSearchPattern& pattern, const std::string& rep
         } else if (c == u'$' && next == u'{') {
             size_t j = i + 2;
             long g = 0;
-            while (j < t.size() && t[j] >= u'0' && t[j] <= u'9' && g <= 65535)
-                g = g * 10 + (t[j++] - u'0');
-            if (j > i + 2 && j < t.size() && t[j] == u'}') {
-                addGroup(g);
-                i = j;
-            } else {
-                literal += c; // not a group reference: the dollar sign is itself
-            }
+            // Every digit is read; a number past any group there can be stays past it.
+            while (j < t.size() && t[j] >= u'0' && t[j] <= u'9')
+                g = std::min(g * 10 + (t[j++] - u'0'), 100000L);
+            // "${" promises a group number: "${}", "${1" or "${name}" taken as
+            // text would put the writer's template into the book unnoticed.
+            if (j == i + 2 || j >= t.size() || t[j] != u'}')
+                Problem("in the replacement, \"${\" must be followed by a group number and \"}\", as in "
+                        "${1}; write \\$ for a dollar sign");
+            addGroup(g);
+            i = j;
         } else {
             literal += c;
         }
@@ -401,6 +403,11 @@ std::string ReplaceOneAt(const std::string& text, const std::string& find, const
     std::string result;
     done = r.ReplaceAt(text, at, result);
     return result;
+}
+
+void CheckReplacement(const std::string& find, const std::string& replacement, TMsSearchOptions options) {
+    TMsSearchPattern pattern(find, options);
+    TMsReplacement check(pattern, replacement);
 }
 
 std::string HitSnippet(const std::u16string& text, size_t pos, size_t len) {

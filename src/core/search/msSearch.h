@@ -104,8 +104,9 @@ private:
 // A replacement text made ready for one pattern. With an expression it is a
 // template: $0-$9 and ${n} insert captured groups (an unset group inserts
 // nothing), \$ is a dollar sign and \\ a backslash; any other $ or \ is itself.
-// A group the expression does not have is refused here, before any text is
-// changed, so a Replace All never fails half way. Literal finds insert the
+// A group the expression does not have, and a "${" that does not open ${n},
+// are refused here, before any text is changed, so a Replace All never fails
+// half way. Literal finds insert the
 // replacement as typed.
 class TMsReplacement {
 public:
@@ -144,6 +145,11 @@ std::string ReplaceAllInText(const std::string& text, const std::string& find, c
 // The new text; done tells whether the match at `at` was replaced.
 std::string ReplaceOneAt(const std::string& text, const std::string& find, const std::string& replacement,
                          TMsSearchOptions options, int32_t at, bool& done);
+
+// Raises EMsSearch for a find text that does not compile or a replacement the
+// template rules refuse, without searching anything: a window asks this before
+// it asks the writer to confirm a replacement.
+void CheckReplacement(const std::string& find, const std::string& replacement, TMsSearchOptions options);
 
 // The match at unit `pos` (0-based) of `len` units with up to 40 UTF-16 units
 // of context each side, line feeds shown as spaces, "…" where it was cut; a

@@ -3,6 +3,7 @@
 #include "markup/msParagraphMarks.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace {
 
@@ -306,6 +307,24 @@ std::string TidyLine(const std::string& line, const TTidyOptions& options, int& 
     return lead + rest;
 }
 
+// A paragraph's extract for ParagraphSnippet.
+std::string SnippetOf(QStringView p, int maximum) {
+    const int first = FirstTextIndex(p);
+    if (first == 0) return {};
+    p = p.mid(first - 1);
+    if (p.endsWith(u"<-")) {
+        p.chop(2);
+        while (!p.isEmpty() && IsBlankChar(p.back().unicode()))
+            p.chop(1);
+    }
+    if (p.size() <= maximum) return p.toUtf8().toStdString();
+    const qsizetype space = p.left(maximum).lastIndexOf(u' ');
+    qsizetype cut = space > maximum / 2 - 1 ? space : maximum / 2;
+    // Never half a character.
+    if (cut > 0 && p[cut - 1].isHighSurrogate()) --cut;
+    return (p.left(cut).toString() + u'…').toUtf8().toStdString();
+}
+
 } // namespace
 
 bool IsWordChar(char16_t c) {
@@ -327,9 +346,12 @@ int FirstTextIndex(QStringView p) {
     return i < n ? int(i) + 1 : 0;
 }
 
+TQuoteProblems CheckQuotes(QStringView text, bool single) {
+    return TQuoteChecker(text, single).Run();
+}
+
 TQuoteProblems CheckQuotes(const std::string& text, bool single) {
-    const QString s = Decode(text);
-    return TQuoteChecker(s, single).Run();
+    return CheckQuotes(QStringView(Decode(text)), single);
 }
 
 TQuoteProblems CheckDoubleQuotes(const std::string& text) {
@@ -359,26 +381,39 @@ std::string TidySpaces(const std::string& text, const TTidyOptions& options, int
 
 std::string ParagraphSnippet(const std::string& text, int position, int maximum) {
     const QString s = Decode(text);
-    // The UTF-16 index of the character position, stepping over whole pairs.
-    qsizetype at = 0;
-    for (int k = 1; k < position && at < s.size(); ++k)
-        at += s[at].isHighSurrogate() && at + 1 < s.size() ? 2 : 1;
-    const qsizetype from = at > 0 ? s.lastIndexOf(u'\n', at - 1) + 1 : 0;
-    qsizetype to = s.indexOf(u'\n', at);
-    if (to < 0) to = s.size();
-    QStringView p = QStringView(s).mid(from, to - from);
-    const int first = FirstTextIndex(p);
-    if (first == 0) return {};
-    p = p.mid(first - 1);
-    if (p.endsWith(u"<-")) {
-        p.chop(2);
-        while (!p.isEmpty() && IsBlankChar(p.back().unicode()))
-            p.chop(1);
+    return TParagraphSnippets(s, maximum).At(position);
+}
+
+TParagraphSnippets::TParagraphSnippets(QStringView text, int maximum) : Text(text), Maximum(maximum) {
+    const qsizetype n = text.size();
+    bool pairs = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'\n') Feeds.push_back(i);
+        pairs = pairs || text[i].isHighSurrogate();
     }
-    if (p.size() <= maximum) return p.toUtf8().toStdString();
-    const qsizetype space = p.left(maximum).lastIndexOf(u' ');
-    qsizetype cut = space > maximum / 2 - 1 ? space : maximum / 2;
-    // Never half a character.
-    if (cut > 0 && p[cut - 1].isHighSurrogate()) --cut;
-    return (p.left(cut).toString() + u'…').toUtf8().toStdString();
+    if (pairs) {
+        // A character position steps over two units at a high surrogate.
+        for (qsizetype at = 0; at < n; at += text[at].isHighSurrogate() && at + 1 < n ? 2 : 1)
+            UnitOfChar.push_back(at);
+    }
+    Read = n;
+    Made.resize(Feeds.size() + 1);
+    IsMade.assign(Feeds.size() + 1, 0);
+}
+
+std::string TParagraphSnippets::At(int position) {
+    // The unit of the character, then the paragraph around it: after the last
+    // line feed before that unit, up to the next line feed or the end.
+    const qsizetype n = Text.size(), index = std::max(position, 1) - 1;
+    qsizetype at = n;
+    if (UnitOfChar.empty())
+        at = std::min(index, n);
+    else if (index < qsizetype(UnitOfChar.size()))
+        at = UnitOfChar[size_t(index)];
+    const size_t k = size_t(std::lower_bound(Feeds.begin(), Feeds.end(), at) - Feeds.begin());
+    if (IsMade[k]) return Made[k];
+    const qsizetype from = k > 0 ? Feeds[k - 1] + 1 : 0, to = k < Feeds.size() ? Feeds[k] : n;
+    IsMade[k] = 1;
+    Read += to - from;
+    return Made[k] = SnippetOf(Text.mid(from, to - from), Maximum);
 }

@@ -35,6 +35,8 @@ struct TTidyOptions {
 TQuoteProblems CheckDoubleQuotes(const std::string& text);
 TQuoteProblems CheckSingleQuotes(const std::string& text);
 TQuoteProblems CheckQuotes(const std::string& text, bool single);
+// The same for a text already decoded.
+TQuoteProblems CheckQuotes(QStringView text, bool single);
 
 // The text with stray spaces removed as the options say; count is the number
 // of places fixed (a run of spaces counts once). Divider and picture lines are
@@ -46,6 +48,26 @@ std::string TidySpaces(const std::string& text, const TTidyOptions& options, int
 // most `maximum` characters at a space with "…" added. Empty for a paragraph
 // with no text.
 std::string ParagraphSnippet(const std::string& text, int position, int maximum);
+
+// ParagraphSnippet for many positions of one decoded text (which must outlive
+// it): the paragraphs are found in one pass and each extract is made once, so
+// a text with thousands of places costs no more per place than one with a few.
+class TParagraphSnippets {
+public:
+    TParagraphSnippets(QStringView text, int maximum);
+    std::string At(int position);
+    // The units read so far to find paragraphs and make extracts.
+    qsizetype UnitsRead() const { return Read; }
+
+private:
+    QStringView Text;
+    int Maximum;
+    std::vector<qsizetype> Feeds;      // the index of every line feed
+    std::vector<qsizetype> UnitOfChar; // by character position - 1; empty when every character is one unit
+    std::vector<std::string> Made;     // by paragraph, once made
+    std::vector<char> IsMade;
+    qsizetype Read = 0;
+};
 
 // Letters and digits (and anything from U+00C0 up except general
 // punctuation, U+2000 to U+206F): what a word is made of.

@@ -2,6 +2,8 @@
 
 #include "model/msProject.h"
 
+#include <QString>
+
 namespace {
 
 constexpr int SnippetLength = 60;
@@ -54,16 +56,32 @@ std::string TTextCheckRow::Caption() const {
     return Place + ":  " + Problem.Message + "  —  " + Snippet;
 }
 
-TTextCheckRows CheckScope(const TMsProject& book, TMsNode* item, TTextCheckKind kind) {
+std::vector<TCheckedText> ScopeTexts(const TMsProject& book, TMsNode* item) {
+    std::vector<TCheckedText> texts;
+    for (const TMsNode* node : CollectScope(book, item))
+        texts.push_back({node->Id(), ItemPlace(node), node->Text()});
+    return texts;
+}
+
+TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind kind) {
     TTextCheckRows rows;
-    for (const TMsNode* node : CollectScope(book, item)) {
-        const std::string& text = node->Text();
-        for (TQuoteProblem& problem : CheckQuotes(text, kind == tcSingle)) {
-            std::string snippet = ParagraphSnippet(text, problem.Start, SnippetLength);
-            rows.push_back({node->Id(), ItemPlace(node), std::move(problem), std::move(snippet)});
+    for (const TCheckedText& item : texts) {
+        // Decoded once for the check and every extract of it.
+        const QString text = QString::fromUtf8(item.Text.data(), qsizetype(item.Text.size()));
+        TQuoteProblems problems = CheckQuotes(QStringView(text), kind == tcSingle);
+        if (problems.empty()) continue;
+        TParagraphSnippets snippets(text, SnippetLength);
+        rows.reserve(rows.size() + problems.size());
+        for (TQuoteProblem& problem : problems) {
+            std::string snippet = snippets.At(problem.Start);
+            rows.push_back({item.Id, item.Place, std::move(problem), std::move(snippet)});
         }
     }
     return rows;
+}
+
+TTextCheckRows CheckScope(const TMsProject& book, TMsNode* item, TTextCheckKind kind) {
+    return CheckTexts(ScopeTexts(book, item), kind);
 }
 
 std::string CheckedMarks(TTextCheckKind kind) {

@@ -39,6 +39,19 @@ using TTextCheckRows = std::vector<TTextCheckRow>;
 
 // Every problem of every item in scope, in book order.
 TTextCheckRows CheckScope(const TMsProject& book, TMsNode* item, TTextCheckKind kind);
+
+// What a check reads of one item, copied out of the book, so that the check
+// can run on a worker while the writer goes on typing.
+struct TCheckedText {
+    std::string Id;
+    std::string Place; // ItemPlace
+    std::string Text;
+};
+// The texts of the items in scope (CollectScope), in book order.
+std::vector<TCheckedText> ScopeTexts(const TMsProject& book, TMsNode* item);
+// Every problem of the texts, in their order; CheckScope over copies. Its time
+// grows with the length of the texts and the number of places, not their product.
+TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind kind);
 // "double speech marks (“ ”)" or "single speech marks (‘ ’)".
 std::string CheckedMarks(TTextCheckKind kind);
 // "3 places worth a look for double speech marks (“ ”) in the whole book." or

@@ -200,6 +200,8 @@ constexpr TKeyDef Keys[] = {
     FlagKey("Writing", "AutoCorrect", &T::AutoCorrect),
     FlagKey("Writing", "SmartQuotes", &T::SmartQuotes),
     FlagKey("Writing", "SmartDashes", &T::SmartDashes),
+    // Last of its section, after the keys earlier versions write: they keep it as it is.
+    TextKey("Writing", "SpellingLanguage", &T::SpellingLanguage),
     FlagKey("Appearance", "ShowMarks", &T::ShowMarks),
     FlagKey("Appearance", "ShowNotes", &T::ShowNotes),
     NumberKey("Today", "DayStartHour", &T::DayStartHour, 0, 6),

@@ -45,6 +45,7 @@ public:
     bool AutoCorrect = false;
     bool SmartQuotes = false;
     bool SmartDashes = false;
+    std::string SpellingLanguage; // the dictionary's code ("en_GB"); empty = the system's language
     // [Today]
     int32_t DayStartHour = 0; // 0..6: the hour at which a new writing day starts
     bool BelowZero = true;    // today's count may go below zero

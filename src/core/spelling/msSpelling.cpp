@@ -146,6 +146,23 @@ std::string TMsSpeller::PersonalListName(const std::string& settingsFolder) {
     return settingsFolder + "/Personal Words.txt";
 }
 
+bool TMsSpeller::IsDictionaryCode(const QString& code) {
+    return !code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'-';
+    });
+}
+
+QStringList TMsSpeller::InstalledDictionaries(const std::string& dictionaryFolder) {
+    const QDir folder(QString::fromStdString(dictionaryFolder));
+    QStringList codes;
+    for (const QFileInfo& f : folder.entryInfoList({"*.dic"}, QDir::Files, QDir::Name)) {
+        const QString code = f.completeBaseName();
+        if (IsDictionaryCode(code) && QFileInfo::exists(folder.filePath(code + ".aff"))) codes << code;
+    }
+    return codes;
+}
+
 TMsSpeller::TMsSpeller(const QString& language, const std::string& personalFile,
                        const std::string& dictionaryFolder)
     : PersonalFile(personalFile) {
@@ -157,7 +174,8 @@ TMsSpeller::TMsSpeller(const QString& language, const std::string& personalFile,
     QStringList tries{language, language.section(u'_', 0, 0).section(u'-', 0, 0), QStringLiteral("en_US")};
     QString chosen;
     for (const QString& name : tries) {
-        if (name.isEmpty()) continue;
+        // A hand-edited setting must not reach outside the folder ("../x").
+        if (!IsDictionaryCode(name)) continue;
         if (exists(name)) {
             chosen = name;
             break;

@@ -56,10 +56,17 @@ public:
     static std::string DefaultDictionaryFolder();
     // The file of learned words inside a settings folder.
     static std::string PersonalListName(const std::string& settingsFolder);
+    // The dictionaries of a folder by their codes ("en_GB", "en_US"), sorted:
+    // those with both their .aff and their .dic file.
+    static QStringList InstalledDictionaries(const std::string& dictionaryFolder = DefaultDictionaryFolder());
+    // A dictionary's code, as a language is named: letters, digits, "_" and "-"
+    // only, so that it names a file of the folder and nothing else.
+    static bool IsDictionaryCode(const QString& code);
 
     // The dictionary of language ("en_GB", as the locale names it), else another
     // of the same language, else en_US; without any the speller is not Available
-    // and accepts every word. personalFile: learned words, one a line (empty: none).
+    // and accepts every word. A language that is no dictionary code counts as
+    // none. personalFile: learned words, one a line (empty: none).
     TMsSpeller(const QString& language, const std::string& personalFile,
                const std::string& dictionaryFolder = DefaultDictionaryFolder());
     ~TMsSpeller();

@@ -25,6 +25,9 @@ void TBackgroundJobs::Run(const std::string& status, const std::function<void()>
         if (!watcher.isFinished()) loop.exec();
         watcher.waitForFinished();
         Status.HideProgress();
+        // However the job ended, its words go; what the caller says next, or
+        // what someone else said meanwhile, stays.
+        if (Status.Text(1) == QString::fromStdString(status)) Status.Show(1, {});
     });
     if (failure) std::rethrow_exception(failure);
 }

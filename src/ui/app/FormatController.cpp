@@ -1,6 +1,7 @@
 #include "FormatController.h"
 
 #include "Actions.h"
+#include "PaneCaption.h"
 #include "PanesController.h"
 #include "QtEdge.h"
 #include "UiHelpers.h"
@@ -312,6 +313,10 @@ void TFormatController::ApplyShowNotes() {
     P.NotesPanel.setVisible(shown);
     QWidget* home = shown ? &P.NotesPanel : &P.ScenePanel;
     if (Toggle->parentWidget() != home) Toggle->setParent(home);
+    // The caption of the pane that holds the button stops short of it.
+    for (QWidget* panel : {&P.NotesPanel, &P.ScenePanel})
+        if (auto* caption = panel->findChild<TPaneCaption*>(QString(), Qt::FindDirectChildrenOnly))
+            caption->KeepClearOf(panel == home ? Toggle : nullptr);
     Toggle->setText(shown ? QStringLiteral("\u00bb") : QStringLiteral("\u00ab"));
     Toggle->setToolTip(shown ? "Hide the notes" : "Show the notes");
     Toggle->setAccessibleName(Toggle->toolTip());

@@ -12,6 +12,7 @@
 #include "ImportCommands.h"
 #include "OutlineController.h"
 #include "OutlineTree.h"
+#include "PaneCaption.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
 #include "PrefsController.h"
@@ -58,7 +59,7 @@ QWidget* Pane(const QString& caption, QWidget* content, QWidget* parent, QLabel*
     auto* panel = new QWidget(parent);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* label = new QLabel(caption, panel);
+    auto* label = new TPaneCaption(caption, panel);
     *labelOut = label;
     QFont bold = label->font();
     bold.setBold(true);
@@ -204,8 +205,8 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                    this);
     TextToolsView =
         std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
-    TextToolsCommands =
-        new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *TextToolsView, this);
+    TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
+                                                 *TextToolsView, this);
     Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);
@@ -213,7 +214,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     Aids = new TWritingAidsController(
         {*AppSettings, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
-         std::unique_ptr<ISpeaker>(setup.Speaker), nullptr},
+         std::unique_ptr<ISpeaker>(setup.Speaker)},
         this);
     PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *Format,
                                           *OutlineTree, *Counts, *Asker, [this] { SaveSettings(); }},

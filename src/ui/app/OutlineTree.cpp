@@ -313,11 +313,46 @@ void TOutlineTree::startDrag(Qt::DropActions) {
     drag->setMimeData(data);
     if (QTreeWidgetItem* item = currentItem()) {
         const QRect row = visualItemRect(item);
-        drag->setPixmap(viewport()->grab(row));
+        drag->setPixmap(DragImage());
         drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - row.topLeft());
     }
     drag->exec(Qt::MoveAction, Qt::MoveAction);
     EndDrag(); // dropped, cancelled or refused alike
+}
+
+QString TOutlineTree::DragCount() const {
+    const std::vector<TMsNode*> nodes = GetSelectedNodes();
+    if (nodes.size() < 2) return {};
+    return QString::number(nodes.size()) + " " + Q(KindsName(nodes));
+}
+
+QPixmap TOutlineTree::DragImage() const {
+    QTreeWidgetItem* item = currentItem();
+    if (!item) return {};
+    const QRect rowRect = visualItemRect(item);
+    const QPixmap row = viewport()->grab(rowRect);
+    const QString count = DragCount();
+    if (count.isEmpty()) return row;
+    // The badge sits under the row's caption, in the selection's colours.
+    constexpr int Pad = 4, Gap = 2;
+    const QFontMetrics metrics(font());
+    const int captionX = visualRect(indexFromItem(item)).left() + iconSize().width() + Pad;
+    const QRect badge(std::max(0, captionX - rowRect.left()), rowRect.height() + Gap,
+                      metrics.horizontalAdvance(count) + 2 * Pad, metrics.height() + Gap);
+    const qreal ratio = row.devicePixelRatio();
+    QPixmap image(QSize(std::max(rowRect.width(), badge.right() + 1), badge.bottom() + 1) * ratio);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, row);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette().color(QPalette::Highlight));
+    painter.drawRoundedRect(badge, 4, 4);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.setFont(font());
+    painter.drawText(badge, Qt::AlignCenter, count);
+    return image;
 }
 
 void TOutlineTree::dragEnterEvent(QDragEnterEvent* event) {

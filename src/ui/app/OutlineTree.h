@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
@@ -64,6 +65,11 @@ public:
     void SetAutoExpandDelay(int milliseconds) { ExpandTimer.setInterval(milliseconds); }
     // Whether mime data is a drag that started in this very tree.
     bool IsOwnDrag(const QMimeData* data) const;
+    // The picture a drag of the selection carries: the current row, and when
+    // several items go, a badge below it saying how many ("3 scenes").
+    QPixmap DragImage() const;
+    // The badge's words; empty for a single item.
+    QString DragCount() const;
 
     bool Selecting = false; // set while code adjusts the selection
     QTreeWidgetItem* DownNode = nullptr;

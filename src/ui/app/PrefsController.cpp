@@ -14,7 +14,8 @@
 namespace {
 
 auto WritingAids(const TAppSettings& s) {
-    return std::tie(s.SpellAsYouType, s.GrammarCheck, s.AutoCorrect, s.SmartQuotes, s.SmartDashes);
+    return std::tie(s.SpellAsYouType, s.GrammarCheck, s.AutoCorrect, s.SmartQuotes, s.SmartDashes,
+                    s.SpellingLanguage);
 }
 
 } // namespace

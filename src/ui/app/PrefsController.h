@@ -39,9 +39,9 @@ public:
     void SettingsItemClick();
 
 signals:
-    // After OK, when any of the five writing-aid settings (spelling, grammar,
-    // automatic correction, smart quotes, smart dashes) changed: the editors
-    // take the new ones (ApplyWritingAids).
+    // After OK, when any of the writing-aid settings (spelling, grammar,
+    // automatic correction, smart quotes, smart dashes, the spelling language)
+    // changed: the editors take the new ones (ApplyWritingAids).
     void WritingAidsChanged();
 
 private:

@@ -5,6 +5,7 @@
 #include "UiHelpers.h"
 #include "model/msProject.h"
 #include "settings/msSettings.h"
+#include "spelling/msSpelling.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -16,8 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +28,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,7 @@ const char* const BookHint =
     "Saved with the book and used in the exported manuscript. The font and line spacing "
     "are used on screen too (the font a little larger).";
 const char* const NoBookHint = "Open a book to choose its font and size.";
+const char* const SystemLanguage = "Same as the system";
 const char* const WritingCaption = "Writing aids (from the system)";
 const char* const NoWritingCaption = "Writing aids (not available on this system)";
 
@@ -125,6 +131,30 @@ QHBoxLayout* Between(const QString& before, QWidget* control, const QString& aft
 
 } // namespace
 
+QStringList PlainFontFamilies(const QStringList& families) {
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*$"));
+    QStringList plain;
+    for (QString family : families) {
+        family.remove(foundry);
+        if (!family.isEmpty()) plain << family;
+    }
+    plain.sort(Qt::CaseInsensitive);
+    plain.removeDuplicates();
+    return plain;
+}
+
+QString DictionaryName(const QString& code) {
+    const QLocale locale(code);
+    if (locale.language() == QLocale::C) return code;
+    QString name = QLocale::languageToString(locale.language());
+    if (code.contains(u'_') && locale.territory() != QLocale::AnyTerritory)
+        name += " (" + QLocale::territoryToString(locale.territory()) + ")";
+    // "de_DE_frami" reads as German (Germany) too: such a name keeps its code.
+    const bool exact =
+        code.contains(u'_') ? locale.name() == code : QLocale::languageToCode(locale.language()) == code;
+    return exact ? name : name + ": " + code;
+}
+
 TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Prompter(prompter) {
@@ -212,9 +242,11 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     AutoCorrectCheck = new QCheckBox(QStringLiteral("Correct spelling automatically"));
     SmartQuotesCheck = new QCheckBox(QStringLiteral("Smart quotes"));
     SmartDashesCheck = new QCheckBox(QStringLiteral("Smart dashes"));
+    SpellingCombo = FixedList();
     auto* writingLayout = new QVBoxLayout(WritingGroup);
     for (QCheckBox* box : {SpellCheck, GrammarCheck, AutoCorrectCheck, SmartQuotesCheck, SmartDashesCheck})
         writingLayout->addWidget(box);
+    writingLayout->addLayout(Between("Spelling language:", SpellingCombo, {}));
     writingLayout->addWidget(
         Grey(QStringLiteral("Smart quotes and dashes change only what you type from now on.")));
 
@@ -299,11 +331,15 @@ void TPrefsForm::FillLists() {
         for (int hour = 1; hour <= LastDayStartHour; ++hour)
             DayStartCombo->addItem(QString::number(hour) + " am");
     }
-    if (FontCombo->count() == 0) {
-        QStringList names = QFontDatabase::families();
-        names.sort(Qt::CaseInsensitive);
-        names.removeDuplicates();
-        FontCombo->addItems(names);
+    if (FontCombo->count() == 0) FontCombo->addItems(PlainFontFamilies(QFontDatabase::families()));
+    if (SpellingCombo->count() == 0) {
+        SpellingCombo->addItem(QString::fromUtf8(SystemLanguage), QString());
+        std::vector<std::pair<QString, QString>> named; // shown, code
+        for (const QString& code : TMsSpeller::InstalledDictionaries())
+            named.emplace_back(DictionaryName(code), code);
+        std::sort(named.begin(), named.end());
+        for (const auto& [shown, code] : named)
+            SpellingCombo->addItem(shown, code);
     }
 }
 
@@ -325,6 +361,9 @@ void TPrefsForm::Fill(const TAppSettings& settings, const TMsProject& book) {
     AutoCorrectCheck->setChecked(settings.AutoCorrect);
     SmartQuotesCheck->setChecked(settings.SmartQuotes);
     SmartDashesCheck->setChecked(settings.SmartDashes);
+    // A dictionary this system lacks (a settings file from another machine) keeps its entry.
+    const QString language = Q(settings.SpellingLanguage);
+    SelectValue(SpellingCombo, language, DictionaryName(language));
     WritingGroup->setEnabled(AidsAvailable);
     WritingGroup->setTitle(QString::fromUtf8(AidsAvailable ? WritingCaption : NoWritingCaption));
 
@@ -371,6 +410,8 @@ void TPrefsForm::WriteBack(TAppSettings& settings, TMsProject& book) const {
     settings.AutoCorrect = AutoCorrectCheck->isChecked();
     settings.SmartQuotes = SmartQuotesCheck->isChecked();
     settings.SmartDashes = SmartDashesCheck->isChecked();
+    if (SpellingCombo->currentIndex() >= 0)
+        settings.SpellingLanguage = U(SpellingCombo->currentData().toString());
     if (DayStartCombo->currentIndex() >= 0) settings.DayStartHour = DayStartCombo->currentIndex();
     settings.BelowZero = BelowZeroCheck->isChecked();
 

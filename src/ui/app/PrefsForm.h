@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class IPrompter;
 class QCheckBox;
@@ -25,6 +26,15 @@ class QScrollArea;
 class QSpinBox;
 class TAppSettings;
 class TMsProject;
+
+// The font families as other programs name them. Qt calls a family that two
+// foundries make "Nimbus Roman [urw]", a name that fontconfig, Word and
+// LibreOffice do not know: the foundry goes, and each family is listed once.
+QStringList PlainFontFamilies(const QStringList& families);
+
+// A dictionary's code as the writer reads it: "en_GB" is "English (United
+// Kingdom)"; a code the locale tables do not name exactly keeps the code.
+QString DictionaryName(const QString& code);
 
 class TPrefsForm : public QDialog {
     Q_OBJECT
@@ -78,6 +88,7 @@ public:
     QCheckBox* AutoCorrectCheck;
     QCheckBox* SmartQuotesCheck;
     QCheckBox* SmartDashesCheck;
+    QComboBox* SpellingCombo; // "Same as the system", then the dictionaries installed
 
     QPushButton* OKButton;
     QPushButton* CancelButton;

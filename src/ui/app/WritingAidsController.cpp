@@ -29,16 +29,15 @@ const char* const NoMistakes = "No spelling mistakes found.";
 } // namespace
 
 TWritingAids WritingAidsOf(const TAppSettings& s) {
-    return {s.SpellAsYouType, s.GrammarCheck, s.AutoCorrect, s.SmartQuotes, s.SmartDashes};
+    return {s.SpellAsYouType, s.GrammarCheck, s.AutoCorrect,
+            s.SmartQuotes,    s.SmartDashes,  s.SpellingLanguage};
 }
 
 TWritingAidsController::TWritingAidsController(TWritingAidsParts parts, QWidget* window)
-    : QObject(window), P(std::move(parts)), Window(window), FSpeaker(std::move(P.Speaker)),
-      FSpeller(std::move(P.Speller)) {
+    : QObject(window), P(std::move(parts)), Window(window), FSpeaker(std::move(P.Speaker)) {
     if (!FSpeaker) FSpeaker = std::make_unique<TQtSpeaker>();
-    if (!FSpeller)
-        FSpeller = std::make_unique<TMsSpeller>(QLocale::system().name(),
-                                                TMsSpeller::PersonalListName(P.Settings.SettingsFolder()));
+    SpellerLanguage = P.Settings.SpellingLanguage;
+    FSpeller = MakeSpeller(SpellerLanguage);
     SpeechTimer.setInterval(SpeechTick);
     GuardedConnect(&SpeechTimer, &QTimer::timeout, this,
                    "Something went wrong:", [this] { SpeechTimerTick(); });
@@ -60,9 +59,24 @@ TWritingAidsController::~TWritingAidsController() {
 
 // ---- the switches ---------------------------------------------------------------------
 
+std::unique_ptr<TMsSpeller> TWritingAidsController::MakeSpeller(const std::string& language) const {
+    return std::make_unique<TMsSpeller>(
+        language.empty() ? QLocale::system().name() : QString::fromStdString(language),
+        TMsSpeller::PersonalListName(P.Settings.SettingsFolder()), P.DictionaryFolder);
+}
+
 void TWritingAidsController::ApplyWritingAids() {
     const TWritingAids aids = WritingAidsOf(P.Settings);
     if (Applied && *Applied == aids) return;
+    if (aids.SpellingLanguage != SpellerLanguage) {
+        // The editors take the new speller before the old one goes.
+        std::unique_ptr<TMsSpeller> next = MakeSpeller(aids.SpellingLanguage);
+        for (TManuscriptMemo* memo : {&P.SceneMemo, &P.NotesMemo})
+            memo->SetSpeller(next.get()); // judges the whole text again when spelling is on
+        FSpeller = std::move(next);
+        SpellerLanguage = aids.SpellingLanguage;
+        PanelStart.reset(); // the word the panel showed was judged by the old one
+    }
     // Switched on here for the first time: say plainly that there is no such service.
     const bool grammarNow = aids.GrammarCheck && (!Applied || !Applied->GrammarCheck);
     const bool correctNow = aids.AutoCorrect && (!Applied || !Applied->AutoCorrect);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QWidget;
 class TAppSettings;
@@ -23,13 +24,14 @@ class TManuscriptMemo;
 class TPanesController;
 class TSpellingPanel;
 
-// The five switches of the settings, as one value.
+// The five switches of the settings and the spelling language, as one value.
 struct TWritingAids {
     bool SpellAsYouType = true;
     bool GrammarCheck = false;
     bool AutoCorrect = false;
     bool SmartQuotes = false;
     bool SmartDashes = false;
+    std::string SpellingLanguage; // empty: the system's
     bool operator==(const TWritingAids&) const = default;
 };
 TWritingAids WritingAidsOf(const TAppSettings& settings);
@@ -39,9 +41,9 @@ struct TWritingAidsParts {
     TPanesController& Panes;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;
-    TBarButton* SpeakButton = nullptr;   // the icon bar's read-aloud button, if any
-    std::unique_ptr<ISpeaker> Speaker;   // null: Qt TextToSpeech
-    std::unique_ptr<TMsSpeller> Speller; // null: the locale's dictionary
+    TBarButton* SpeakButton = nullptr; // the icon bar's read-aloud button, if any
+    std::unique_ptr<ISpeaker> Speaker; // null: Qt TextToSpeech
+    std::string DictionaryFolder = TMsSpeller::DefaultDictionaryFolder();
 };
 
 class TWritingAidsController : public QObject {
@@ -60,8 +62,9 @@ public:
 
     // Gives both editors the switches of the settings, each only when its value
     // differs from what was applied last (a changed spelling switch restyles the
-    // whole text once; the same values again cost nothing). The Settings dialog
-    // calls it after OK, once it has set the fields.
+    // whole text once; the same values again cost nothing), and a speller of the
+    // new language when that changed, which judges both editors afresh. The
+    // Settings dialog calls it after OK, once it has set the fields.
     void ApplyWritingAids();
     // Both editors forget their undo history.
     void ForgetUndo();
@@ -92,6 +95,8 @@ signals:
     void Status(const QString& text);
 
 private:
+    // The speller for a language setting (empty: the system's).
+    std::unique_ptr<TMsSpeller> MakeSpeller(const std::string& language) const;
     void Recheck();
     std::optional<TWordSpan> NextMisspelling(TManuscriptMemo* memo, int from16) const;
     void SelectWord(TManuscriptMemo* memo, const TWordSpan& word);
@@ -103,6 +108,7 @@ private:
     QWidget* Window;
     std::unique_ptr<ISpeaker> FSpeaker;
     std::unique_ptr<TMsSpeller> FSpeller;
+    std::string SpellerLanguage; // the setting FSpeller was made for
     std::optional<TWritingAids> Applied;
     QTimer SpeechTimer;
     int Ticks = 0;

@@ -56,6 +56,17 @@ bool IsTypingKey(const QKeyEvent* e) {
     }
 }
 
+// An arrow key that steps over a character or a word, and which way.
+TCaretStep StepOf(const QKeyEvent* e) {
+    for (const auto key : {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+                           QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord})
+        if (e->matches(key)) return csBack;
+    for (const auto key : {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar,
+                           QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord})
+        if (e->matches(key)) return csForward;
+    return csNone;
+}
+
 // Where a position of the text before a change is after it.
 int MapThroughChange(int pos, int from, int removed, int added) {
     if (pos < from) return pos;
@@ -85,6 +96,7 @@ TManuscriptMemo::TManuscriptMemo(QWidget* parent) : QTextEdit(parent) {
     connect(&CaretTimer, &QTimer::timeout, this, [this] { CaretTimerTimer(); });
     connect(document(), &QTextDocument::contentsChange, this, &TManuscriptMemo::ContentsChange);
     connect(this, &QTextEdit::cursorPositionChanged, this, &TManuscriptMemo::CursorMoved);
+    connect(this, &QTextEdit::selectionChanged, this, &TManuscriptMemo::KeepCaretInText);
     Clock.start();
     CaptureBaseFont();
 }
@@ -122,6 +134,7 @@ void TManuscriptMemo::SetText(const std::string& text) {
     StoredText.clear();
     CaretPara = -1;
     Restyle();
+    KeepCaretInText(); // Qt put it at the very start, in front of any first-line mark
 }
 
 void TManuscriptMemo::ReplaceText(const std::string& text, bool asStep) {
@@ -185,6 +198,7 @@ void TManuscriptMemo::SetFirstLineIndent(int points) {
 }
 void TManuscriptMemo::SetShowMarks(bool show) {
     SetProperty(FShowMarks, show);
+    KeepCaretInText();
 }
 void TManuscriptMemo::SetFitDividers(bool fit) {
     SetProperty(FFitDividers, fit);
@@ -511,6 +525,7 @@ void TManuscriptMemo::ContentsChange(int from, int removed, int added) {
 }
 
 void TManuscriptMemo::CursorMoved() {
+    KeepCaretInText();
     const QTextCursor c = textCursor();
     if (RunOpen && (c.hasSelection() || c.position() != RunCaret)) RunOpen = false;
 }
@@ -526,6 +541,8 @@ void TManuscriptMemo::ApplyStep(int pos, int length, const QString& text, bool s
     Changer = chWriter;
     RunOpen = false;
     if (!applied) return;
+    // Undo gives back exactly what was there, selected, marks and all.
+    const QScopedValueRollback placed(CaretPlaced, true);
     QTextCursor c = textCursor();
     c.setPosition(selectText ? pos : pos + int(text.size()));
     if (selectText) c.setPosition(pos + int(text.size()), QTextCursor::KeepAnchor);
@@ -567,6 +584,8 @@ void TManuscriptMemo::ShowFound(int start, int length) {
         FoundLength = length;
         FoundStart16 = CharToUTF16(text, start) - 1;
         FoundLength16 = CharToUTF16(text, start + length) - 1 - FoundStart16;
+        // The caret marks the hit's start, wherever the hit is.
+        const QScopedValueRollback placed(CaretPlaced, true);
         QTextCursor c = textCursor();
         c.setPosition(FoundStart16);
         setTextCursor(c);
@@ -589,6 +608,7 @@ void TManuscriptMemo::ClearFound(bool restoreSelection) {
     FoundStart = FoundLength = FoundStart16 = FoundLength16 = 0;
     StyleRange16(start, length);
     if (restoreSelection && atCaret) {
+        const QScopedValueRollback placed(CaretPlaced, true);
         QTextCursor c = textCursor();
         c.setPosition(start);
         c.setPosition(start + length, QTextCursor::KeepAnchor);
@@ -611,6 +631,8 @@ int TManuscriptMemo::SelLength() const {
 void TManuscriptMemo::SetSelection(int start, int length) {
     const QString text = RawText();
     start = std::max(start, 0);
+    // A selection is shown as asked; a caret alone is kept out of hidden marks.
+    const QScopedValueRollback placed(CaretPlaced, length > 0);
     QTextCursor c = textCursor();
     c.setPosition(CharToUTF16(text, start) - 1);
     c.setPosition(CharToUTF16(text, start + std::max(length, 0)) - 1, QTextCursor::KeepAnchor);
@@ -641,6 +663,12 @@ void TManuscriptMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     TypingKey = IsTypingKey(event);
+    if (EditAsSeen(event)) {
+        event->accept();
+        TypingKey = false;
+        return;
+    }
+    const QScopedValueRollback step(Step, StepOf(event));
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         (event->modifiers() & Qt::ShiftModifier)) {
         // A new paragraph, never a line break inside one: a paragraph is one line.
@@ -764,13 +792,125 @@ void TManuscriptMemo::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
     AddSpellingItems(*menu, event->pos());
     for (QAction* action : menu->actions()) {
-        const bool undo = action->objectName() == QLatin1String("edit-undo");
-        if (!undo && action->objectName() != QLatin1String("edit-redo")) continue;
+        const QString name = action->objectName();
+        if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-delete")) {
+            // Cut and Delete keep hidden marks whole, as the keys do.
+            const bool cut = name == QLatin1String("edit-cut");
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, [this, cut] { RemoveSelection(cut); });
+            continue;
+        }
+        const bool undo = name == QLatin1String("edit-undo");
+        if (!undo && name != QLatin1String("edit-redo")) continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         action->setEnabled(undo ? CanUndo() : CanRedo());
         connect(action, &QAction::triggered, this, [this, undo] { undo ? Undo() : Redo(); });
     }
     menu->exec(event->globalPos());
+}
+
+// ---- hidden marks ---------------------------------------------------------------------
+
+bool TManuscriptMemo::MarksHidden() const {
+    // Without a base font nothing is hidden (marks keep their width), and a
+    // revealed paragraph shows its own.
+    return Formatted() && !FShowMarks && !FRevealAtCursor && BaseFont.has_value();
+}
+
+void TManuscriptMemo::PlaceCaret(int anchor, int position) {
+    const QScopedValueRollback placing(PlacingCaret, true);
+    QTextCursor c = textCursor();
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    LastCaret = position;
+}
+
+// Wherever the writer's keys, clicks or commands put the caret (or the moving
+// end of a selection), it is moved out of any hidden mark into the text beside it.
+void TManuscriptMemo::KeepCaretInText() {
+    if (PlacingCaret) return;
+    const QTextCursor c = textCursor();
+    if (CaretPlaced || !MarksHidden()) {
+        LastCaret = c.position();
+        return;
+    }
+    // The end that moves; a selection's other end may lie in a mark, as an
+    // edit over the selection keeps the marks whole.
+    const int position = AllowedCaret(document(), c.position(), Step, LastCaret);
+    const int anchor = c.hasSelection() ? c.anchor() : position;
+    LastCaret = position;
+    if (position != c.position() || anchor != c.anchor()) PlaceCaret(anchor, position);
+}
+
+bool TManuscriptMemo::ReachesMarks(int from, int to) const {
+    const QTextBlock first = document()->findBlock(from);
+    if (first != document()->findBlock(to)) return true;
+    if (!HasMarks(first)) return false;
+    const TTextSpan span = BlockTextSpan(first);
+    return from < span.Start || to > span.End;
+}
+
+void TManuscriptMemo::ApplyAsSeen(const TDocEdit& edit) {
+    if (edit.Length > 0 || !edit.Text.isEmpty()) ReplaceRange16(this, edit.Start, edit.Length, edit.Text);
+    PlaceCaret(edit.Caret, edit.Caret);
+    ensureCursorVisible();
+}
+
+bool TManuscriptMemo::EditAsSeen(QKeyEvent* e) {
+    if (!MarksHidden() || isReadOnly()) return false;
+    const Qt::KeyboardModifiers mods = e->modifiers();
+    const bool wordBack = e->matches(QKeySequence::DeleteStartOfWord);
+    const bool wordForward = e->matches(QKeySequence::DeleteEndOfWord);
+    const bool back = wordBack || e->matches(QKeySequence::Backspace) ||
+                      (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier));
+    const bool forward = wordForward || e->matches(QKeySequence::Delete);
+    const bool cut = e->matches(QKeySequence::Cut);
+    const bool paragraph = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                           !(mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier));
+    const bool typing = TypingKey && !back && !forward && !paragraph && e->key() != Qt::Key_Tab;
+    if (!back && !forward && !cut && !paragraph && !typing) return false;
+
+    QTextCursor c = textCursor();
+    if (c.hasSelection()) {
+        const int from = c.selectionStart(), to = c.selectionEnd();
+        if (!ReachesMarks(from, to)) return false; // within one paragraph's text: as Qt does it
+        if (cut) copy();
+        // What is typed over the selection replaces it in the same step.
+        ApplyAsSeen(ReplacementAsSeen(document(), from, to, typing ? e->text() : QString()));
+        if (typing && (FSmartQuotes || FSmartDashes) && e->text().size() == 1) SubstituteTyped();
+        if (!paragraph) return true;
+        c = textCursor();
+    } else if (cut) {
+        return false;
+    }
+    const int caret = c.position();
+    const QTextBlock block = c.block();
+    if (paragraph) {
+        if (!HasMarks(block)) return false;
+        ApplyAsSeen(NewParagraphAsSeen(document(), caret));
+        return true;
+    }
+    if (typing) {
+        // A caret the program left in a mark types beside it.
+        if (const int at = AllowedCaret(document(), caret); at != caret) PlaceCaret(at, at);
+        return false;
+    }
+    const TTextSpan span = BlockTextSpan(block);
+    const bool edge = back ? caret <= span.Start : caret >= span.End;
+    if (!edge && !HasMarks(block)) return false;
+    ApplyAsSeen(KeyDeletionAsSeen(document(), caret, back, wordBack || wordForward));
+    return true;
+}
+
+void TManuscriptMemo::RemoveSelection(bool cut) {
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection() || isReadOnly()) return;
+    if (cut) copy();
+    if (MarksHidden() && ReachesMarks(c.selectionStart(), c.selectionEnd()))
+        ApplyAsSeen(ReplacementAsSeen(document(), c.selectionStart(), c.selectionEnd(), {}));
+    else
+        ReplaceRange16(this, c.selectionStart(), c.selectionEnd() - c.selectionStart(), {});
 }
 
 // ---- the clipboard: plain text in and out -----------------------------------------------
@@ -787,6 +927,15 @@ void TManuscriptMemo::insertFromMimeData(const QMimeData* source) {
     text.replace(QChar::LineSeparator, u'\n');
     text.replace(QChar::ParagraphSeparator, u'\n');
     QTextCursor c = textCursor();
+    if (MarksHidden()) {
+        // Pasted or dropped over marks, or where the caret stands in one: as typed there.
+        if (c.hasSelection() ? ReachesMarks(c.selectionStart(), c.selectionEnd())
+                             : AllowedCaret(document(), c.position()) != c.position()) {
+            const int from = c.selectionStart(), to = c.selectionEnd();
+            ApplyAsSeen(ReplacementAsSeen(document(), from, to, text));
+            return;
+        }
+    }
     c.beginEditBlock();
     if (text.isEmpty())
         c.removeSelectedText();

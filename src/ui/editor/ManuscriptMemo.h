@@ -8,9 +8,15 @@
 //
 // Positions in the public interface are 0-based code points; Qt's positions
 // are UTF-16 units and are converted at this edge.
+//
+// While the marks are hidden the writer edits what they see (HiddenMarks):
+// wherever the writer puts the caret, it lands in a paragraph's text, never
+// in front of a "<- " that would then be typed into; deleting and starting
+// paragraphs keep every mark whole.
 #pragma once
 
 #include "GapText.h"
+#include "HiddenMarks.h"
 #include "MemoUndo.h"
 #include "StyledDisplay.h"
 
@@ -80,10 +86,13 @@ public:
     double DividerKern() const;
     void MeasureHang();
 
-    // Caret and selection in code points.
+    // Caret and selection in code points. SetSelection keeps a caret (length 0)
+    // out of hidden marks as the writer's own moves do.
     int SelStart() const;
     int SelLength() const;
     void SetSelection(int start, int length);
+    // The paragraph marks are hidden, so the writer edits around them.
+    bool MarksHidden() const;
 
     // The editor's own undo history (the Edit menu and Ctrl+Z, Ctrl+Shift+Z).
     void Undo();
@@ -162,6 +171,16 @@ private:
     QString RawText() const;
     void SubstituteTyped();
     void AddSpellingItems(QMenu& menu, const QPoint& at);
+    // ---- hidden marks ----
+    void KeepCaretInText();
+    void PlaceCaret(int anchor, int position);
+    // A key that edits, done as the writer sees the text; false: Qt's own handling.
+    bool EditAsSeen(QKeyEvent* event);
+    void ApplyAsSeen(const TDocEdit& edit);
+    // The context menu's Cut (cut) and Delete.
+    void RemoveSelection(bool cut);
+    // Whether a change of units from..to would reach a hidden mark.
+    bool ReachesMarks(int from, int to) const;
 
     int FFirstLineIndent = 28;
     bool FShowMarks = false;
@@ -174,7 +193,11 @@ private:
     bool FCheckSpelling = false;
     bool FSmartQuotes = false;
     bool FSmartDashes = false;
-    int TypingAt = -1; // while the immediate restyle of a typed key runs: the caret
+    int TypingAt = -1;         // while the immediate restyle of a typed key runs: the caret
+    TCaretStep Step = csNone;  // while an arrow key moves the caret: which way
+    bool CaretPlaced = false;  // the program put the caret where it is: it stays
+    bool PlacingCaret = false; // the caret is being moved out of a mark
+    int LastCaret = 0;
 
     QTimer StyleTimer;       // 400 ms after the last change: the delayed restyle
     QTimer CaretTimer;       // 150 ms: the caret's paragraph, for RevealAtCursor

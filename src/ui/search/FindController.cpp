@@ -69,9 +69,9 @@ void TFindController::SetQuery(const std::string& find, const std::string& repla
     Options = options & ~TMsSearchOptions(soTitles); // titles are the outline's business
 }
 
-void TFindController::SetStatus(const QString& text) {
+void TFindController::SetStatus(const QString& text, const QString& path) {
     StatusText = text;
-    emit StatusChanged(text);
+    emit StatusChanged(text, path);
 }
 
 void TFindController::Prepare(TMsProject* book) {
@@ -117,7 +117,7 @@ std::vector<TMsNode*> TFindController::TickedItems(const std::vector<TMsNode*>& 
     return ticked;
 }
 
-bool TFindController::CollectHits(TMsSearchHits& hits) {
+bool TFindController::CollectHits(TMsSearchHits& hits, bool replacing) {
     hits.clear();
     if (!Project || FindText.empty()) {
         SetStatus("Type something to find.");
@@ -129,6 +129,8 @@ bool TFindController::CollectHits(TMsSearchHits& hits) {
         return false;
     }
     try {
+        // A replacement the template rules refuse is told before any question.
+        if (replacing) CheckReplacement(FindText, Replacement, Options);
         hits = SearchNodes(ticked, FindText, Options);
     } catch (const EMsSearch& e) {
         hits.clear();
@@ -234,7 +236,7 @@ bool TFindController::ConfirmDelete() {
 void TFindController::Replace() {
     const TFindPosition pos = Host.GetSearchPosition();
     TMsSearchHits hits;
-    if (!CollectHits(hits)) return;
+    if (!CollectHits(hits, true)) return;
     const TMsSearchHit* match = nullptr;
     if (pos.Node && pos.Length >= 1)
         for (const TMsSearchHit& hit : hits)
@@ -270,7 +272,7 @@ void TFindController::Replace() {
 void TFindController::ReplaceAll() {
     if (Busy()) return;
     TMsSearchHits hits;
-    if (!CollectHits(hits)) return;
+    if (!CollectHits(hits, true)) return;
     if (hits.empty()) {
         SetStatus("Not found.");
         return;
@@ -348,10 +350,12 @@ void TFindController::FinishReplaceAll(TWorkResult result) {
         return;
     }
     QString status = QString("Replaced %1.").arg(outcome.Replaced);
+    QString folder;
     if (outcome.Backup.Made()) {
         const std::string& snapshot = outcome.Backup.Snapshot;
+        folder = Q(snapshot.substr(0, snapshot.rfind('/')));
         status += " The book as it was is in the snapshot \"" + Q(ExtractFileName(snapshot)) + "\" in " +
-                  Q(snapshot.substr(0, snapshot.rfind('/'))) + ".";
+                  folder + ".";
     }
-    SetStatus(status);
+    SetStatus(status, folder);
 }

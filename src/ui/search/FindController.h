@@ -50,7 +50,8 @@ public:
 
     // ---- the steps ----
     // One full search with the current settings; false when it did not run (the status says why).
-    bool CollectHits(TMsSearchHits& hits);
+    // Replacing, the replacement's template is checked first.
+    bool CollectHits(TMsSearchHits& hits, bool replacing = false);
     // Shows the next or previous hit relative to a position in book order and
     // reports it. index is the item's place in book order, rank 0 for text and
     // 1 for notes, start a 1-based code point.
@@ -62,7 +63,8 @@ public:
     const std::string& DeleteConfirmedFor() const { return ConfirmedFind; }
 
 signals:
-    void StatusChanged(const QString& status);
+    // path: a folder named in the status, to be kept whole when shown.
+    void StatusChanged(const QString& status, const QString& path);
     // Around showing a hit in the main window: the window keeps its focus.
     void AboutToShowHit();
     void HitShown();
@@ -79,7 +81,7 @@ private:
         TFindPosition After; // where the main window said the caret was right after
     };
 
-    void SetStatus(const QString& text);
+    void SetStatus(const QString& text, const QString& path = {});
     void ShowHit(const TMsSearchHit& hit);
     bool ConfirmDelete();
     // The ticked items that are still in the book, in book order.

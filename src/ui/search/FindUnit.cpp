@@ -1,6 +1,7 @@
 #include "FindUnit.h"
 
 #include "ChecklistScope.h"
+#include "StatusLine.h"
 #include "app/Prompter.h"
 #include "app/QtEdge.h"
 #include "app/UiHelpers.h"
@@ -33,7 +34,7 @@ TFindForm::TFindForm(TFindHost& host, IPrompter& prompter, QWidget* parent)
     Find = std::make_unique<TFindController>(host, *this);
     BuildControls();
     SetScope(OwnScope.get(), nullptr);
-    connect(Find.get(), &TFindController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(Find.get(), &TFindController::StatusChanged, StatusLabel, &TStatusLine::ShowStatus);
     connect(Find.get(), &TFindController::AboutToShowHit, this, &TFindForm::RememberFocus);
     connect(Find.get(), &TFindController::HitShown, this, &TFindForm::RestoreFocus);
     connect(Find.get(), &TFindController::BusyChanged, this, &TFindForm::SetBusy);
@@ -118,9 +119,8 @@ void TFindForm::BuildControls() {
     actions->addWidget(ReplaceAllButton);
     layout->addLayout(actions);
 
-    StatusLabel = new QLabel(this);
+    StatusLabel = new TStatusLine(this);
     StatusLabel->setObjectName("StatusLabel");
-    StatusLabel->setWordWrap(true);
     layout->addWidget(StatusLabel);
 
     const std::pair<QPushButton*, void (TFindController::*)()> steps[] = {

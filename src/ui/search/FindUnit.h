@@ -15,6 +15,7 @@
 class IPrompter;
 class QCheckBox;
 class QLabel;
+class TStatusLine;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -85,6 +86,6 @@ private:
     QPushButton* FindNextButton = nullptr;
     QPushButton* ReplaceButton = nullptr;
     QPushButton* ReplaceAllButton = nullptr;
-    QLabel* StatusLabel = nullptr;
+    TStatusLine* StatusLabel = nullptr;
     QPointer<QWidget> FocusBeforeHit;
 };

@@ -47,8 +47,10 @@ void TOutlineTextToolsView::ShowShownAgain() {
 // ---- the commands ------------------------------------------------------------------------
 
 TTextToolsController::TTextToolsController(TMsProject& book, TBookLifecycle& life, IPrompter& prompter,
-                                           TCommandGate& gate, ITextToolsView& view, QWidget* window)
-    : QObject(window), Book(book), Life(life), Prompter(prompter), Gate(gate), View(view), Window(window) {
+                                           TCommandGate& gate, IJobRunner& jobs, ITextToolsView& view,
+                                           QWidget* window)
+    : QObject(window), Book(book), Life(life), Prompter(prompter), Gate(gate), Jobs(jobs), View(view),
+      Window(window) {
     AskTidy = [this](const QString& name, TTidyOptions& options) {
         return TidySpacesDialog(Window, name, options);
     };
@@ -65,6 +67,7 @@ void TTextToolsController::RunSpeechCheck(TTextCheckKind kind) {
     Life.SaveNow(); // a failed save has been told; the check reads the book as it stands
     if (!TextResultsForm) {
         TextResultsForm = new TTextResultsForm(Prompter, Window);
+        TextResultsForm->SetJobRunner(&Jobs);
         // Go To and Check Again come from a window of their own: they wait
         // their turn like menu commands and see what the writer just typed.
         TextResultsForm->SetCommandRunner(

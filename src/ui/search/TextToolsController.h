@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <functional>
 
+class IJobRunner;
 class IPrompter;
 class TBookLifecycle;
 class TCommandGate;
@@ -66,8 +67,9 @@ public:
     // The Tidy Spaces question: true to tidy, with the choices in options.
     using TTidyAsker = std::function<bool(const QString& scopeName, TTidyOptions& options)>;
 
+    // The checks run through jobs, on a worker.
     TTextToolsController(TMsProject& book, TBookLifecycle& life, IPrompter& prompter, TCommandGate& gate,
-                         ITextToolsView& view, QWidget* window);
+                         IJobRunner& jobs, ITextToolsView& view, QWidget* window);
     ~TTextToolsController() override;
 
     // ---- the Text Tools menu ----
@@ -88,6 +90,7 @@ private:
     TBookLifecycle& Life;
     IPrompter& Prompter;
     TCommandGate& Gate;
+    IJobRunner& Jobs;
     ITextToolsView& View;
     QWidget* Window;
     QPointer<TTextResultsForm> TextResultsForm;

@@ -3,6 +3,7 @@
 #include "app/Prompter.h"
 #include "app/QtEdge.h"
 #include "app/UiHelpers.h"
+#include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
 
 #include <QCheckBox>
@@ -17,6 +18,14 @@ namespace {
 
 const char* const GoContext = "Could not go to that place:";
 const char* const CheckContext = "Could not check the book:";
+
+// A row in two lines, the place and what looks wrong above, the extract below,
+// so that neither needs the list scrolled sideways; wrapped when still too long.
+QString RowText(const TTextCheckRow& row) {
+    QString text = Q(row.Place + ":  " + row.Problem.Message);
+    if (!row.Snippet.empty()) text += "\n      " + Q(row.Snippet);
+    return text;
+}
 
 } // namespace
 
@@ -34,6 +43,12 @@ TTextResultsForm::TTextResultsForm(IPrompter& prompter, QWidget* owner)
     InfoLabel->setWordWrap(true);
     ResultsList = new QListWidget;
     ResultsList->setObjectName("ResultsList");
+    // Rows wrap to the list's width and are laid out again when it changes.
+    ResultsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ResultsList->setWordWrap(true);
+    ResultsList->setTextElideMode(Qt::ElideNone);
+    ResultsList->setResizeMode(QListView::Adjust);
+    ResultsList->setAlternatingRowColors(true);
     ResultsList->installEventFilter(this);
 
     GoButton = new QPushButton("Go To");
@@ -108,41 +123,44 @@ void TTextResultsForm::PlaceOnOwner() {
 }
 
 void TTextResultsForm::Fill() {
+    TMsNode* item = ScopeId.empty() ? nullptr : Project->FindById(ScopeId);
+    TTextCheckRows rows;
+    if (item || ScopeId.empty()) {
+        // The check reads copies, so the writer may type on while it runs.
+        const std::vector<TCheckedText> texts = ScopeTexts(*Project, item);
+        const auto check = [&] { rows = CheckTexts(texts, Kind); };
+        if (Jobs)
+            Jobs->Run("Checking " + CheckedMarks(Kind) + "...", check);
+        else
+            check();
+    }
+
     ResultsList->setUpdatesEnabled(false);
     ResultsList->clear();
     RowIds.clear();
     RowStarts.clear();
     RowLengths.clear();
-    const auto finish = [this] {
-        ResultsList->setUpdatesEnabled(true);
-        if (!RowIds.empty()) ResultsList->setCurrentRow(0);
-        GoButton->setEnabled(!RowIds.empty());
-    };
-    TMsNode* item = nullptr;
-    if (!ScopeId.empty()) {
-        item = Project->FindById(ScopeId);
-        if (!item) {
-            InfoLabel->setText("What was checked is no longer in the book.");
-            finish();
-            return;
+    if (!item && !ScopeId.empty()) {
+        InfoLabel->setText("What was checked is no longer in the book.");
+    } else {
+        for (const TTextCheckRow& row : rows) {
+            auto* line = new QListWidgetItem(RowText(row), ResultsList);
+            line->setToolTip(Q(row.Caption()));
+            RowIds.push_back(row.Id);
+            RowStarts.push_back(row.Problem.Start);
+            RowLengths.push_back(row.Problem.Length);
         }
+        QString info = Q(CheckSummary(rows.size(), Kind, ScopeName(*Project, item)));
+        if (!rows.empty()) {
+            info += " Double-click one to go to it.";
+            if (Kind == tcSingle)
+                info += " (Single marks double as apostrophes, so some of these may be fine.)";
+        }
+        InfoLabel->setText(info);
     }
-    const TTextCheckRows rows = CheckScope(*Project, item, Kind);
-    for (const TTextCheckRow& row : rows) {
-        const QString caption = Q(row.Caption());
-        auto* line = new QListWidgetItem(caption, ResultsList);
-        line->setToolTip(caption); // long rows are cut by the list's width
-        RowIds.push_back(row.Id);
-        RowStarts.push_back(row.Problem.Start);
-        RowLengths.push_back(row.Problem.Length);
-    }
-    QString info = Q(CheckSummary(rows.size(), Kind, ScopeName(*Project, item)));
-    if (!rows.empty()) {
-        info += " Double-click one to go to it.";
-        if (Kind == tcSingle) info += " (Single marks double as apostrophes, so some of these may be fine.)";
-    }
-    InfoLabel->setText(info);
-    finish();
+    ResultsList->setUpdatesEnabled(true);
+    if (!RowIds.empty()) ResultsList->setCurrentRow(0);
+    GoButton->setEnabled(!RowIds.empty());
 }
 
 void TTextResultsForm::GoClick() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class IJobRunner;
 class IPrompter;
 class QCheckBox;
 class QLabel;
@@ -31,6 +32,9 @@ public:
     TTextResultsForm(IPrompter& prompter, QWidget* owner);
 
     void SetCommandRunner(TCommandRunner runner) { Runner = std::move(runner); }
+    // Where the check itself runs: a worker, with the window's status bar
+    // showing it; without one it runs at once.
+    void SetJobRunner(IJobRunner* jobs) { Jobs = jobs; }
     // Checks the scope of item (null or the story: the whole book) and shows
     // the window. When nothing is found the window is hidden, the writer told
     // so, and the result is false.
@@ -61,6 +65,7 @@ private:
 
     IPrompter& Prompter;
     TCommandRunner Runner;
+    IJobRunner* Jobs = nullptr;
     TMsProject* Project = nullptr;
     std::string ScopeId; // empty: the whole book
     TTextCheckKind Kind = tcDouble;

@@ -209,15 +209,14 @@ private:
             Glyphs.push_back({index, pen, baseline});
             pen += glyph.Advance * seg.Size;
         }
-        // The text in its own order; each character one cluster of one glyph.
-        // A right-to-left run lists its clusters backwards against its glyphs.
-        for (size_t k = 0; k < end - from; ++k) {
-            const size_t v = reversed ? end - 1 - k : from + k;
+        // Each character one cluster of its one glyph, in the order they stand
+        // on the page, as PDFs hold right-to-left text: the extractors put it
+        // back into reading order.
+        for (size_t v = from; v < end; ++v) {
             const size_t before = Text.size();
             AppendCodePoint(Text, Chars[size_t(visual.Order[v])]);
             Clusters.push_back({int(Text.size() - before), 1});
         }
-
         const double width = pen - x;
 
         const int highlight = HighlightOf(seg.Flags), colour = ColourOf(seg.Flags);
@@ -230,9 +229,7 @@ private:
         if (font >= 0) {
             Faces.Use(Cr, font, seg.Size);
             cairo_show_text_glyphs(Cr, Text.data(), int(Text.size()), Glyphs.data(), int(Glyphs.size()),
-                                   Clusters.data(), int(Clusters.size()),
-                                   reversed ? CAIRO_TEXT_CLUSTER_FLAG_BACKWARD
-                                            : cairo_text_cluster_flags_t(0));
+                                   Clusters.data(), int(Clusters.size()), cairo_text_cluster_flags_t(0));
         }
         if (seg.Flags & fmtUnderline) {
             const double y = baseline + UnderlineOffset * seg.Size;

@@ -61,13 +61,21 @@ TEST(PdfBidi, LinesInVisualOrder) {
     };
     for (const auto& c : cases) {
         const TVisualLine visual = VisualOrder(Text(c.Spelled), c.RightToLeft);
+        std::vector<int> order;
+        std::vector<bool> reversed;
+        for (size_t i = 0; i < c.Spelled.size(); ++i) {
+            order.push_back(int(visual.At(i)));
+            reversed.push_back(visual.IsReversed(i));
+        }
         const std::string name = Utf8(Text(c.Spelled));
-        EXPECT_EQ(visual.Order, c.Order) << name;
-        EXPECT_EQ(visual.Reversed, c.Reversed) << name;
+        EXPECT_EQ(order, c.Order) << name;
+        EXPECT_EQ(reversed, c.Reversed) << name;
     }
     EXPECT_EQ(MirroredChar(U'('), U')');
     EXPECT_EQ(MirroredChar(U'\u00AB'), U'\u00BB'); // guillemets
     EXPECT_EQ(MirroredChar(U'a'), U'a');
+    EXPECT_FALSE(MayRunRightToLeft("Plain caf\xC3\xA9 \xE2\x80\x94 text"));
+    EXPECT_TRUE(MayRunRightToLeft("A word in \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"));
 }
 
 // A head that does not fit between the margins loses the end of the title

@@ -1,19 +1,25 @@
 #include "msBidi.h"
 
+#include "model/msText.h"
+
 #include <fribidi.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
 
-// Below the Hebrew block nothing runs right to left: most lines need no
-// algorithm at all.
-constexpr char32_t FirstRightToLeft = 0x0590;
+// The blocks of the scripts that run right to left (Hebrew, Arabic, Syriac,
+// Thaana, NKo and their kin, their presentation forms, and the historic
+// ones beyond the first plane). Text without them needs no algorithm at all.
+bool InRightToLeftBlock(char32_t cp) {
+    return (cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) ||
+           (cp >= 0xFE70 && cp <= 0xFEFE) || (cp >= 0x10800 && cp <= 0x10FFF) ||
+           (cp >= 0x1E800 && cp <= 0x1EFFF);
+}
 
 bool AllLeftToRight(std::u32string_view text) {
-    for (char32_t cp : text)
-        if (cp >= FirstRightToLeft) return false;
-    return true;
+    return std::none_of(text.begin(), text.end(), InRightToLeftBlock);
 }
 
 std::vector<FriBidiCharType> TypesOf(std::u32string_view text) {
@@ -25,6 +31,16 @@ std::vector<FriBidiCharType> TypesOf(std::u32string_view text) {
 
 } // namespace
 
+bool MayRunRightToLeft(std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        // Everything before U+0590 is one or two bytes led by less than 0xD6.
+        if (static_cast<unsigned char>(utf8[i]) < 0xD6) continue;
+        char32_t cp = 0;
+        if (DecodeSequence(utf8, i, cp) > 0 && InRightToLeftBlock(cp)) return true;
+    }
+    return false;
+}
+
 bool RightToLeftParagraph(std::u32string_view text) {
     if (text.empty() || AllLeftToRight(text)) return false;
     const std::vector<FriBidiCharType> types = TypesOf(text);
@@ -33,9 +49,6 @@ bool RightToLeftParagraph(std::u32string_view text) {
 
 TVisualLine VisualOrder(std::u32string_view line, bool rightToLeftParagraph) {
     TVisualLine visual;
-    visual.Order.resize(line.size());
-    std::iota(visual.Order.begin(), visual.Order.end(), 0);
-    visual.Reversed.assign(line.size(), false);
     if (line.empty() || (!rightToLeftParagraph && AllLeftToRight(line))) return visual;
 
     const auto length = FriBidiStrIndex(line.size());
@@ -47,14 +60,15 @@ TVisualLine VisualOrder(std::u32string_view line, bool rightToLeftParagraph) {
     FriBidiParType base = rightToLeftParagraph ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
     if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &base, levels.data()))
         return visual; // out of memory: drawn in logical order rather than not at all
-    std::vector<FriBidiStrIndex> map(visual.Order.begin(), visual.Order.end());
+    std::vector<FriBidiStrIndex> map(line.size());
+    std::iota(map.begin(), map.end(), 0);
     if (!fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, base, levels.data(), nullptr,
                               map.data()))
         return visual;
-    for (size_t i = 0; i < line.size(); ++i) {
-        visual.Order[i] = map[i];
+    visual.Order.assign(map.begin(), map.end());
+    visual.Reversed.resize(line.size());
+    for (size_t i = 0; i < line.size(); ++i)
         visual.Reversed[i] = levels[i] & 1;
-    }
     return visual;
 }
 

@@ -24,17 +24,19 @@ const TGlyph& TFontSet::Glyph(int style, char32_t cp) {
     return known->second;
 }
 
-double TFontSet::Width(std::string_view text, int style, double size) {
+double TFontSet::Width(std::string_view text, int style, double size, size_t* missing) {
     double ems = 0;
-    for (size_t i = 0; i < text.size();)
-        ems += Glyph(style, NextCodePoint(text, i)).Advance;
+    for (size_t i = 0; i < text.size();) {
+        const TGlyph& glyph = Glyph(style, NextCodePoint(text, i));
+        ems += glyph.Advance;
+        if (missing && glyph.Missing) ++*missing;
+    }
     return ems * size;
 }
 
 size_t TFontSet::MissingCount(std::string_view text, int style) {
     size_t missing = 0;
-    for (size_t i = 0; i < text.size();)
-        missing += Glyph(style, NextCodePoint(text, i)).Missing;
+    Width(text, style, 0, &missing);
     return missing;
 }
 

@@ -34,8 +34,9 @@ public:
     // How the code point is set in the style; looked up once.
     const TGlyph& Glyph(int style, char32_t cp);
     // The width in points of UTF-8 text at size points: its characters'
-    // advances, no kerning.
-    double Width(std::string_view text, int style, double size);
+    // advances, no kerning. missing, when given, grows by the characters no
+    // installed font has.
+    double Width(std::string_view text, int style, double size, size_t* missing = nullptr);
     // How many of the text's characters no installed font has.
     size_t MissingCount(std::string_view text, int style);
 

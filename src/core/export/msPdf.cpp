@@ -172,24 +172,23 @@ std::vector<TPiece> TPdfWriter::Tokens(const TFmtRuns& runs, double size, bool b
         const std::string text = PrintableText(run.Text); // tabs become spaces
         const TFmt flags = Options.Colours ? run.Fmt : TFmt(run.Fmt & 0xF00F);
         const int style = StyleOf(flags, bold);
-        CountMissing(text, style);
+        size_t missing = 0;
         for (size_t start = 0; start < text.size();) {
             const bool space = text[start] == ' ';
             size_t end = start;
             while (end < text.size() && (text[end] == ' ') == space)
                 ++end;
             std::string piece = text.substr(start, end - start);
-            const double width = Measure(piece, style, size);
+            const double width = Glyphs ? Glyphs->Width(piece, style, size, &missing) : 0;
             pieces.push_back({std::move(piece), style, flags, width, space});
             start = end;
         }
+        CountMissing(missing);
     }
     return pieces;
 }
 
-void TPdfWriter::CountMissing(const std::string& text, int style) {
-    if (!Glyphs) return;
-    const size_t missing = Glyphs->MissingCount(text, style);
+void TPdfWriter::CountMissing(size_t missing) {
     if (missing == 0) return;
     if (Missing.empty() || Missing.back().first != Item) Missing.emplace_back(Item, 0);
     Missing.back().second += missing;
@@ -216,11 +215,14 @@ void TPdfWriter::ReportMissing() {
 
 void TPdfWriter::BreakLines(TBlock& block, const TFmtRuns& runs, int size, bool bold) {
     const std::vector<TPiece> pieces = Tokens(runs, size, bold);
-    std::u32string text;
-    for (const TPiece& piece : pieces)
-        for (size_t i = 0; i < piece.Text.size();)
-            text += NextCodePoint(piece.Text, i);
-    block.RightToLeft = RightToLeftParagraph(text);
+    if (std::any_of(pieces.begin(), pieces.end(),
+                    [](const TPiece& piece) { return MayRunRightToLeft(piece.Text); })) {
+        std::u32string text;
+        for (const TPiece& piece : pieces)
+            for (size_t i = 0; i < piece.Text.size();)
+                text += NextCodePoint(piece.Text, i);
+        block.RightToLeft = RightToLeftParagraph(text);
+    }
     TLineFiller line(block, TextW());
     // A word: the non-space pieces from first up to the next space (a word
     // half in italics stays one word).

@@ -160,7 +160,7 @@ public:
 private:
     std::vector<TPiece> Tokens(const TFmtRuns& runs, double size, bool bold);
     // Characters no installed font has, counted for the item being written.
-    void CountMissing(const std::string& text, int style);
+    void CountMissing(size_t missing);
     void ReportMissing();
 
     const TFontFolders Folders;

@@ -20,6 +20,9 @@
 #include <functional>
 #include <map>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -34,6 +37,21 @@ constexpr int WalkPercent = 20;
 constexpr int DrawnPercent = 97;
 // What cairo writes is gathered into blocks of this size before each write.
 constexpr size_t WriteBlock = 1 << 20;
+
+// cairo compresses every page with a fresh zlib stream and grows its page
+// buffers anew for each page. glibc hands such blocks back to the system
+// after every page (trimming the heap or unmapping them), and faulting them
+// in again took a tenth of a long export; kept on the heap, they are reused.
+void KeepPageBuffersOnTheHeap() {
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    (void)kept;
+#endif
+}
 
 void ReportProgress(const TExportProgress& progress, int done, int total) {
     if (progress && !progress(done, total)) throw EMsExportCancelled();
@@ -159,10 +177,13 @@ public:
     void Draw(const TLine& line, bool rightToLeft, double x0, double baseline, double ascent,
               double descent) {
         Chars.clear();
+        Looks.clear();
         SegOf.clear();
         for (size_t s = 0; s < line.Segs.size(); ++s)
             for (size_t i = 0; i < line.Segs[s].Text.size();) {
-                Chars += NextCodePoint(line.Segs[s].Text, i);
+                const char32_t cp = NextCodePoint(line.Segs[s].Text, i);
+                Chars += cp;
+                Looks.push_back(&Fonts.Glyph(line.Segs[s].Style, cp));
                 SegOf.push_back(s);
             }
         const TVisualLine visual = VisualOrder(Chars, rightToLeft);
@@ -170,20 +191,18 @@ public:
         for (size_t v = 0; v < Chars.size();) {
             // The run: visually next characters of one segment, font and
             // direction that are also next to each other in the text.
-            const size_t first = size_t(visual.Order[v]);
-            const bool reversed = visual.Reversed[first];
-            const TSeg& seg = line.Segs[SegOf[first]];
-            const int font = Fonts.Glyph(seg.Style, Chars[first]).Font;
+            const size_t first = visual.At(v);
+            const bool reversed = visual.IsReversed(first);
+            const int font = Looks[first]->Font;
             size_t end = v + 1;
             while (end < Chars.size()) {
-                const size_t next = size_t(visual.Order[end]), previous = size_t(visual.Order[end - 1]);
-                if (visual.Reversed[next] != reversed || SegOf[next] != SegOf[first] ||
-                    Fonts.Glyph(seg.Style, Chars[next]).Font != font ||
-                    next != (reversed ? previous - 1 : previous + 1))
+                const size_t next = visual.At(end), previous = visual.At(end - 1);
+                if (visual.IsReversed(next) != reversed || SegOf[next] != SegOf[first] ||
+                    Looks[next]->Font != font || next != (reversed ? previous - 1 : previous + 1))
                     break;
                 ++end;
             }
-            x += Run(seg, v, end, visual, reversed, font, x, baseline, ascent, descent);
+            x += Run(line.Segs[SegOf[first]], v, end, visual, reversed, font, x, baseline, ascent, descent);
             v = end;
         }
     }
@@ -195,26 +214,25 @@ private:
         Glyphs.clear();
         Clusters.clear();
         Text.clear();
-        double pen = x;
-        for (size_t v = from; v < end; ++v) {
-            const char32_t cp = Chars[size_t(visual.Order[v])];
-            const TGlyph& glyph = Fonts.Glyph(seg.Style, cp);
-            uint32_t index = glyph.Index;
-            if (reversed) {
-                // A bracket drawn right to left is its mirror image, from the same font.
-                const char32_t mirrored = MirroredChar(cp);
-                const TGlyph& mirror = Fonts.Glyph(seg.Style, mirrored);
-                if (mirrored != cp && mirror.Font == glyph.Font && !mirror.Missing) index = mirror.Index;
-            }
-            Glyphs.push_back({index, pen, baseline});
-            pen += glyph.Advance * seg.Size;
-        }
         // Each character one cluster of its one glyph, in the order they stand
         // on the page, as PDFs hold right-to-left text: the extractors put it
         // back into reading order.
+        double pen = x;
         for (size_t v = from; v < end; ++v) {
+            const size_t i = visual.At(v);
+            const TGlyph& glyph = *Looks[i];
+            uint32_t index = glyph.Index;
+            if (reversed) {
+                // A bracket drawn right to left is its mirror image, from the same font.
+                const char32_t mirrored = MirroredChar(Chars[i]);
+                const TGlyph& mirror = Fonts.Glyph(seg.Style, mirrored);
+                if (mirrored != Chars[i] && mirror.Font == glyph.Font && !mirror.Missing)
+                    index = mirror.Index;
+            }
+            Glyphs.push_back({index, pen, baseline});
+            pen += glyph.Advance * seg.Size;
             const size_t before = Text.size();
-            AppendCodePoint(Text, Chars[size_t(visual.Order[v])]);
+            AppendCodePoint(Text, Chars[i]);
             Clusters.push_back({int(Text.size() - before), 1});
         }
         const double width = pen - x;
@@ -245,6 +263,7 @@ private:
     TFontSet& Fonts;
     TCairoFonts& Faces;
     std::u32string Chars;
+    std::vector<const TGlyph*> Looks; // how each character is set
     std::vector<size_t> SegOf;
     std::vector<cairo_glyph_t> Glyphs;
     std::vector<cairo_text_cluster_t> Clusters;
@@ -432,6 +451,7 @@ private:
 void TPdfWriter::Render(const std::string& path, const std::string& author, const std::string& title,
                         const TExportProgress& progress) {
     if (!Glyphs) throw EMsExport("No font could be found to make the PDF with.");
+    KeepPageBuffersOnTheHeap();
     const std::vector<TPage> pages = Paginate(Items, PageHeight, Options.TitlePage);
 
     TPdfFile file(CreateNewFile(path), path);

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +112,35 @@ TEST(PdfExport, FailedOrCancelledExportLeavesTheOldPdf) {
     EXPECT_THROW(ExportPdf(book.Project, book.Scratch / "no-such-folder/out.pdf", book.Options, {},
                            {PinnedSerifFolder()}),
                  EFCreateError);
+}
+
+// A disk that fills up while cairo writes: the export fails with the reason,
+// leaves no ".part" behind and the earlier PDF as it was.
+TEST(PdfExport, AWriteThatFailsMidwayFailsTheExport) {
+    TPdfBook book;
+    WriteAll(book.Out, "the earlier PDF");
+    PinnedSerifFolder(); // its fonts copied before files may no longer grow
+    struct TFileSizeLimit {
+        rlimit Before{};
+        explicit TFileSizeLimit(rlim_t bytes) {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            ::getrlimit(RLIMIT_FSIZE, &Before);
+            rlimit limit = Before;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &Before); }
+    };
+    try {
+        const TFileSizeLimit limit(4096);
+        book.Export();
+        ADD_FAILURE() << "the export passed over a failed write";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not write \"" + book.Out + ".part\": " + std::strerror(EFBIG));
+    }
+    EXPECT_EQ(ReadAll(book.Out), "the earlier PDF");
+    EXPECT_FALSE(PathExists(book.Out + ".part"));
 }
 
 TEST(PdfExport, NeverWritesThroughALinkAtThePartName) {

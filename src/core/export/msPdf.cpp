@@ -127,10 +127,7 @@ std::string TPdfWriter::RunningHeadText(const std::string& author, const std::st
             return RunningHead(shortAuthor, shortTitle);
         };
         size_t low = 0, high = ends.size(); // fits with `low` characters; `high` is known not to
-        if (!fits(headWith(0))) {
-            headWith(0);
-            continue;
-        }
+        if (!fits(headWith(0))) continue;   // even "…" alone is too long: the next part gives way too
         while (high - low > 1) {
             const size_t mid = (low + high) / 2;
             (fits(headWith(mid)) ? low : high) = mid;

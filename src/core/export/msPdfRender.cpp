@@ -96,7 +96,7 @@ public:
     // write or the close failed.
     void Finish() {
         Drain();
-        if (Failed == 0 && Close() != 0) Failed = errno;
+        if (Close() != 0 && Failed == 0 && errno != EINTR) Failed = errno; // after EINTR the file is closed
         ThrowIfFailed();
     }
 

@@ -629,7 +629,9 @@ void CaseExportPdf(const std::string& book, const std::string& work) {
     Print("pdf", "libreoffice_ms", Median(peer) * 1000, "info");
     Print("pdf", "pdf_mb", double(fs::file_size(ours)) / (1 << 20), "info");
     Print("pdf", "libreoffice_pdf_mb", double(fs::file_size(peerPdf)) / (1 << 20), "info");
-    Print("pdf", "ratio_to_libreoffice", Median(mine) / Median(peer), "<= 0.1");
+    Print("pdf", "size_ratio_to_libreoffice", double(fs::file_size(ours)) / double(fs::file_size(peerPdf)),
+          "<= 1.0");
+    Print("pdf", "ratio_to_libreoffice", Median(mine) / Median(peer), "<= 0.06");
     Print("pdf", "peak_mb", peak, "<= 128");
     fs::remove(ours);
     fs::remove(docx);

@@ -10,30 +10,12 @@
 #include "model/msProject.h"
 #include "model/msText.h"
 
-#include <QGuiApplication>
 #include <iostream>
-#include <memory>
 
 namespace {
 
 bool IsPdfPath(const std::string& path) {
     return path.size() >= 4 && LowerAscii(path.substr(path.size() - 4)) == ".pdf";
-}
-
-// Qt's notes about its own set-up ("XDG_RUNTIME_DIR not set") are no news
-// for the writer: standard error carries only what went wrong.
-void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
-}
-
-// The PDF's fonts come from Qt's font system, which needs a GUI application;
-// a terminal has no display, so it runs on the offscreen platform.
-std::unique_ptr<QGuiApplication> FontSystem() {
-    qInstallMessageHandler(QuietQtNotes);
-    static int argc = 3;
-    static char name[] = "aqtool", option[] = "-platform", platform[] = "offscreen";
-    static char* argv[] = {name, option, platform, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 } // namespace
@@ -56,12 +38,11 @@ int CmdExport(const TWords& words) {
     options.Captions = options.Captions || args.Has("--captions");
     if (!AnyChapterIncluded(project)) throw EMsExport("Tick at least one chapter.");
 
-    if (IsPdfPath(target)) {
-        const std::unique_ptr<QGuiApplication> fonts = FontSystem();
-        ExportPdf(project, target, options);
-    } else {
-        ExportDocx(project, target, options);
-    }
+    const TExportReport report =
+        IsPdfPath(target) ? ExportPdf(project, target, options) : ExportDocx(project, target, options);
     std::cout << target << "\n";
+    // The document was made all the same: what it lacks is said, the exit code is 0.
+    for (const std::string& sentence : report)
+        std::cerr << "aqtool export: " << sentence << "\n";
     return 0;
 }

@@ -1,5 +1,6 @@
 // aqtool export as a writer or a script calls it: the book's own settings and
 // ticks, the options that add to them, and the reasons for failing.
+#include "PictureFiles.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,35 @@ TEST(AqtoolExport, APdfWhenTheNameEndsInPdf) {
     EXPECT_EQ(failed.Code, 1);
     EXPECT_EQ(failed.Err.rfind("aqtool export: Unable to create file ", 0), 0u) << failed.Err;
     EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"LOUD.PDF", "Novel.aqproj", "out.pdf"}));
+}
+
+// A damaged picture makes the image libraries complain; aqtool says only, in
+// its own words, which pictures were left out, and still makes the document.
+TEST(AqtoolExport, DamagedPicturesAreNamedAndNothingElseIsPrinted) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    for (const std::string name : {"good.docx", "good.pdf"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "") << name;
+    }
+    {
+        TMsProject project;
+        project.LoadFromFolder(book);
+        TMsNode* chapter = project.GetChapter(1);
+        for (const std::string& picture : WriteDamagedPictures(scratch.Path()))
+            project.AddPicture(ExtractFileName(picture), picture, -1, chapter);
+        project.Save();
+    }
+    for (const std::string name : {"out.docx", "out.pdf"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name});
+        EXPECT_EQ(run.Code, 0) << name;
+        EXPECT_EQ(run.Out, scratch / name + "\n");
+        EXPECT_EQ(run.Err, "aqtool export: The picture \"bad.png\" could not be read and was left out.\n"
+                           "aqtool export: The picture \"bad.tif\" could not be read and was left out.\n"
+                           "aqtool export: The picture \"bad.jpg\" could not be read and was left out.\n")
+            << name;
+    }
 }
 
 TEST(AqtoolExport, NotesMakeTheNotesDocumentInEitherFormat) {

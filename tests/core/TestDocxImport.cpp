@@ -483,6 +483,58 @@ TEST_F(DocxImportTest, HostileDocumentsAreRefusedAtTheirLimits) {
     }
 }
 
+// The scan in front of the XML reader counts only what the reader would hold:
+// attributes of start tags (not "=" in values, comments, CDATA or
+// instructions) and characters of text (a reference is one, white space alone
+// is never too long), whatever the chunks the bytes come in.
+TEST(DocxMarkupScanTest, CountsWhatTheReaderWouldHold) {
+    auto repeat = [](const std::string& unit, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += unit;
+        return text;
+    };
+    std::string manyValues; // 600 attributes whose values hold "=" and ">"
+    for (int i = 0; i < 600; ++i)
+        manyValues += " a" + std::to_string(i) + "='x=y>z'";
+    std::string tooMany;
+    for (int i = 0; i <= MaxXmlAttributes; ++i)
+        tooMany += " a" + std::to_string(i) + "=\"\"";
+    const std::string equals = repeat("=", 2000);
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        bool Refused;
+    } cases[] = {
+        {"values holding = and >", "<r><e" + manyValues + "/></r>", false},
+        {"a comment", "<r><!-- <e " + equals + " --></r>", false},
+        {"a CDATA section", "<r><![CDATA[<e " + equals + "]]></r>", false},
+        {"an instruction", "<?pi " + equals + "?><r/>", false},
+        {"too many attributes", "<r><e" + tooMany + "/></r>", true},
+        {"too many after a comment that looks closed early", "<r><!-- -- > --><e" + tooMany + "/></r>", true},
+        {"white space alone", "<r>" + repeat(" \n", MaxTextRunChars) + "</r>", false},
+        {"references, one character each", "<r>" + repeat("&amp;", MaxTextRunChars) + "</r>", false},
+        {"one character too many", "<r>" + repeat("a", MaxTextRunChars) + "&#x263A;</r>", true},
+        {"two-byte characters", "<r>" + repeat("\u00E9", MaxTextRunChars) + "</r>", false},
+        {"a long value", "<r a=\"" + repeat("v", MaxTextRunChars + 1) + "\"/>", true},
+        {"a long comment", "<r><!--" + repeat("c", MaxTextRunChars + 1) + "--></r>", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (size_t chunk : {size_t(1) << 16, size_t(7)}) {
+            TMarkupScan scan("word/document.xml");
+            bool refused = false;
+            try {
+                for (size_t at = 0; at < c.Bytes.size(); at += chunk)
+                    scan.Scan(QByteArray::fromStdString(c.Bytes.substr(at, chunk)));
+            } catch (const EMsImport&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.Refused) << "in chunks of " << chunk;
+        }
+    }
+}
+
 // Right up to the limits, documents are read as they are.
 TEST_F(DocxImportTest, DocumentsWithinTheLimitsAreRead) {
     std::string attributes;

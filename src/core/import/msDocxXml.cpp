@@ -32,6 +32,19 @@ void TMarkupScan::StartRun() {
     Tail = 0;
 }
 
+bool TMarkupScan::AtCloser() const {
+    switch (State) {
+    case sInstruction:
+        return (Tail & 0xFFFF) == Last3(0, '?', '>');
+    case sComment:
+        return Tail == Last3('-', '-', '>');
+    case sCData:
+        return Tail == Last3(']', ']', '>');
+    default:
+        return false;
+    }
+}
+
 void TMarkupScan::CountChar(char c) {
     if (InEntity) {
         // The whole reference is one character, counted at its "&".
@@ -116,23 +129,9 @@ void TMarkupScan::Scan(const QByteArray& chunk) {
             }
             break;
         case sInstruction:
-            if ((Tail & 0xFFFF) == (uint32_t('?') << 8 | uint32_t('>'))) {
-                State = sText;
-                StartRun();
-            } else {
-                CountChar(c);
-            }
-            break;
         case sComment:
-            if (Tail == Last3('-', '-', '>')) {
-                State = sText;
-                StartRun();
-            } else {
-                CountChar(c);
-            }
-            break;
         case sCData:
-            if (Tail == Last3(']', ']', '>')) {
+            if (AtCloser()) {
                 State = sText;
                 StartRun();
             } else {

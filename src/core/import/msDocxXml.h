@@ -49,6 +49,8 @@ private:
     };
     void StartRun();
     void CountChar(char c);
+    // The last bytes end the instruction, comment or CDATA section being scanned.
+    bool AtCloser() const;
 
     std::string Part;
     TState State = sText;

@@ -112,6 +112,37 @@ TEST(AqtoolImportDocxTest, MakesABookBesideTheDocumentAndReports) {
               (std::vector<std::string>{"My Novel 2.aqproj", "My Novel.aqproj", "My Novel.docx"}));
 }
 
+// After what was found, the report says what the book holds differently or
+// not at all, and which chapter titles were shortened.
+TEST(AqtoolImportDocxTest, ReportsWhatWasLeftOutOrShortened) {
+    TScratchDir scratch;
+    const std::string doc = scratch / "Notes.docx";
+    const std::string heading = "A Heading Far Too Long For Any Chapter Title In This Book, Truly";
+    TParts parts =
+        DocxParts(P(heading, "Heading1") +
+                  "<w:p><w:r><w:t>Text.</w:t></w:r><w:r><w:footnoteReference "
+                  "w:id=\"1\"/></w:r><w:r><w:endnoteReference "
+                  "w:id=\"1\"/></w:r><w:r><w:drawing><pic:pic xmlns:pic=\"p\"/></w:drawing></w:r></w:p>" +
+                  "<w:tbl><w:tr><w:tc>" + P("cell") + "</w:tc></w:tr></w:tbl>");
+    parts.emplace_back("word/footnotes.xml", "<w:footnotes xmlns:w=\"w\"><w:footnote w:id=\"1\"><w:p><w:r>"
+                                             "<w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>");
+    WriteZip(doc, parts);
+    const TRun run = RunAqtool({"import-docx", doc});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    const std::string saved = "The book is saved as:\n" + scratch / "Notes.aqproj";
+    ASSERT_NE(run.Out.find(saved), std::string::npos) << run.Out;
+    EXPECT_EQ(
+        run.Out.substr(run.Out.find(saved) + saved.size()),
+        "\n\n1 footnote(s) went into the notes of the scenes they were in.\n\n1 endnote(s) were left out."
+        "\n\n1 picture(s) were left out.\n\n1 table(s) became plain paragraphs, one for each cell.\n\nThe "
+        "chapter title \"A Heading Far Too Long For Any Chapter Title In This Book, T\" was shortened to "
+        "fit; the whole heading is the first line of the chapter's notes.\n");
+    TMsProject book;
+    book.LoadFromFolder(scratch / "Notes.aqproj");
+    EXPECT_EQ(book.GetChapter(0)->Notes(), heading);
+    EXPECT_EQ(book.GetChapter(0)->GetChild(0)->Notes(), "Footnote 1: A note.");
+}
+
 TEST(AqtoolImportDocxTest, WritesTheBookWhereItIsTold) {
     TScratchDir scratch;
     const std::string doc = scratch / "draft.docx";

@@ -23,11 +23,6 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-std::string Mebibytes(uint64_t bytes) {
-    return bytes >= (uint64_t(1) << 30) ? std::to_string(bytes >> 30) + " GiB"
-                                        : std::to_string(bytes >> 20) + " MiB";
-}
-
 std::string ZipErrorText(zip_error_t* error) {
     const std::string why = zip_error_strerror(error);
     zip_error_fini(error);
@@ -51,6 +46,11 @@ std::unique_ptr<TZipArchive> OpenArchive(std::unique_ptr<TZipArchive> archive, z
 
 EDocxDamaged DamagedDocument(const std::string& why) {
     return EDocxDamaged("This file can't be read as a Word document (" + why + ")");
+}
+
+std::string Mebibytes(uint64_t bytes) {
+    return bytes >= (uint64_t(1) << 30) ? std::to_string(bytes >> 30) + " GiB"
+                                        : std::to_string(bytes >> 20) + " MiB";
 }
 
 EMsImport PartTooLarge(const std::string& name, uint64_t limit) {

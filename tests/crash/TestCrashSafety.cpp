@@ -17,7 +17,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int Kills = 200;
 constexpr int Scenes = 6;
 
 // Starts the save loop with its standard output on a pipe; returns its pid.
@@ -52,7 +51,8 @@ TEST(CrashSafety, ABookKilledWhileSavingAlwaysLoadsWhole) {
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delayMicroseconds(0, 8000);
     long lastGeneration = 0;
-    for (int kill = 0; kill < Kills; ++kill) {
+    const int kills = RoundsFromEnvironment("AQ_CRASH_ROUNDS", 200);
+    for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int readEnd = -1;
         const pid_t pid = StartSaveLoop(book, readEnd);

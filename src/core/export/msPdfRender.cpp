@@ -235,7 +235,8 @@ void TPdfWriter::Render(const std::string& path, const std::string& author, cons
     try {
         if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            throw EFCreateError("Unable to create file \"" + path + "\".");
+            throw EFCreateError("Unable to create file " + QuotedPath(path) + ": " +
+                                file.errorString().toStdString());
         }
         {
             QPdfWriter pdf(&file);
@@ -263,7 +264,8 @@ void TPdfWriter::Render(const std::string& path, const std::string& author, cons
             if (!painter.end()) throw EMsExport("The PDF could not be finished.");
         }
         const auto writeFailed = [&] {
-            return EWriteError("Could not write \"" + path + "\": " + file.errorString().toStdString());
+            return EWriteError("Could not write " + QuotedPath(path) + ": " +
+                               file.errorString().toStdString());
         };
         if (file.error() != QFileDevice::NoError || !file.flush() || !file.seek(0)) throw writeFailed();
         const QByteArray written = file.readAll();

@@ -43,6 +43,19 @@ struct TBookLockTest : ::testing::Test {
     }
 };
 
+// Why the reader could not read, or "(read)".
+std::string ReadingRefusal(const TBookLock& reader) {
+    try {
+        (void)reader.Reading();
+    } catch (const EFileError& e) {
+        return e.what();
+    }
+    return "(read)";
+}
+
+const char* const SaveUnderWay =
+    "The book could not be read: a save of it by Alderquill has not finished. Try again in a moment.";
+
 std::string RefusalOf(const std::string& book, const std::string& program) {
     try {
         TBookLock::ForChanges(book, program);
@@ -161,13 +174,7 @@ TEST_F(TBookLockTest, ReadersAndASaveWaitForEachOther) {
     const TBookLock reader = TBookLock::ForReading(Book, ProgramAqtool);
     {
         const TBookLock::TSection saving = writer.Saving();
-        try {
-            (void)reader.Reading();
-            ADD_FAILURE() << "read during a save";
-        } catch (const EFileError& e) {
-            EXPECT_EQ(std::string(e.what()), "The book could not be read: a save of it by Alderquill has not "
-                                             "finished. Try again in a moment.");
-        }
+        EXPECT_EQ(ReadingRefusal(reader), SaveUnderWay);
     }
     {
         const TBookLock::TSection reading = reader.Reading();
@@ -235,13 +242,7 @@ TEST_F(TBookLockTest, AReaderWaitsForALiveWriterToFinish) {
     WriteAll(JournalPath(Book), JournalText({{"project.xml.tmp", "project.xml", 0, JournalCrc("")}}));
     WriteAll(Book + "/project.xml.tmp", "");
     const TBookLock reader = TBookLock::ForReading(Book, ProgramAqtool);
-    try {
-        (void)reader.Reading();
-        ADD_FAILURE() << "read a book with a save under way";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(std::string(e.what()), "The book could not be read: a save of it by Alderquill has not "
-                                         "finished. Try again in a moment.");
-    }
+    EXPECT_EQ(ReadingRefusal(reader), SaveUnderWay);
     EXPECT_TRUE(JournalExists(Book));
     EXPECT_NE(ReadAll(Book + "/project.xml"), "");
 }

@@ -54,6 +54,17 @@ pid_t StartSaveLoop(const std::string& book, int& readEnd, std::vector<std::stri
     return pid;
 }
 
+// A chapter titled for generation 0 holding the scenes of that generation.
+std::string MakeGenerationBook(const TScratchDir& dir) {
+    const std::string book = dir / "Crash.aqproj";
+    TMsProject p;
+    TMsNode* chapter = p.AddChapter(ChapterTitle(0), -1);
+    for (int i = 0; i < Scenes; ++i)
+        chapter->AddScene("Scene " + std::to_string(i + 1), -1)->SetText(SceneText(0, i));
+    p.SaveAs(book);
+    return book;
+}
+
 // Runs the loop until its first save is done, lets it go on for a random
 // moment, and kills it. False when the loop could not be started.
 bool KillWhileSaving(const std::string& book, const std::vector<std::string>& options, int microseconds) {
@@ -72,14 +83,7 @@ bool KillWhileSaving(const std::string& book, const std::vector<std::string>& op
 
 TEST(CrashSafety, ABookKilledWhileSavingAlwaysLoadsWhole) {
     TScratchDir dir;
-    const std::string book = dir / "Crash.aqproj";
-    {
-        TMsProject p;
-        TMsNode* chapter = p.AddChapter(ChapterTitle(0), -1);
-        for (int i = 0; i < Scenes; ++i)
-            chapter->AddScene("Scene " + std::to_string(i + 1), -1)->SetText(SceneText(0, i));
-        p.SaveAs(book);
-    }
+    const std::string book = MakeGenerationBook(dir);
     std::mt19937 random(20261213);
     std::uniform_int_distribution<int> delayMicroseconds(0, 8000);
     long lastGeneration = 0;
@@ -153,14 +157,7 @@ TCutShort KillAndReopen(const std::string& book, const std::vector<std::string>&
 
 TEST(CrashSafety, ASaveOfManyItemsKilledBetweenRenamesIsWhollyOldOrNew) {
     TScratchDir dir;
-    const std::string book = dir / "Crash.aqproj";
-    {
-        TMsProject p;
-        TMsNode* chapter = p.AddChapter(ChapterTitle(0), -1);
-        for (int i = 0; i < Scenes; ++i)
-            chapter->AddScene("Scene " + std::to_string(i + 1), -1)->SetText(SceneText(0, i));
-        p.SaveAs(book);
-    }
+    const std::string book = MakeGenerationBook(dir);
     long last = 0;
     const TCutShort seen = KillAndReopen(book, {"--rename-delay", "3000"}, 30000, [&](TMsProject& reread) {
         TMsNode* chapter = reread.GetChapter(0);

@@ -60,16 +60,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
-// Reads `count` decimal digits at `at`; false on anything else (signs, spaces).
-bool ReadDigits(const std::string& text, size_t at, size_t count, int& value) {
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
 // Names of a folder's entries without "." and "..", in byte order, so that
 // snapshots of the same book list their entries alike on every file system.
 std::vector<std::string> FolderNames(const std::string& folder, int& err) {

@@ -1,6 +1,7 @@
 #include "msBookJournal.h"
 
 #include "msSafeFile.h"
+#include "msText.h"
 
 #include <zlib.h>
 
@@ -20,17 +21,6 @@ const char* const LockFileName = ".aqlock";
 // A journal lists a few files per changed item; this is far beyond any book.
 constexpr int64_t LargestJournal = 64 << 20;
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) return parts;
-        start = end + 1;
-    }
-}
-
 // A path that stays inside the book by its name alone: relative, each folder
 // named, no "." or "..", no control characters, and neither of the book's own
 // dot-files.
@@ -38,7 +28,7 @@ bool IsPlainBookPath(const std::string& path) {
     if (path.empty() || path.front() == '/') return false;
     for (const unsigned char c : path)
         if (c < 0x20 || c == 0x7f) return false;
-    for (const std::string& part : Split(path, '/'))
+    for (const std::string& part : SplitAt(path, '/'))
         if (part.empty() || part == "." || part == "..") return false;
     return path != JournalFileName && path != LockFileName;
 }
@@ -108,19 +98,19 @@ bool ParseJournal(const std::string& text, std::vector<TJournalEntry>& entries) 
     // The last line: "end", the count and the CRC of everything before it.
     if (text.size() < 2 || text.back() != '\n') return false;
     const size_t lastStart = text.rfind('\n', text.size() - 2) + 1; // npos + 1 == 0
-    const std::vector<std::string> last = Split(text.substr(lastStart, text.size() - 1 - lastStart), '\t');
+    const std::vector<std::string> last = SplitAt(text.substr(lastStart, text.size() - 1 - lastStart), '\t');
     const std::string body = text.substr(0, lastStart);
     size_t count = 0;
     uint32_t crc = 0;
     if (last.size() != 3 || last[0] != "end" || !ReadNumber(last[1], count) || last[2].size() != 8 ||
         !ReadNumber(last[2], crc, 16) || crc != JournalCrc(body))
         return false;
-    std::vector<std::string> lines = Split(body, '\n');
+    std::vector<std::string> lines = SplitAt(body, '\n');
     lines.pop_back(); // after the body's last LF
     if (lines.empty() || lines.front() != Heading || lines.size() - 1 != count) return false;
     std::vector<TJournalEntry> read;
     for (size_t i = 1; i < lines.size(); ++i) {
-        const std::vector<std::string> fields = Split(lines[i], '\t');
+        const std::vector<std::string> fields = SplitAt(lines[i], '\t');
         TJournalEntry e;
         if (fields.size() != 4 || !ReadNumber(fields[0], e.Size) || fields[1].size() != 8 ||
             !ReadNumber(fields[1], e.Crc, 16) || !IsPlainBookPath(fields[2]) || !IsPlainBookPath(fields[3]))

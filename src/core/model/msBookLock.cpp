@@ -2,6 +2,7 @@
 
 #include "msBookJournal.h"
 #include "msSafeFile.h"
+#include "msText.h"
 #include "platform/msPlatform.h"
 
 #include <QCoreApplication>
@@ -55,26 +56,6 @@ std::string UserName() {
         found->pw_name && *found->pw_name)
         return found->pw_name;
     return std::to_string(::getuid());
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
-        if (tab == std::string::npos) return fields;
-        start = tab + 1;
-    }
-}
-
-bool ReadDigits(const std::string& text, size_t at, size_t count, int& value) {
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
 }
 
 bool ParseIsoUtc(const std::string& text, sys_seconds& time) {
@@ -205,7 +186,7 @@ bool ParseLockLine(const std::string& text, TLockHolder& holder) {
     holder = {};
     const size_t end = text.find('\n');
     if (end == std::string::npos) return false; // not written whole yet
-    const std::vector<std::string> fields = Fields(text.substr(0, end));
+    const std::vector<std::string> fields = SplitAt(text.substr(0, end), '\t');
     TLockHolder read;
     if (fields.size() != 5 || fields[0].empty()) return false;
     const std::string& pid = fields[2];

@@ -199,14 +199,16 @@ TEST_F(TJournalTest, ASaveOfSeveralFilesWritesItsJournalBeforeItsFirstRename) {
     for (const TJournalEntry& e : entries)
         EXPECT_TRUE(PathExists(Book + "/" + e.Prepared)) << e.Prepared;
 
-    // One file alone needs no journal.
     EXPECT_EQ(FinishJournal(Book), joFinished);
-    p.Clear();
-    TAtomicWriteBatch single(Book);
-    single.Add(Book + "/content/" + Ids[0] + ".txt", "<- alone");
-    InjectFileFault(ffRename, EIO, 1, 0);
-    EXPECT_THROW(single.Commit(), EInOutError);
+
+    // One changed file needs no journal, though project.xml is written again
+    // beside it with the bytes it holds: renamed or not, it is the same.
+    p.FindById(Ids[0])->SetText("<- alone");
+    InjectFileFault(ffRename, EIO, 1, 1);
+    EXPECT_THROW(p.Save(), EInOutError);
+    ClearFileFaults();
     EXPECT_FALSE(JournalExists(Book));
+    EXPECT_EQ(Text(0), "<- alone");
 }
 
 } // namespace

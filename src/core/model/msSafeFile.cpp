@@ -486,6 +486,20 @@ bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonica
 // ---- TAtomicWriteBatch ---------------------------------------------------------
 
 namespace {
+
+// The file at path holds exactly these bytes already; false when it cannot be read.
+bool HoldsAlready(const std::string& path, const std::string& bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) != bytes.size())
+        return false;
+    try {
+        return ReadFileBytes(path) == bytes;
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
 // Up to this many files are forced to disk one by one; more are forced together
 // with one syncfs per file system, which costs one journal commit instead of many.
 constexpr size_t FlushOneByOneLimit = 4;
@@ -501,18 +515,18 @@ TAtomicWriteBatch::~TAtomicWriteBatch() {
 }
 
 void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
-    TEntry entry{path + ".tmp", path};
-    if (!BookFolder.empty()) {
-        entry.Size = bytes.size();
-        entry.Crc = JournalCrc(bytes);
-    }
-    Entries.push_back(std::move(entry));
-    const std::string& temp = Entries.back().Temp;
-    TPlainFileStream out = TPlainFileStream::CreateNew(temp);
+    Entries.push_back({path + ".tmp", path});
+    TEntry& entry = Entries.back();
+    TPlainFileStream out = TPlainFileStream::CreateNew(entry.Temp);
     out.WriteString(bytes);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
     out.Close();
+    if (!BookFolder.empty()) {
+        entry.Size = bytes.size();
+        entry.Crc = JournalCrc(bytes);
+        entry.Unchanged = HoldsAlready(path, bytes);
+    }
 }
 
 std::vector<TJournalEntry> TAtomicWriteBatch::JournalEntries() const {
@@ -535,9 +549,13 @@ void TAtomicWriteBatch::Commit() {
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
     // Files renamed one by one can be cut short between two renames: with more
-    // than one, the journal says how to finish. It is written only once every
-    // file it names is on disk, and is on disk itself before the first rename.
-    const bool journal = !BookFolder.empty() && Entries.size() > 1;
+    // than one that changes, the journal says how to finish. (A file rewritten
+    // with the bytes it holds, as project.xml after a typed sentence, is the
+    // same whether renamed or not.) It is written only once every file it names
+    // is on disk, and is on disk itself before the first rename.
+    const auto changing =
+        std::count_if(Entries.begin(), Entries.end(), [](const TEntry& e) { return !e.Unchanged; });
+    const bool journal = !BookFolder.empty() && changing > 1;
     if (Entries.size() <= FlushOneByOneLimit) {
         for (const auto& e : Entries)
             FlushFile(e.Temp);

@@ -147,7 +147,7 @@ void EnsureDir(const std::string& path);
 // a successful Commit removes its temporary files, unless a journal names them.
 //
 // A batch made for a book folder (every file inside it) commits more than one
-// file through the book's journal (msBookJournal): the journal is on disk
+// changed file through the book's journal (msBookJournal): the journal is on disk
 // before the first rename and removed after the last, so a commit cut short
 // between two renames can be finished by whoever next takes the book. A commit
 // that fails after the journal was written leaves the journal and the files it
@@ -168,6 +168,7 @@ private:
         std::string Temp, Target;
         uint64_t Size = 0; // of the content, for the journal
         uint32_t Crc = 0;
+        bool Unchanged = false; // the target holds these bytes already
     };
     std::vector<struct TJournalEntry> JournalEntries() const;
 

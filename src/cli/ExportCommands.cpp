@@ -28,7 +28,7 @@ int CmdExport(const TWords& words) {
     if (target.empty()) throw EUsage("missing the document's path");
 
     TMsProject project;
-    project.LoadFromFolder(args.Positional[0]);
+    ReadBook(project, args.Positional[0]);
     // The options only add to the book's settings, as ticking the box in the dialog would.
     TMsDocxOptions options = args.Has("--notes") ? NotesOptionsOf(project, paper == "a4")
                                                  : ManuscriptOptionsOf(project, paper == "a4");

@@ -90,7 +90,7 @@ public:
     void Abandon() { Abandoned = true; }
     // Throws EWriteError when a write failed.
     void ThrowIfFailed() const {
-        if (Failed != 0) throw EWriteError("Could not write \"" + Path + "\": " + std::strerror(Failed));
+        if (Failed != 0) throw EWriteError(FileErrorText("Could not write " + QuotedPath(Path), Failed));
     }
     // Writes what is pending and closes the file; throws EWriteError when a
     // write or the close failed.

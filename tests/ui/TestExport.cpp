@@ -5,10 +5,12 @@
 #include "ExportSupport.h"
 #include "PictureFiles.h"
 #include "ScriptedPrompter.h"
-#include "app/UiHelpers.h"
+#include "base/CommandGate.h"
+#include "base/JobRunner.h"
+#include "base/NodeChecklist.h"
+#include "base/UiHelpers.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
-#include "export/NodeChecklist.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 
@@ -34,7 +36,9 @@ struct TFixture {
     QTemporaryDir Home;
     TMsProject Project;
     TScriptedPrompter Prompter;
-    TExportController Controller{Project, Prompter};
+    TCommandGate Gate;
+    TJobRunner Jobs{nullptr, Gate};
+    TExportController Controller{Project, Prompter, Jobs};
     TExportForm Form{Controller};
     TMsNode *Part, *One, *Two, *A, *B, *C, *Note;
 
@@ -72,7 +76,7 @@ struct TFixture {
     bool ClickExport() {
         QSignalSpy finished(&Controller, &TExportController::Finished);
         Form.ExportButton->click();
-        if (!Form.Exporting()) return false;
+        if (!Controller.Busy()) return false;
         return finished.wait(20000);
     }
 };
@@ -246,14 +250,15 @@ private slots:
         QVERIFY(!f.One->IncludeInExport());
     }
 
-    void failureIsShownAndTheDialogStaysOpen() {
+    // The dialog closed when the export started; the failure is told when
+    // the export ends.
+    void failureIsShownWhenTheExportEnds() {
         TFixture f;
         f.Prompter.Files.push_back({f.Path("missing-folder/Out.docx")});
         QVERIFY(f.ClickExport());
         const QStringList errors = f.Prompter.Seen.filter("Error: ");
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].startsWith("Error: The export failed:\nUnable to create file "));
-        QVERIFY(f.Form.result() != QDialog::Accepted);
         QVERIFY(f.Form.ExportButton->isEnabled());
         QVERIFY(!f.Form.Exporting());
         QVERIFY(f.Controller.ExportedFile().isEmpty());

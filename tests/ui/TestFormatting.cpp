@@ -8,7 +8,7 @@
 #include "app/IconBar.h"
 #include "app/OutlineTree.h"
 #include "app/PaneCaption.h"
-#include "app/UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msText.h"
 

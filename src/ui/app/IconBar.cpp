@@ -1,7 +1,7 @@
 #include "IconBar.h"
 
 #include "OutlineTree.h"
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 #include "editor/StyledDisplay.h"
 #include "markup/msMarkup.h"
 

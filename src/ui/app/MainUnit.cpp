@@ -1,9 +1,7 @@
 #include "MainUnit.h"
 
 #include "AboutUnit.h"
-#include "BackgroundJobs.h"
 #include "BookController.h"
-#include "CommandGate.h"
 #include "FindCommands.h"
 #include "FormatController.h"
 #include "HelpCommands.h"
@@ -15,16 +13,21 @@
 #include "PaneCaption.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
+#include "PlaceNavigator.h"
 #include "PrefsController.h"
 #include "PrefsForm.h"
-#include "Prompter.h"
-#include "QtEdge.h"
 #include "Speaker.h"
-#include "StatusPanels.h"
-#include "UiHelpers.h"
+#include "StartUnit.h"
+#include "TextToolsView.h"
 #include "WindowPlace.h"
 #include "WordCountController.h"
 #include "WritingAidsController.h"
+#include "base/CommandGate.h"
+#include "base/JobRunner.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/StatusPanels.h"
+#include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
@@ -81,7 +84,9 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
     if (setup.Prompter) {
         Asker = setup.Prompter;
     } else {
-        OwnPrompter = std::make_unique<TDialogPrompter>(this);
+        OwnPrompter = std::make_unique<TDialogPrompter>(this, [this](const QString& missingBook) {
+            return ShowStartWindow(missingBook, QIcon(":/alderquill.svg").pixmap(96, 96), this);
+        });
         Asker = OwnPrompter.get();
     }
     SetErrorSink([this](const QString& text) { Asker->Error(text); });
@@ -100,7 +105,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
     RestoreWindowPlace(*this, *AppSettings, MinimumWidth);
     Idle = new TIdleClose(
         this, [this] { return AppSettings->IdleCloseMinutes; }, this);
-    Idle->SetHeld([this] { return Commands->Busy(); });
+    Idle->SetHeld([this] { return Commands->Busy() || Jobs->Running(); });
 
     PaneDisplay->ShowNode(nullptr);
     BookCommands->UpdateCaption();
@@ -115,6 +120,9 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
 
 TMainForm::~TMainForm() {
     SetErrorSink({});
+    // Jobs still running end first (stopped where they may): no continuation
+    // runs once the controllers it would report to are going.
+    Jobs.reset();
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
     delete PrefsCommands;
@@ -189,7 +197,7 @@ void TMainForm::BuildPanes() {
 }
 
 void TMainForm::BuildControllers(const TMainFormSetup& setup) {
-    Jobs = std::make_unique<TBackgroundJobs>(*StatusBar, *Commands);
+    Jobs = std::make_unique<TJobRunner>(StatusBar.get(), *Commands);
     BookCommands =
         new TBookController(*Book, *AppSettings, *Asker, *Jobs, *Commands, this, setup.AutosaveTimer);
     PaneDisplay = new TPanesController(
@@ -198,21 +206,21 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                              *Asker, Menu, this);
     Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
                                       *Asker, this);
-    Exporter = new TExportController(*Book, *Asker, this);
+    Exporter = new TExportController(*Book, *Asker, *Jobs, this);
+    Navigator = std::make_unique<TPlaceNavigator>(*OutlineTree, *PaneDisplay, *Scene, *Notes);
     ExportWindow = new TExportForm(*Exporter, this);
     FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,
-                                    *OutlineCommands, *OutlineTree, *Scene, *Notes, *Commands, *Asker},
+                                    *OutlineCommands, *Navigator, *Scene, *Notes, *Jobs, *Asker},
                                    this);
-    TextToolsView =
-        std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
+    TextToolsView = std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *PaneDisplay);
     TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
-                                                 *TextToolsView, this);
+                                                 *TextToolsView, *Navigator, this);
     Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
     Aids = new TWritingAidsController(
-        {*AppSettings, *PaneDisplay, *Scene, *Notes,
+        {*AppSettings, *Jobs, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
          std::unique_ptr<ISpeaker>(setup.Speaker)},
         this);
@@ -253,6 +261,9 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
     GuardedConnect(Format, &TFormatController::Status, this, keep, status);
     GuardedConnect(Aids, &TWritingAidsController::Status, this, keep, status);
+    GuardedConnect(Exporter, &TExportController::Status, this, keep, status);
+    GuardedConnect(Importer, &TImportCommands::Status, this, keep, status);
+    GuardedConnect(TextToolsCommands, &TTextToolsController::Status, this, keep, status);
     // The icon bar's buttons run their menu commands as commands from the bar.
     GuardedConnect(Bar, &TIconBar::Command, this, keep,
                    [this](TActionId id) { Format->RunFromBar([this, id] { Menu[id]->trigger(); }); });
@@ -308,9 +319,7 @@ void TMainForm::ConnectCommands() {
         TBookLifecycle& life = BookCommands->Lifecycle();
         if (!NeedBook(life, *Asker)) return;
         life.SaveNow(); // the export reads the book as the writer sees it
-        bool exported = false;
-        WithFindAside([&] { exported = ExportWindow->Execute(); });
-        if (exported) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
+        WithFindAside([&] { ExportWindow->Execute(); });
         BookCommands->UpdateCaption(); // the title may have changed
     });
     On(NotesDocItem, failed, [this] { NotesDocItemClick(); });
@@ -415,6 +424,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // What is left (an export, a check, an import not yet written) stops and
+    // loses nothing; the window waits for it as it goes.
+    Jobs->CancelAll();
     RememberWindowPlace(*this, *AppSettings);
     SaveSettings();
     event->accept();

@@ -15,7 +15,6 @@ class ITextToolsView;
 class IPrompter;
 class TAboutForm;
 class TAppSettings;
-class TBackgroundJobs;
 class TBookController;
 class TCommandGate;
 class TExportController;
@@ -26,10 +25,12 @@ class TExportForm;
 class TNotesDocForm;
 class TIconBar;
 class TIdleClose;
+class TJobRunner;
 class TManuscriptMemo;
 class TMsProject;
 class TOutlineController;
 class TOutlineTree;
+class TPlaceNavigator;
 class TPaneWidths;
 class TPanesController;
 class TPrefsController;
@@ -59,6 +60,7 @@ public:
     TAppSettings& Settings() { return *AppSettings; }
     IPrompter& Prompter() { return *Asker; }
     TCommandGate& Gate() { return *Commands; }
+    TJobRunner& JobRunner() { return *Jobs; }
     const TActions& Actions() const { return Menu; }
     TBookController& Books() { return *BookCommands; }
     TOutlineController& Outline() { return *OutlineCommands; }
@@ -124,7 +126,8 @@ private:
 
     // Controllers.
     std::unique_ptr<TStatusPanels> StatusBar;
-    std::unique_ptr<TBackgroundJobs> Jobs;
+    std::unique_ptr<TJobRunner> Jobs;
+    std::unique_ptr<TPlaceNavigator> Navigator;
     TBookController* BookCommands = nullptr;
     TPanesController* PaneDisplay = nullptr;
     TOutlineController* OutlineCommands = nullptr;

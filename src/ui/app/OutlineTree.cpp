@@ -1,7 +1,7 @@
 #include "OutlineTree.h"
 
 #include "IconBar.h"
-#include "UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msDropPlan.h"
 #include "lifecycle/msOutline.h"
 #include "model/msProject.h"

@@ -1,20 +1,22 @@
 // The export commands over the open book: which file to write, whether to
-// replace one, and the export itself on a worker thread while the window stays
-// responsive. Windows talk to this controller, never to the main window;
+// replace one, and the export itself as a job of the window's runner, on a
+// copy of the book, while the window stays responsive and the writer may go on
+// writing. Windows talk to this controller, never to the main window;
 // questions and file choosers go through the application's prompter, which
 // tests script.
 #pragma once
 
 #include "export/msExportModel.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
 
+class IJobRunner;
 class IPrompter;
 class TMsProject;
 class QWidget;
@@ -22,7 +24,7 @@ class QWidget;
 class TExportController : public QObject {
     Q_OBJECT
 public:
-    TExportController(TMsProject& project, IPrompter& prompter, QObject* parent = nullptr);
+    TExportController(TMsProject& project, IPrompter& prompter, IJobRunner& jobs, QObject* parent = nullptr);
     ~TExportController() override;
 
     TMsProject& Project() const { return Book; }
@@ -37,9 +39,8 @@ public:
     // under the longer name is only replaced when the writer says so. Empty
     // when the writer cancelled.
     QString ChooseDocxFile(const TMsDocxOptions& options);
-    // Writes the book's manuscript (or notes) to path on a worker thread.
-    // Progress reports percent done; Finished tells the outcome. The book must
-    // not change until then: while Busy() the window holds the book's commands.
+    // Writes the book's manuscript (or notes), as it stands now, to path as a
+    // job. Progress reports percent done; Finished tells the outcome.
     void StartExport(const QString& path, const TMsDocxOptions& options);
     // Where the document's PDF goes: the user's own temporary folder, named
     // after the document's title ("Manuscript" when it is blank); an earlier
@@ -53,6 +54,10 @@ public:
     // and the report shown, or the writer told why there is none (nothing
     // when it was cancelled).
     void ShowPdf(bool ok, const QString& path, const QString& message);
+    // What follows a Word document's Finished when no window waits for it:
+    // Status "Exported to ..." and what it lacks, or why it failed, or that it
+    // was cancelled.
+    void ReportDocument(bool ok, const QString& message);
     // Tells the writer what the last document made lacks (pictures left out,
     // characters no font has), when it lacks anything.
     void ShowReport();
@@ -61,13 +66,12 @@ public:
     // Asks a running export to stop; Finished follows.
     void Cancel();
     bool Busy() const;
-    // Blocks until a running export has finished (for closing the window).
-    void WaitForFinished();
     // The path of the last Word document written (PDFs are only opened).
     const QString& ExportedFile() const { return Exported; }
 
 signals:
     void Started();
+    void Status(const QString& text);
     void Progress(int percent);
     // ok: the document was written at path. Otherwise message says why (empty
     // when the writer cancelled).
@@ -80,15 +84,23 @@ private:
         QString Message;
         QStringList Report;
     };
-    // One document written by job on a worker thread.
-    using TJob = std::function<TExportReport(const std::string& path, const TExportProgress& progress)>;
+    // One document written by job from a copy of the book, on a worker.
+    using TJob = std::function<TExportReport(const TMsProject& copy, const std::string& path,
+                                             const TExportProgress& progress)>;
+    // What the worker and this thread share: the progress, and the dialog's
+    // request to stop (the status bar's goes through the job's token).
+    struct TShared {
+        std::atomic<int> Done{0}, Total{0};
+        std::atomic<bool> Cancel{false};
+    };
     void Start(const QString& path, TJob job);
-    void OnWorkerDone();
+    void JobDone(const TOutcome& outcome);
 
     TMsProject& Book;
     IPrompter& Ask;
-    QFutureWatcher<TOutcome> Watcher;
-    std::shared_ptr<std::atomic<bool>> CancelFlag;
+    IJobRunner& Jobs;
+    std::shared_ptr<TShared> Running; // while an export runs
+    QTimer Ticker;                    // Progress from Running
     QString Target;
     bool TargetIsPdf = false;
     QString Exported;

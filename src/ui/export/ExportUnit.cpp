@@ -1,11 +1,11 @@
 #include "ExportUnit.h"
 
-#include "app/Prompter.h"
-#include "app/QtEdge.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
 
 #include "ExportController.h"
-#include "NodeChecklist.h"
-#include "app/UiHelpers.h"
+#include "base/NodeChecklist.h"
+#include "base/UiHelpers.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 
@@ -173,9 +173,12 @@ void TExportForm::ExportButtonClick() {
     const TMsDocxOptions options = ManuscriptOptions();
     const QString path = Controller.ChooseDocxFile(options);
     if (path.isEmpty()) return;
-    SetExporting(true);
+    // The export goes on in the main window's status bar, on a copy of the
+    // book: the dialog closes and the writer may write on meanwhile.
     MakingPdf = false;
+    WordPending = true;
     Controller.StartExport(path, options);
+    accept();
 }
 
 void TExportForm::PdfButtonClick() {
@@ -199,16 +202,14 @@ void TExportForm::SetExporting(bool on) {
 }
 
 void TExportForm::ExportFinished(bool ok, const QString& path, const QString& message) {
+    if (WordPending) {
+        WordPending = false;
+        Controller.ReportDocument(ok, message);
+        return;
+    }
     if (!Exporting()) return; // an export this dialog did not start
     SetExporting(false);
-    if (MakingPdf) {
-        Controller.ShowPdf(ok, path, message);
-    } else if (ok) {
-        Controller.ShowReport();
-        accept();
-    } else if (!message.isEmpty()) {
-        Controller.Prompter().Error(QStringLiteral("The export failed:\n") + message);
-    }
+    if (MakingPdf) Controller.ShowPdf(ok, path, message);
 }
 
 void TExportForm::reject() {

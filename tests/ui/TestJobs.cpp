@@ -8,8 +8,11 @@
 #include "app/Actions.h"
 #include "app/FindCommands.h"
 #include "app/ImportCommands.h"
+#include "app/SpellerCache.h"
+#include "app/WritingAidsController.h"
 #include "backup/msBackup.h"
 #include "base/JobRunner.h"
+#include "base/StatusPanels.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
 #include "export/msDocx.h"
@@ -208,14 +211,40 @@ private slots:
         QVERIFY(!reported);
     }
 
+    // ---- the dictionary ----
+
+    // Loaded as a job the first time a window wants it, then shared: a second
+    // window of the process has it at once, the very same one.
+    void theDictionaryLoadsOffTheInterfaceThreadOncePerProcess() {
+        ForgetLoadedSpellers();
+        TWindowFixture w(Home);
+        w.Settings().Save();
+        const std::string folder = w.Settings().SettingsFolder();
+        TManualTimer timer;
+        std::unique_ptr<TMainForm> first;
+        {
+            TPoolBlocker pool;
+            first = std::make_unique<TMainForm>(TMainFormSetup{folder, false, &w.Prompter, &timer, nullptr});
+            QVERIFY(!first->WritingAids().SpellerReady());
+            QVERIFY(first->JobRunner().Running());
+            QCOMPARE(first->Status().Text(1), QString("Loading the dictionary..."));
+        }
+        QVERIFY(WaitForJobs(first->JobRunner()));
+        QVERIFY(first->WritingAids().SpellerReady());
+        TMainForm second(TMainFormSetup{folder, false, &w.Prompter, &timer, nullptr});
+        QVERIFY(!second.JobRunner().Running());
+        QVERIFY(second.WritingAids().SpellerReady());
+        QCOMPARE(&second.WritingAids().Speller(), &first->WritingAids().Speller());
+    }
+
     // ---- every long job of the window ----
 
     void everyLongJobRunsBesideTheWriter_data() {
         QTest::addColumn<QString>("job");
         QTest::addColumn<bool>("cancel");
-        for (const char* job : {"backup", "export", "replace", "tidy", "check", "import"})
+        for (const char* job : {"backup", "export", "replace", "tidy", "check", "import", "spelling"})
             QTest::newRow(job) << QString(job) << false;
-        for (const char* job : {"export", "replace", "check", "import"})
+        for (const char* job : {"export", "replace", "check", "import", "spelling"})
             QTest::newRow(qPrintable(QString(job) + " cancelled")) << QString(job) << true;
     }
 
@@ -311,6 +340,15 @@ private slots:
                  QCOMPARE(QFileInfo::exists(QString::fromStdString(made)), !cancelled);
                  QCOMPARE(form.Project().Folder() == made, !cancelled);
              }},
+            {"spelling", false, "Checking the spelling...",
+             [&] {
+                 form.Panes().ShowNode(scene1);
+                 scene1->SetText("<- The fox rann.");
+                 form.Panes().ShowNode(scene2);
+                 form.SceneMemo().setFocus();
+                 form.Actions()[TActionId::CheckDocItem]->trigger();
+             },
+             [&](bool cancelled) { QCOMPARE(Panel(form, 1) == "No spelling mistakes found.", !cancelled); }},
         };
         const TCase* c = nullptr;
         for (const TCase& each : cases)

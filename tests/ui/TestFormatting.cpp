@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "app/FormatController.h"
 #include "app/IconBar.h"
+#include "app/OutlineIcons.h"
 #include "app/OutlineTree.h"
 #include "app/PaneCaption.h"
 #include "base/UiHelpers.h"

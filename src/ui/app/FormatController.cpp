@@ -40,10 +40,6 @@ constexpr QSize ToggleSize(22, 18);
 constexpr int ToggleTop = 2, ToggleRight = 4;
 
 // Pixel and point values round to nearest, halves to even.
-int RoundEven(double value) {
-    return int(std::nearbyint(value));
-}
-
 bool IsDecimalDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }

@@ -9,6 +9,7 @@
 #include "IdleClose.h"
 #include "ImportCommands.h"
 #include "OutlineController.h"
+#include "OutlineIcons.h"
 #include "OutlineTree.h"
 #include "PaneCaption.h"
 #include "PaneWidths.h"

@@ -1,6 +1,6 @@
 #include "OutlineTree.h"
 
-#include "IconBar.h"
+#include "OutlineIcons.h"
 #include "base/UiHelpers.h"
 #include "lifecycle/msDropPlan.h"
 #include "lifecycle/msOutline.h"

@@ -1,7 +1,7 @@
 #include "PrefsController.h"
 
 #include "FormatController.h"
-#include "IconBar.h"
+#include "OutlineIcons.h"
 #include "PrefsForm.h"
 #include "WordCountController.h"
 #include "lifecycle/msBookLifecycle.h"

@@ -1,5 +1,7 @@
 #include "UiHelpers.h"
 
+#include <cmath>
+
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitAlderquillResource() {
     Q_INIT_RESOURCE(alderquill);
@@ -15,4 +17,8 @@ QString Q(const std::string& utf8) {
 
 std::string U(const QString& text) {
     return text.toStdString();
+}
+
+int RoundEven(double value) {
+    return int(std::nearbyint(value));
 }

@@ -32,6 +32,16 @@ TExportController::~TExportController() {
     Cancel();
 }
 
+void TExportController::ApplyChoices(const TExportChoices& choices) {
+    Book.SetTitle(Trim(choices.Title));
+    Book.SetAuthor(Trim(choices.Author));
+    Book.SetPictureCaptions(choices.Captions);
+    Book.SetExportColours(choices.Colours);
+    Book.SetTitlePage(choices.TitlePage);
+    for (const auto& [node, included] : choices.Included)
+        node->SetIncludeInExport(included);
+}
+
 bool TExportController::AnyChapterTicked() {
     if (AnyChapterIncluded(Book)) return true;
     Ask.Info(QStringLiteral("Tick at least one chapter."));

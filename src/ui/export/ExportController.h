@@ -15,11 +15,22 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class IJobRunner;
 class IPrompter;
+class TMsNode;
 class TMsProject;
 class QWidget;
+
+// What the Export dialog's boxes say, kept with the book.
+struct TExportChoices {
+    std::string Title, Author;
+    bool Captions = false, Colours = false, TitlePage = false;
+    std::vector<std::pair<TMsNode*, bool>> Included; // each row's item and its tick
+};
 
 class TExportController : public QObject {
     Q_OBJECT
@@ -30,6 +41,9 @@ public:
     TMsProject& Project() const { return Book; }
     IPrompter& Prompter() const { return Ask; }
 
+    // Writes the dialog's choices into the book (the title and author
+    // trimmed, and every row's IncludeInExport).
+    void ApplyChoices(const TExportChoices& choices);
     // True when some chapter is ticked; otherwise tells the writer "Tick at
     // least one chapter." and gives false.
     bool AnyChapterTicked();

@@ -133,14 +133,11 @@ bool TExportForm::Execute() {
 }
 
 void TExportForm::ApplyChoices() {
-    TMsProject& project = Controller.Project();
-    project.SetTitle(Trim(U(TitleEdit->text())));
-    project.SetAuthor(Trim(U(AuthorEdit->text())));
-    project.SetPictureCaptions(CaptionsCheck->isChecked());
-    project.SetExportColours(ColoursCheck->isChecked());
-    project.SetTitlePage(TitlePageCheck->isChecked());
+    TExportChoices choices{U(TitleEdit->text()),      U(AuthorEdit->text()),       CaptionsCheck->isChecked(),
+                           ColoursCheck->isChecked(), TitlePageCheck->isChecked(), {}};
     for (int row = 0; row < List->Count(); ++row)
-        List->NodeAt(row)->SetIncludeInExport(List->IsChecked(row));
+        choices.Included.emplace_back(List->NodeAt(row), List->IsChecked(row));
+    Controller.ApplyChoices(choices);
 }
 
 TMsDocxOptions TExportForm::ManuscriptOptions() const {

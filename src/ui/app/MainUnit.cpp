@@ -20,6 +20,7 @@
 #include "Speaker.h"
 #include "StartUnit.h"
 #include "TextToolsView.h"
+#include "ViewSettingsController.h"
 #include "WindowPlace.h"
 #include "WordCountController.h"
 #include "WritingAidsController.h"
@@ -129,6 +130,7 @@ TMainForm::~TMainForm() {
     delete PrefsCommands;
     delete Aids;
     delete Format;
+    delete View;
     delete TextToolsCommands;
     delete FindWindow;
     delete NotesWindow;
@@ -216,17 +218,18 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     TextToolsView = std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *PaneDisplay);
     TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
                                                  *TextToolsView, *Navigator, this);
-    Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
-                                    *NotesPanel, [this] { SaveSettings(); }},
-                                   this);
+    View = new TViewSettingsController(
+        {*Book, *AppSettings, Menu, *Scene, *Notes, *ScenePanel, *NotesPanel, [this] { SaveSettings(); }},
+        this);
+    Format = new TFormatController({*PaneDisplay, Menu, *Scene, *Notes, *View}, this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
     Aids = new TWritingAidsController(
         {*AppSettings, *Jobs, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
          std::unique_ptr<ISpeaker>(setup.Speaker)},
         this);
-    PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *Format,
-                                          *OutlineTree, *Counts, *Asker, [this] { SaveSettings(); }},
+    PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *View, *OutlineTree,
+                                          *Counts, *Asker, [this] { SaveSettings(); }},
                                          this);
     PrefsCommands->Form().SetWritingAidsAvailable(TWritingAidsController::WritingAidsAvailable());
     GuardedConnect(PrefsCommands, &TPrefsController::WritingAidsChanged, this,
@@ -244,7 +247,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     });
     GuardedConnect(BookCommands, &TBookController::BookShown, this,
                    "Could not show the book:", [this](const TMsNode* select) {
-                       Format->ApplyAppearance(); // the book's own font
+                       View->ApplyAppearance(); // the book's own font
                        OutlineCommands->RebuildTree(select);
                    });
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
@@ -268,7 +271,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     // The icon bar's buttons run their menu commands as commands from the bar.
     GuardedConnect(Bar, &TIconBar::Command, this, keep,
                    [this](TActionId id) { Format->RunFromBar([this, id] { Menu[id]->trigger(); }); });
-    GuardedConnect(Format, &TFormatController::ZoomShown, this, keep,
+    GuardedConnect(View, &TViewSettingsController::ZoomShown, this, keep,
                    [this](int percent) { Bar->ShowZoom(percent); });
     // Typing restarts the countdown; edits and another item move the counts.
     GuardedConnect(PaneDisplay, &TPanesController::EditPending, this, keep, [this] {
@@ -344,11 +347,12 @@ void TMainForm::ConnectCommands() {
     On(IndentItem, failed, [t] { t->IndentSelection(+1); });
     On(OutdentItem, failed, [t] { t->IndentSelection(-1); });
     On(MenuCopyPlain, failed, [t] { t->MenuCopyPlainClick(); });
-    On(ShowMarksItem, failed, [t] { t->ShowMarksItemClick(); });
-    On(ShowNotesItem, failed, [t] { t->ShowNotesItemClick(); });
-    On(ZoomInItem, failed, [t] { t->ZoomInItemClick(); });
-    On(ZoomOutItem, failed, [t] { t->ZoomOutItemClick(); });
-    On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
+    TViewSettingsController* v = View;
+    On(ShowMarksItem, failed, [v] { v->ShowMarksItemClick(); });
+    On(ShowNotesItem, failed, [v] { v->ShowNotesItemClick(); });
+    On(ZoomInItem, failed, [v] { v->ZoomInItemClick(); });
+    On(ZoomOutItem, failed, [v] { v->ZoomOutItemClick(); });
+    On(ActualSizeItem, failed, [v] { v->ActualSizeItemClick(); });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     On(SettingsItem, failed, [this] { PrefsCommands->SettingsItemClick(); });
     TWritingAidsController* w = Aids;
@@ -385,8 +389,8 @@ void TMainForm::ConnectCommands() {
     Menu[ShowNotesItem]->setChecked(AppSettings->ShowNotes);
     Menu[ShowMarksItem]->setChecked(AppSettings->ShowMarks);
     // The zoom label and the zoom commands' limits, and the editors' fonts.
-    Format->SetZoom(AppSettings->Zoom);
-    Format->ApplyAppearance();
+    View->SetZoom(AppSettings->Zoom);
+    View->ApplyAppearance();
     Aids->ApplyWritingAids();
 }
 

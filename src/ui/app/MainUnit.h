@@ -36,6 +36,7 @@ class TPanesController;
 class TPrefsController;
 class TStatusPanels;
 class TTextToolsController;
+class TViewSettingsController;
 class TWordCountController;
 class TWordTally;
 class TWritingAidsController;
@@ -82,6 +83,7 @@ public:
     TImportCommands& Imports() { return *Importer; }
     TTextToolsController& TextTools() { return *TextToolsCommands; }
     TFormatController& Formatting() { return *Format; }
+    TViewSettingsController& ViewSettings() { return *View; }
     TIconBar& IconBar() { return *Bar; }
     TPrefsController& Prefs() { return *PrefsCommands; }
     TWritingAidsController& WritingAids() { return *Aids; }
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;
     TFormatController* Format = nullptr;
+    TViewSettingsController* View = nullptr;
     TPrefsController* PrefsCommands = nullptr;
     TWritingAidsController* Aids = nullptr;
 };

@@ -51,7 +51,8 @@ void TJobRunner::Start(const TJobSpec& spec, TJobWork work, TJobDone done) {
     if (spec.HoldsBook) Gate.Hold(true);
     Jobs.push_back(std::move(owned));
     job->Watcher = new QFutureWatcher<std::exception_ptr>(this);
-    connect(job->Watcher, &QFutureWatcherBase::finished, this, [this, job] { Finish(job); });
+    GuardedConnect(job->Watcher, &QFutureWatcherBase::finished, this,
+                   "Something went wrong:", [this, job] { Finish(job); });
     job->Watcher->setFuture(QtConcurrent::run([work = std::move(work), token = job->Token] {
         try {
             work(*token);

@@ -207,6 +207,7 @@ void TMsProject::Clear() {
     NeedsMarks = false;
     StructureModified = false;
     LoadWarnings.clear();
+    if (Companion) Companion->BookCleared();
 }
 
 void TMsProject::Changed(bool structural, const TMsNode* edited) {

@@ -110,8 +110,10 @@ void TMsProject::WriteBookFiles(bool all) {
     TAtomicWriteBatch batch(BookFolder);
     for (TMsNode* root : {Root(), Research(), Unused()})
         AddNodeWrites(root, all, batch);
+    if (Companion) Companion->AddWrites(batch);
     batch.Add(BookFolder + "/" + StructureFile, StructureXml());
     batch.Commit();
+    if (Companion) Companion->Written();
     for (TMsNode* root : {Root(), Research(), Unused()})
         ForEachNode(root, [](TMsNode* n) { n->TextDirty = n->NotesDirty = false; });
     StructureModified = false;
@@ -245,6 +247,7 @@ void TMsProject::LoadFromFolder(const std::string& folder) {
         for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()})
             fresh.ReadTexts(root);
         MoveContentFrom(fresh);
+        if (Companion) Companion->BookLoaded(LoadWarnings);
     } catch (const std::bad_alloc&) {
         throw EMsProject("Not enough memory to open the book " + Quoted(path));
     }

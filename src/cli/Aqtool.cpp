@@ -63,6 +63,14 @@ const TCommand Commands[] = {
      "a snapshot of the book, then double, trailing and leading spaces removed from the story (the kinds "
      "named, all three without --kinds); prints how many places changed",
      "tidy the book", CmdTidy},
+    {"goal", "goal BOOK [--daily N] [--target WORDS] [--deadline YYYY-MM-DD|none]",
+     "sets the writing goals given (0 clears the daily goal or the target, none the deadline); prints "
+     "the goals in force",
+     "set the goals", CmdGoal},
+    {"stats", "stats BOOK [--json] [--days N]",
+     "today's words, the streak, the week, the month, the total against the target and the last N days "
+     "(30 unless given)",
+     "read the progress", CmdStats},
 };
 
 void PrintHelp(std::ostream& out) {

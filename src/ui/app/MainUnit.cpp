@@ -31,6 +31,9 @@
 #include "export/NotesDocUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
+#include "progress/ProgressUnit.h"
+#include "progress/TodayGoal.h"
+#include "progress/msProgressTracker.h"
 #include "search/FindUnit.h"
 #include "search/TextToolsController.h"
 #include "settings/msSettings.h"
@@ -44,6 +47,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -78,6 +82,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
     AppSettings->Load();
     Book = std::make_unique<TMsProject>();
     Tally = std::make_unique<TWordTally>(*Book);
+    Progress = std::make_unique<TProgressTracker>(*Book, *Tally, [this] { return AppSettings->BelowZero; });
     if (setup.Prompter) {
         Asker = setup.Prompter;
     } else {
@@ -117,6 +122,8 @@ TMainForm::~TMainForm() {
     SetErrorSink({});
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete ProgressView;
+    delete Goal;
     delete PrefsCommands;
     delete Aids;
     delete Format;
@@ -210,7 +217,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
                                     *NotesPanel, [this] { SaveSettings(); }},
                                    this);
-    Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
+    Goal = new TTodayGoal(*Progress, *Counts->TodayLabel(), this);
+    Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton(), Goal->Bar());
+    ProgressView = new TProgressForm(
+        *Progress, [this] { return Counts->TodayWords(); }, this);
     Aids = new TWritingAidsController(
         {*AppSettings, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
@@ -267,6 +277,12 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                    [this] { Counts->DisplayWordCounts(); });
     GuardedConnect(PaneDisplay, &TPanesController::ShownChanged, this, keep,
                    [this] { Counts->ShowWordCounts(); });
+    GuardedConnect(Counts, &TWordCountController::TodayShown, this, keep,
+                   [this](bool open, qint64 words) { Goal->Show(open, words); });
+    GuardedConnect(ProgressView, &TProgressForm::GoalsChanged, this, keep, [this] { Counts->ShowToday(); });
+    GuardedConnect(BookCommands, &TBookController::BookShown, this, "Could not show the progress:", [this] {
+        if (ProgressView->isVisible()) ProgressView->Refresh();
+    });
     GuardedConnect(Counts, &TWordCountController::ResetDone, this, keep,
                    [this] { PaneDisplay->ActiveMemo()->setFocus(); });
 }
@@ -314,6 +330,9 @@ void TMainForm::ConnectCommands() {
         BookCommands->UpdateCaption(); // the title may have changed
     });
     On(NotesDocItem, failed, [this] { NotesDocItemClick(); });
+    On(ProgressItem, failed, [this] {
+        if (NeedBook(BookCommands->Lifecycle(), *Asker)) ProgressView->Execute();
+    });
     On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
     On(ImportItem, failed, [this] { Importer->ImportItemClick(); });
     On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });

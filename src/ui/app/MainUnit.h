@@ -33,8 +33,11 @@ class TOutlineTree;
 class TPaneWidths;
 class TPanesController;
 class TPrefsController;
+class TProgressForm;
+class TProgressTracker;
 class TStatusPanels;
 class TTextToolsController;
+class TTodayGoal;
 class TWordCountController;
 class TWordTally;
 class TWritingAidsController;
@@ -83,6 +86,9 @@ public:
     TIconBar& IconBar() { return *Bar; }
     TPrefsController& Prefs() { return *PrefsCommands; }
     TWritingAidsController& WritingAids() { return *Aids; }
+    TProgressTracker& ProgressRecord() { return *Progress; }
+    TTodayGoal& TodayGoal() { return *Goal; }
+    TProgressForm& ProgressWindow() { return *ProgressView; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +110,7 @@ private:
     std::unique_ptr<TAppSettings> AppSettings;
     std::unique_ptr<TMsProject> Book;
     std::unique_ptr<TWordTally> Tally;
+    std::unique_ptr<TProgressTracker> Progress; // before the book and the tally go
     std::unique_ptr<IPrompter> OwnPrompter;
     IPrompter* Asker = nullptr;
     std::unique_ptr<TCommandGate> Commands;
@@ -141,4 +148,6 @@ private:
     TFormatController* Format = nullptr;
     TPrefsController* PrefsCommands = nullptr;
     TWritingAidsController* Aids = nullptr;
+    TTodayGoal* Goal = nullptr;
+    TProgressForm* ProgressView = nullptr;
 };

@@ -4,8 +4,12 @@
 #include "export/msDocx.h"
 #include "export/msDocxParts.h"
 #include "export/msExportFiles.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
+#include "model/msTempFolder.h"
+#include "model/msXml.h"
 
 #include "TestHelpers.h"
 
@@ -89,8 +93,10 @@ TEST(DocxRuns, EscapesTextAndKeepsOnlyWhatXmlCanHold) {
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(XmlText(text), expected) << text;
-        EXPECT_TRUE(WellFormed("<t a=\"" + XmlText(text) + "\">" + XmlText(text) + "</t>")) << text;
+        EXPECT_EQ(XmlEscaped(text, xeWordText), expected) << text;
+        EXPECT_TRUE(WellFormed("<t" + XmlAttribute("a", text, xeWordText) + ">" +
+                               XmlEscaped(text, xeWordText) + "</t>"))
+            << text;
     }
 }
 

@@ -91,6 +91,8 @@ TEST(DocxRuns, EscapesTextAndKeepsOnlyWhatXmlCanHold) {
         {"no\xEF\xBF\xBEnon\xEF\xBF\xBF", "no\xEF\xBF\xBDnon\xEF\xBF\xBD"},
         {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        // A dropped control byte never joins the bytes around it into a character.
+        {"split \xC3\x01\xA9", "split \xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(XmlEscaped(text, xeWordText), expected) << text;

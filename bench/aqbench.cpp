@@ -7,6 +7,7 @@
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 
 namespace {
 

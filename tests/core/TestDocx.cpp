@@ -4,8 +4,12 @@
 #include "export/msDocx.h"
 #include "export/msDocxParts.h"
 #include "export/msExportFiles.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
+#include "model/msTempFolder.h"
+#include "model/msXml.h"
 
 #include "TestHelpers.h"
 
@@ -87,10 +91,14 @@ TEST(DocxRuns, EscapesTextAndKeepsOnlyWhatXmlCanHold) {
         {"no\xEF\xBF\xBEnon\xEF\xBF\xBF", "no\xEF\xBF\xBDnon\xEF\xBF\xBD"},
         {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        // A dropped control byte never joins the bytes around it into a character.
+        {"split \xC3\x01\xA9", "split \xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(XmlText(text), expected) << text;
-        EXPECT_TRUE(WellFormed("<t a=\"" + XmlText(text) + "\">" + XmlText(text) + "</t>")) << text;
+        EXPECT_EQ(XmlEscaped(text, xeWordText), expected) << text;
+        EXPECT_TRUE(WellFormed("<t" + XmlAttribute("a", text, xeWordText) + ">" +
+                               XmlEscaped(text, xeWordText) + "</t>"))
+            << text;
     }
 }
 

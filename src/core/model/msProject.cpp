@@ -1,6 +1,7 @@
 #include "msProject.h"
 
 #include "markup/msParagraphMarks.h"
+#include "msPaths.h"
 #include "msSafeFile.h"
 #include "msText.h"
 

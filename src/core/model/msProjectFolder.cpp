@@ -1,6 +1,7 @@
 // Saving a book into its folder and loading it back: project.xml, the item
 // text files, and the trash for files whose items are gone.
 #include "msBookJournal.h"
+#include "msPaths.h"
 #include "msProject.h"
 #include "msSafeFile.h"
 #include "msText.h"
@@ -22,10 +23,6 @@
 namespace {
 
 const char* const StructureFile = "project.xml";
-
-std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
 
 std::string ValueOr(const std::string* value) {
     return value ? *value : std::string();

@@ -344,8 +344,8 @@ void TMainForm::ConnectCommands() {
     On(BoldItem, failed, [t] { t->ToggleSelection(fmtBold); });
     On(UnderlineItem, failed, [t] { t->ToggleSelection(fmtUnderline); });
     for (int i = 0; i <= ColourCount; ++i) {
-        On(ColourAction(i), failed, [t, i] { t->FormatSelection(1, i); });
-        On(HighlightAction(i), failed, [t, i] { t->FormatSelection(2, i); });
+        On(ColourAction(i), failed, [t, i] { t->FormatSelection(fkTextColour, i); });
+        On(HighlightAction(i), failed, [t, i] { t->FormatSelection(fkHighlight, i); });
     }
     On(CentreItem, failed, [t] { t->MarkParagraphs(pmCentred, true, false); });
     On(IndentFirstItem, failed, [t] { t->MarkParagraphs(pmNone, false, true); });

@@ -2,8 +2,8 @@
 
 #include "IconBar.h"
 #include "UiHelpers.h"
+#include "lifecycle/msCaptions.h"
 #include "lifecycle/msDropPlan.h"
-#include "lifecycle/msOutline.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 

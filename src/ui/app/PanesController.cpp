@@ -3,7 +3,7 @@
 #include "QtEdge.h"
 #include "UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
-#include "lifecycle/msOutline.h"
+#include "lifecycle/msCaptions.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "model/msText.h"

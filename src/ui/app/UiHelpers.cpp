@@ -1,4 +1,5 @@
 #include "UiHelpers.h"
+#include "model/msUtf8.h"
 
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitAlderquillResource() {
@@ -10,7 +11,7 @@ void InitUiResources() {
 }
 
 QString Q(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return ToQString(utf8);
 }
 
 std::string U(const QString& text) {

@@ -5,8 +5,9 @@
 #include "export/msDocx.h"
 #include "export/msExportFiles.h"
 #include "export/msPdf.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
+#include "model/msTempFolder.h"
 #include "model/msText.h"
 
 #include <QDesktopServices>

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -254,21 +253,10 @@ void ExportDocx(const TMsProject& project, const std::string& path, const TMsDoc
         entries.push_back({"word/media/image" + std::to_string(i + 1) + extensions[i],
                            ReadFileToMemory(pictures[i]).Bytes()});
 
-    const std::string package = ZipPackage(entries, ::time(nullptr), [&](double fraction) {
-        return !progress ||
-               progress(WalkPercent + static_cast<int>(fraction * (PackedPercent - WalkPercent)), 100);
-    });
+    const std::string package =
+        ZipPackage(entries, ::time(nullptr), PackingProgress(progress, WalkPercent, PackedPercent));
     entries.clear();
 
-    const std::string part = path + ".part";
-    try {
-        WriteNewFile(part, package);
-        FlushFile(part);
-        Report(progress, PackedPercent);
-        AtomicReplaceFile(part, path);
-    } catch (...) {
-        ::unlink(part.c_str());
-        throw;
-    }
+    ReplaceWithNewFile(path, package, [&] { Report(progress, PackedPercent); });
     if (progress) progress(100, 100); // done: too late to cancel
 }

@@ -54,6 +54,20 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     }
 }
 
+void ReplaceWithNewFile(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& beforeRename) {
+    const std::string part = path + ".part";
+    try {
+        WriteNewFile(part, bytes);
+        FlushFile(part);
+        if (beforeRename) beforeRename();
+        AtomicReplaceFile(part, path);
+    } catch (...) {
+        ::unlink(part.c_str());
+        throw;
+    }
+}
+
 std::string SafeFileName(const std::string& title, const std::string& fallback) {
     std::string name = Trim(title);
     for (char& c : name)

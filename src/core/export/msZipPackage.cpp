@@ -38,6 +38,13 @@ struct TSourceFree {
 
 } // namespace
 
+TPackageProgress PackingProgress(const TExportProgress& progress, int fromPercent, int toPercent) {
+    return [progress, fromPercent, toPercent](double fraction) {
+        return !progress ||
+               progress(fromPercent + static_cast<int>(fraction * (toPercent - fromPercent)), 100);
+    };
+}
+
 std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
                        const TPackageProgress& progress) {
     // The archive is written into a buffer source that outlives the archive,
@@ -70,7 +77,11 @@ std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
         }
         // Deflate's fastest level: a manuscript's XML packs only a fifth larger
         // than at the default level, in well under half the time.
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, FastestDeflate);
+        if (entry.Stored)
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+        else
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     FastestDeflate);
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), stamp, 0);
     }
     if (zip_close(archive) != 0) {

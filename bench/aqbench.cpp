@@ -171,6 +171,24 @@ void CaseSave(const std::string& book, const std::string& work) {
     std::sort(written.begin(), written.end());
     Print("save", "files_written", static_cast<double>(written.size()), "== 2");
     Print("save", "only_scene_and_structure", written == expected ? 1 : 0, "== 1");
+
+    // The same save timed, round after round (the journal of a save of two
+    // files shows here), against writing the same two files with dd, each
+    // forced to disk.
+    const std::string sceneFile = copy + "/" + expected[0];
+    std::vector<double> ours, peer;
+    for (int i = 0; i < Rounds; ++i) {
+        scene->SetText(scene->Text() + "\nAnd one more.");
+        ours.push_back(Seconds([&] { project.Save(); }));
+        peer.push_back(Seconds([&] {
+            for (const std::string& file : {sceneFile, copy + "/project.xml"})
+                Run({"dd", "if=" + file, "of=" + work + "/save-peer" + ExtractFileExt(file), "conv=fsync",
+                     "status=none"});
+        }));
+    }
+    Print("save", "ms", Median(ours) * 1000, "info");
+    Print("save", "dd_fsync_ms", Median(peer) * 1000, "info");
+    Print("save", "ratio_to_dd_fsync", Median(ours) / Median(peer), "<= 2.0");
     fs::remove_all(copy);
 }
 
@@ -629,7 +647,9 @@ void CaseExportPdf(const std::string& book, const std::string& work) {
     Print("pdf", "libreoffice_ms", Median(peer) * 1000, "info");
     Print("pdf", "pdf_mb", double(fs::file_size(ours)) / (1 << 20), "info");
     Print("pdf", "libreoffice_pdf_mb", double(fs::file_size(peerPdf)) / (1 << 20), "info");
-    Print("pdf", "ratio_to_libreoffice", Median(mine) / Median(peer), "<= 0.1");
+    Print("pdf", "size_ratio_to_libreoffice", double(fs::file_size(ours)) / double(fs::file_size(peerPdf)),
+          "<= 1.0");
+    Print("pdf", "ratio_to_libreoffice", Median(mine) / Median(peer), "<= 0.06");
     Print("pdf", "peak_mb", peak, "<= 128");
     fs::remove(ours);
     fs::remove(docx);

@@ -2,11 +2,12 @@
 // archive) and as the XML of word/document.xml. Nothing may crash, hang or
 // grow without bound; a refusal is an EMsImport with a message. What is read
 // must hold together: each paragraph's markup reads back as its plain text on
-// one line, no scene holds the combined view's divider, and the book can be
-// written.
+// one line, no text read holds the combined view's divider, no scene of the
+// book does, and the book can be written.
 #include "import/msDocxImport.h"
 #include "import/msDocxXml.h"
 #include "markup/msMarkup.h"
+#include "markup/msParagraphMarks.h"
 #include "model/msCombined.h"
 #include "model/msProject.h"
 
@@ -25,6 +26,11 @@ void CheckBook(TMsProject& project) {
         TCombinedView view;
         if (view.Build(project.GetChapter(i))) Check(view.ItemWithDivider() == nullptr);
     }
+    for (TMsNode* root : {project.Root(), project.Unused()})
+        ForEachNode(root, [](TMsNode* n) {
+            for (const std::string* text : {&n->Title(), &n->Text(), &n->Notes()})
+                Check(text->find(DividerLine()) == std::string::npos);
+        });
     project.StructureXml(); // throws (and so fails) on anything unwritable
 }
 
@@ -32,7 +38,9 @@ void ReadAsDocumentXml(const std::string& bytes) {
     TDocParas paras;
     try {
         TPartXml xml("word/document.xml", QByteArray::fromStdString(bytes));
-        paras = ReadBodyParagraphs(xml, {{"Heading1", 1}, {"Heading2", 2}, {"Heading3", 3}});
+        TDocxStyles styles;
+        styles.Levels = {{"Heading1", 1}, {"Heading2", 2}, {"Heading3", 3}};
+        paras = ReadBodyParagraphs(xml, styles);
     } catch (const EMsImport&) {
         return;
     }
@@ -42,6 +50,7 @@ void ReadAsDocumentXml(const std::string& bytes) {
         if (p.Level > 0)
             Check(Parse(QString::fromStdString(p.BoldMarkup)).Text == QString::fromStdString(p.Plain));
         Check(p.Level >= 0 && p.Level <= 9);
+        Check(p.Plain.find(DividerLine()) == std::string::npos);
     }
     for (bool emptyLinesEndScenes : {false, true}) {
         TMsProject project;

@@ -6,6 +6,7 @@
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -47,14 +48,20 @@ void CheckParse(const QString& markup) {
     const TParsed third = Parse(again);
     Check(Serialize(third.Text, third.Fmt, true, map) == again);
 
-    // Caret positions: code-point boundaries convert both ways and never split a pair.
-    for (int k = 0;; ++k) {
+    // Caret positions: code-point boundaries convert both ways and never split a
+    // pair. Each conversion walks from the start of the text, so a text longer
+    // than 64 code points is checked at 64 places spread over it: checking every
+    // place made one input of 4 KB take seconds, and the fuzzer crawl.
+    const int points = UTF16ToChar(markup, int(markup.size()) + 1);
+    const int stride = std::max(1, points / 64);
+    for (int k = 0;; k = std::min(k + stride, points)) {
         const int u = CharToUTF16(markup, k);
         Check(u >= 1 && u <= markup.size() + 1);
+        Check((u == markup.size() + 1) == (k == points));
         Check(!(u >= 2 && u <= markup.size() && markup[u - 1].isLowSurrogate() &&
                 markup[u - 2].isHighSurrogate()));
         Check(UTF16ToChar(markup, u) == k);
-        if (u == markup.size() + 1) break;
+        if (k == points) break;
     }
 }
 

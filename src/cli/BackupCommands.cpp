@@ -40,6 +40,7 @@ int CmdBackup(const TWords& words) {
             throw EMsBackup(refusal);
     }
 
+    // The snapshot reads the book with a reading lock of its own.
     const TBackupOutcome outcome = BackupBook(book, folder, keep, LocalNow());
     std::cout << outcome.Snapshot << "\n";
     if (!outcome.PruneProblem.empty())

@@ -2,9 +2,9 @@
 #include "CliArgs.h"
 #include "CliJson.h"
 #include "Commands.h"
-#include "lifecycle/msBookLock.h"
 
 #include "import/msTextImport.h"
+#include "model/msBookLock.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
@@ -78,13 +78,18 @@ void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
 
 } // namespace
 
-TBookLock LockBookForChanges(const std::string& book) {
-    TBookLock lock;
-    if (!lock.Acquire(ExcludeTrailingSeparator(book)))
-        throw EMsProject(
-            "The book is open in Alderquill. Close it there first, so that neither overwrites the "
-            "other's changes.");
+TBookLock OpenBookForChanges(TMsProject& project, const std::string& book) {
+    const std::string folder = ExcludeTrailingSeparator(book);
+    TBookLock lock = TBookLock::ForChanges(folder, ProgramAqtool);
+    project.LoadFromFolder(folder);
+    project.SetBookLock(lock);
     return lock;
+}
+
+void ReadBook(TMsProject& project, const std::string& book) {
+    const TBookLock lock = TBookLock::ForReading(ExcludeTrailingSeparator(book), ProgramAqtool);
+    const TBookLock::TSection reading = lock.Reading();
+    project.LoadFromFolder(book);
 }
 
 int CmdNew(const TWords& words) {
@@ -102,7 +107,7 @@ int CmdNew(const TWords& words) {
 int CmdInfo(const TWords& words) {
     TArgs args = ParseArgs(words, {}, {"--json"}, 1, 1);
     TMsProject project;
-    project.LoadFromFolder(args.Positional[0]);
+    ReadBook(project, args.Positional[0]);
     TKindCounts counts = CountKinds(project);
     if (args.Has("--json"))
         PrintInfoJson(project, counts);

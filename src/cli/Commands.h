@@ -8,10 +8,15 @@
 using TWords = std::vector<std::string>;
 
 class TBookLock;
+class TMsProject;
 
-// Commands that change a book take its lock first: a book open in Alderquill
-// is refused, as the window's saves would write its texts back over ours.
-TBookLock LockBookForChanges(const std::string& book);
+// Commands that change a book take it for changes before they read it: refused
+// while the window or another aqtool has it, as each would write its texts
+// back over the other's. The project gets the lock for its saves.
+TBookLock OpenBookForChanges(TMsProject& project, const std::string& book);
+// Commands that only read a book read it while no save of another process is
+// replacing its files.
+void ReadBook(TMsProject& project, const std::string& book);
 
 int CmdNew(const TWords& words);
 int CmdInfo(const TWords& words);

@@ -13,9 +13,7 @@
 #include "model/msText.h"
 #include "settings/msSettings.h"
 
-#include <QGuiApplication>
 #include <iostream>
-#include <memory>
 
 namespace {
 
@@ -26,22 +24,6 @@ std::string DocumentEnding(const std::string& path) {
     if (ending != ".docx" && ending != ".pdf" && ending != ".epub")
         throw EUsage("the document's name must end in .docx, .pdf or .epub");
     return ending;
-}
-
-// Qt's notes about its own set-up ("XDG_RUNTIME_DIR not set") are no news
-// for the writer: standard error carries only what went wrong.
-void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << "\n";
-}
-
-// The PDF's fonts come from Qt's font system, which needs a GUI application;
-// a terminal has no display, so it runs on the offscreen platform.
-std::unique_ptr<QGuiApplication> FontSystem() {
-    qInstallMessageHandler(QuietQtNotes);
-    static int argc = 3;
-    static char name[] = "aqtool", option[] = "-platform", platform[] = "offscreen";
-    static char* argv[] = {name, option, platform, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 } // namespace
@@ -55,7 +37,7 @@ int CmdExport(const TWords& words) {
     const std::string ending = DocumentEnding(target);
 
     TMsProject project;
-    project.LoadFromFolder(args.Positional[0]);
+    ReadBook(project, args.Positional[0]);
     // The options only add to the book's settings, as ticking the box in the dialog would.
     TMsDocxOptions options = args.Has("--notes") ? NotesOptionsOf(project, paper == "a4")
                                                  : ManuscriptOptionsOf(project, paper == "a4");
@@ -65,17 +47,20 @@ int CmdExport(const TWords& words) {
     options.Captions = options.Captions || args.Has("--captions");
     if (!AnyChapterIncluded(project)) throw EMsExport("Tick at least one chapter.");
 
+    TExportReport report;
     if (ending == ".pdf") {
-        const std::unique_ptr<QGuiApplication> fonts = FontSystem();
-        ExportPdf(project, target, options);
+        report = ExportPdf(project, target, options);
     } else if (ending == ".epub") {
         // The book's language is the one its writer spells in.
         TAppSettings settings;
         settings.Load();
-        ExportEpub(project, target, options, settings.SpellingLanguage);
+        report = ExportEpub(project, target, options, settings.SpellingLanguage);
     } else {
-        ExportDocx(project, target, options);
+        report = ExportDocx(project, target, options);
     }
     std::cout << target << "\n";
+    // The document was made all the same: what it lacks is said, the exit code is 0.
+    for (const std::string& sentence : report)
+        std::cerr << "aqtool export: " << sentence << "\n";
     return 0;
 }

@@ -75,7 +75,7 @@ int CmdRuns(const TWords& words) {
 int CmdPlain(const TWords& words) {
     TArgs args = ParseArgs(words, {}, {}, 1, 1);
     TMsProject project;
-    project.LoadFromFolder(args.Positional[0]);
+    ReadBook(project, args.Positional[0]);
     bool first = true;
     for (int i = 0; i < project.GetChapterCount(); ++i)
         PrintPlain(project.GetChapter(i), first);

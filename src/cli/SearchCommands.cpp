@@ -3,7 +3,6 @@
 // Both search every item in book order, containers' own texts included.
 #include "CliArgs.h"
 #include "Commands.h"
-#include "lifecycle/msBookLock.h"
 
 #include "backup/msBackup.h"
 #include "model/msProject.h"
@@ -71,7 +70,7 @@ int CmdSearch(const TWords& words) {
     TArgs args = ParseArgs(words, {}, SearchFlags, 2, 2);
     const std::string find = FindTextOf(args);
     TMsProject project;
-    project.LoadFromFolder(args.Positional[0]);
+    ReadBook(project, args.Positional[0]);
     // Printed item by item: a book can hold tens of thousands of matches.
     int count = 0;
     std::string out;
@@ -102,9 +101,8 @@ int CmdReplace(const TWords& words) {
     TArgs args = ParseArgs(words, {}, SearchFlags, 3, 3);
     const std::string find = FindTextOf(args);
     const std::string& book = args.Positional[0];
-    const TBookLock lock = LockBookForChanges(book);
     TMsProject project;
-    project.LoadFromFolder(book);
+    const TBookLock lock = OpenBookForChanges(project, book);
     TAppSettings settings;
     settings.Load();
     // The book was just read from its folder, so the snapshot holds exactly
@@ -112,7 +110,8 @@ int CmdReplace(const TWords& words) {
     const TSnapshotMaker snapshot = [&] {
         TBackupOutcome outcome;
         try {
-            outcome = BackupBook(project.Folder(), settings.BackupFolderInUse(), settings.Keep, LocalNow());
+            outcome = BackupBook(project.Folder(), settings.BackupFolderInUse(), settings.Keep, LocalNow(),
+                                 SleepBeforeRetry, lock);
         } catch (const std::exception& e) {
             outcome.Failure = e.what();
         }

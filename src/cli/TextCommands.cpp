@@ -5,7 +5,6 @@
 #include "Commands.h"
 
 #include "backup/msBackup.h"
-#include "lifecycle/msBookLock.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "search/msTextTools.h"
@@ -46,7 +45,7 @@ int CmdCheck(const TWords& words) {
     const TArgs args = ParseArgs(words, {}, {"--single"}, 1, 1);
     const TTextCheckKind kind = args.Has("--single") ? tcSingle : tcDouble;
     TMsProject project;
-    project.LoadFromFolder(ExcludeTrailingSeparator(args.Positional[0]));
+    ReadBook(project, args.Positional[0]);
     const TTextCheckRows rows = CheckScope(project, nullptr, kind);
     for (const TTextCheckRow& row : rows)
         std::cout << row.Place << ", at character " << row.Problem.Start << ":  " << row.Problem.Message
@@ -59,14 +58,14 @@ int CmdTidy(const TWords& words) {
     const TArgs args = ParseArgs(words, {"--kinds"}, {}, 1, 1);
     const TTidyOptions options = KindsOption(args);
     const std::string book = ExcludeTrailingSeparator(args.Positional[0]);
-    const TBookLock lock = LockBookForChanges(book);
     TMsProject project;
-    project.LoadFromFolder(book);
+    const TBookLock lock = OpenBookForChanges(project, book);
 
     TAppSettings settings;
     settings.Load();
     const std::string backups = settings.BackupFolderInUse();
-    const TBackupOutcome snapshot = BackupBook(book, backups, settings.Keep, LocalNow());
+    const TBackupOutcome snapshot =
+        BackupBook(book, backups, settings.Keep, LocalNow(), SleepBeforeRetry, lock);
     if (!snapshot.PruneProblem.empty())
         std::cerr << "aqtool tidy: the snapshot was made, but older ones could not all be removed: "
                   << snapshot.PruneProblem << "\n";

@@ -312,6 +312,8 @@ TEST(AqtoolImportTextTest, PlainGivesTheDraftsTextBack) {
 // A draft or a book too big for the memory there is: a plain message, never
 // the language's own words for it.
 TEST(AqtoolImportTextTest, NotEnoughMemoryIsSaidInPlainWords) {
+    if (AddressSanitized)
+        GTEST_SKIP() << "a memory cap cannot be put on a program built with AddressSanitizer";
     TScratchDir scratch;
     const std::string draft = scratch / "huge.txt";
     const std::string book = scratch / "Book.aqproj";

@@ -141,7 +141,7 @@ TEST(AqtoolBackupTest, FailuresSayWhyAndLeaveNoSnapshot) {
              book + "\".\n"},
         {"a file where the folder should be",
          {"backup", book, "--folder", file},
-         "aqtool backup: Could not create folder \"" + file + "\"\n"},
+         "aqtool backup: Could not create folder \"" + file + "\": File exists\n"},
         // A hand-edited settings file: snapshots without any scene text would pass the check.
         {"the settings name the book's content folder",
          {"backup", book},
@@ -157,7 +157,10 @@ TEST(AqtoolBackupTest, FailuresSayWhyAndLeaveNoSnapshot) {
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, c.Err);
         EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj", "a file", "config"}));
-        EXPECT_EQ(ListDir(book), (std::vector<std::string>{"content", "pictures", "project.xml"}));
+        // Reading the book may make its lock file, and no other.
+        std::vector<std::string> files = ListDir(book);
+        std::erase(files, ".aqlock");
+        EXPECT_EQ(files, (std::vector<std::string>{"content", "pictures", "project.xml"}));
         EXPECT_EQ(ListDir(book + "/content"), std::vector<std::string>{"scene.txt"});
         EXPECT_EQ(ReadAll(file), "not a folder");
     }

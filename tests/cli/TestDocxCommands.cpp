@@ -7,7 +7,82 @@
 
 #include "model/msProject.h"
 
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+struct TPeak {
+    long Kilobytes = 0;
+    int Code = -1;
+};
+
+// The peak resident memory of aqtool running these words, and how it ended.
+// Measured in a process of our own whose only child is that aqtool, so that
+// RUSAGE_CHILDREN holds aqtool's peak alone.
+TPeak PeakOfAqtool(const std::vector<std::string>& words) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        // The kernel counts the peak of the process that starts a program into
+        // the program's own: hand back what this copy of the test holds.
+        if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", refs);
+            std::fclose(refs);
+        }
+        const TRun run = RunAqtool(words);
+        struct rusage usage {};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        const long result[2] = {usage.ru_maxrss, run.Code};
+        const bool written = ::write(fds[1], result, sizeof result) == ssize_t(sizeof result);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    long result[2] = {0, -1};
+    const bool read = pid > 0 && ::read(fds[0], result, sizeof result) == ssize_t(sizeof result);
+    ::close(fds[0]);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return read ? TPeak{result[0], int(result[1])} : TPeak{};
+}
+
+// The corpus novel's paragraphs (blank lines between them, lines wrapped
+// within) as the paragraphs of a document body.
+std::string NovelBody() {
+    std::string body, paragraph;
+    auto flush = [&] {
+        if (!paragraph.empty()) body += P(paragraph);
+        paragraph.clear();
+    };
+    const std::string novel = ReadAll(AQ_CORPUS);
+    size_t start = 0;
+    while (start < novel.size()) {
+        size_t end = novel.find('\n', start);
+        if (end == std::string::npos) end = novel.size();
+        std::string line = novel.substr(start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \r") == std::string::npos) {
+            flush();
+            continue;
+        }
+        for (char c : line) {
+            if (c == '&')
+                paragraph += "&amp;";
+            else if (c == '<')
+                paragraph += "&lt;";
+            else if (c == '>')
+                paragraph += "&gt;";
+            else
+                paragraph += c == '\r' ? ' ' : c;
+        }
+        paragraph += ' ';
+    }
+    flush();
+    return body;
+}
 
 TEST(AqtoolImportDocxTest, MakesABookBesideTheDocumentAndReports) {
     TScratchDir scratch;
@@ -35,6 +110,37 @@ TEST(AqtoolImportDocxTest, MakesABookBesideTheDocumentAndReports) {
     EXPECT_NE(second.Out.find(scratch / "My Novel 2.aqproj\n"), std::string::npos);
     EXPECT_EQ(ListDir(scratch.Path()),
               (std::vector<std::string>{"My Novel 2.aqproj", "My Novel.aqproj", "My Novel.docx"}));
+}
+
+// After what was found, the report says what the book holds differently or
+// not at all, and which chapter titles were shortened.
+TEST(AqtoolImportDocxTest, ReportsWhatWasLeftOutOrShortened) {
+    TScratchDir scratch;
+    const std::string doc = scratch / "Notes.docx";
+    const std::string heading = "A Heading Far Too Long For Any Chapter Title In This Book, Truly";
+    TParts parts =
+        DocxParts(P(heading, "Heading1") +
+                  "<w:p><w:r><w:t>Text.</w:t></w:r><w:r><w:footnoteReference "
+                  "w:id=\"1\"/></w:r><w:r><w:endnoteReference "
+                  "w:id=\"1\"/></w:r><w:r><w:drawing><pic:pic xmlns:pic=\"p\"/></w:drawing></w:r></w:p>" +
+                  "<w:tbl><w:tr><w:tc>" + P("cell") + "</w:tc></w:tr></w:tbl>");
+    parts.emplace_back("word/footnotes.xml", "<w:footnotes xmlns:w=\"w\"><w:footnote w:id=\"1\"><w:p><w:r>"
+                                             "<w:t>A note.</w:t></w:r></w:p></w:footnote></w:footnotes>");
+    WriteZip(doc, parts);
+    const TRun run = RunAqtool({"import-docx", doc});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    const std::string saved = "The book is saved as:\n" + scratch / "Notes.aqproj";
+    ASSERT_NE(run.Out.find(saved), std::string::npos) << run.Out;
+    EXPECT_EQ(
+        run.Out.substr(run.Out.find(saved) + saved.size()),
+        "\n\n1 footnote(s) went into the notes of the scenes they were in.\n\n1 endnote(s) were left out."
+        "\n\n1 picture(s) were left out.\n\n1 table(s) became plain paragraphs, one for each cell.\n\nThe "
+        "chapter title \"A Heading Far Too Long For Any Chapter Title In This Book, T\" was shortened to "
+        "fit; the whole heading is the first line of the chapter's notes.\n");
+    TMsProject book;
+    book.LoadFromFolder(scratch / "Notes.aqproj");
+    EXPECT_EQ(book.GetChapter(0)->Notes(), heading);
+    EXPECT_EQ(book.GetChapter(0)->GetChild(0)->Notes(), "Footnote 1: A note.");
 }
 
 TEST(AqtoolImportDocxTest, WritesTheBookWhereItIsTold) {
@@ -85,6 +191,44 @@ TEST(AqtoolImportDocxTest, RefusalsLeaveNothingBehind) {
         EXPECT_EQ(run.Err, c.Err);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"letter.docx", "sheet.docx"}));
+    }
+}
+
+// However a document's paragraphs come, aqtool's peak memory stays within
+// three times the document's unpacked size and 64 MiB: documents like these
+// took gigabytes when every paragraph was kept before the book was built.
+TEST(AqtoolImportDocxTest, PeakMemoryStaysNearTheDocumentsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory is not measured under AddressSanitizer";
+#endif
+    TScratchDir scratch;
+    const std::string part = "word/document.xml";
+    const std::string head = DocumentXml("").substr(0, DocumentXml("").find("<w:sectPr/>"));
+    const std::string tail = "</w:body></w:document>";
+    const std::string novel = NovelBody();
+    struct TCase {
+        const char* What;
+        std::string Prefix, Unit;
+        uint64_t Count;
+        std::string Suffix;
+        int Code;
+    } cases[] = {
+        {"16 MiB of empty paragraphs", head, "<w:p/>", (16u << 20) / 6, tail, 1},
+        {"one italic run of 64 MB", head + "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>", "a", 64000000,
+         "</w:t></w:r></w:p>" + tail, 1},
+        {"the novel twenty times over", head, novel, 20, tail, 0},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string doc = scratch / "document.docx";
+        WriteAll(doc, RepeatZip(part, c.Prefix, c.Unit, c.Count, c.Suffix));
+        const TPeak peak = PeakOfAqtool({"import-docx", doc, scratch / ("Book " + std::to_string(++n))});
+        EXPECT_EQ(peak.Code, c.Code);
+        const uint64_t unpacked = c.Prefix.size() + c.Unit.size() * c.Count + c.Suffix.size();
+        EXPECT_GT(peak.Kilobytes, 0);
+        EXPECT_LE(uint64_t(peak.Kilobytes) * 1024, 3 * unpacked + (64u << 20))
+            << peak.Kilobytes / 1024 << " MiB at the peak for " << unpacked / (1 << 20) << " MiB unpacked";
     }
 }
 

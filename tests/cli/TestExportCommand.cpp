@@ -1,5 +1,6 @@
 // aqtool export as a writer or a script calls it: the book's own settings and
 // ticks, the options that add to them, and the reasons for failing.
+#include "PictureFiles.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,35 @@ TEST(AqtoolExport, RefusesANameItHasNoWriterFor) {
     const TRun missing = RunAqtool({"export", scratch / "Nowhere.aqproj", scratch / "out.odt"});
     EXPECT_EQ(missing.Code, 2) << missing.Err;
     EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj"}));
+}
+
+// A damaged picture makes the image libraries complain; aqtool says only, in
+// its own words, which pictures were left out, and still makes the document.
+TEST(AqtoolExport, DamagedPicturesAreNamedAndNothingElseIsPrinted) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    for (const std::string name : {"good.docx", "good.pdf", "good.epub"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name});
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Err, "") << name;
+    }
+    {
+        TMsProject project;
+        project.LoadFromFolder(book);
+        TMsNode* chapter = project.GetChapter(1);
+        for (const std::string& picture : WriteDamagedPictures(scratch.Path()))
+            project.AddPicture(ExtractFileName(picture), picture, -1, chapter);
+        project.Save();
+    }
+    for (const std::string name : {"out.docx", "out.pdf", "out.epub"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name});
+        EXPECT_EQ(run.Code, 0) << name;
+        EXPECT_EQ(run.Out, scratch / name + "\n");
+        EXPECT_EQ(run.Err, "aqtool export: The picture \"bad.png\" could not be read and was left out.\n"
+                           "aqtool export: The picture \"bad.tif\" could not be read and was left out.\n"
+                           "aqtool export: The picture \"bad.jpg\" could not be read and was left out.\n")
+            << name;
+    }
 }
 
 TEST(AqtoolExport, NotesMakeTheNotesDocumentInEitherFormat) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/msBackup.h"
-#include "lifecycle/msBookLock.h"
+#include "model/msBookLock.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
 
@@ -50,11 +50,13 @@ struct TSearchFixture {
             });
         return text;
     }
-    // Every file of the book and its bytes, to show that nothing changed.
+    // Every file of the book and its bytes, to show that nothing changed. The
+    // lock file is the one file that taking the book may create.
     std::map<std::string, std::string> Files() const {
         std::map<std::string, std::string> files;
         for (const auto& e : fs::recursive_directory_iterator(Book))
-            if (e.is_regular_file()) files[e.path().string()] = ReadAll(e.path().string());
+            if (e.is_regular_file() && e.path().filename() != LockFileName)
+                files[e.path().string()] = ReadAll(e.path().string());
         return files;
     }
 };
@@ -212,14 +214,10 @@ TEST(AqtoolReplaceTest, FailuresLeaveTheBookAsItWas) {
         std::vector<std::string> words = {"replace", f.Book};
         words.insert(words.end(), c.Words.begin(), c.Words.end());
         std::vector<std::string> env = f.User;
+        // The window's lock is seen whatever the runtime folder of each process.
+        env.push_back("XDG_RUNTIME_DIR=" + f.Scratch.Path());
         TBookLock lock;
-        if (c.OpenInWindow) {
-            // Both processes look for the lock in the same runtime folder.
-            std::filesystem::create_directories(f.Scratch / "run");
-            setenv("XDG_RUNTIME_DIR", (f.Scratch / "run").c_str(), 1);
-            env.push_back("XDG_RUNTIME_DIR=" + f.Scratch / "run");
-            ASSERT_TRUE(lock.Acquire(f.Book));
-        }
+        if (c.OpenInWindow) lock = TBookLock::ForChanges(f.Book, ProgramAlderquill);
         const TRun run = RunAqtool(words, "/dev/null", env);
         EXPECT_EQ(run.Code, 1) << c.Name;
         EXPECT_EQ(run.Err.rfind(c.Err, 0), 0u) << c.Name << ": " << run.Err;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lifecycle/msBookLock.h"
+#include "model/msBookLock.h"
 #include "model/msProject.h"
 
 #include <cstdlib>
@@ -13,8 +13,7 @@
 
 namespace {
 
-// A scratch user: settings, Documents and the runtime folder (where the lock
-// of an open book lives) inside the scratch folder.
+// A scratch user: settings, Documents and the runtime folder inside the scratch folder.
 std::vector<std::string> ScratchUser(const TScratchDir& scratch) {
     const std::string run = scratch / "run";
     mkdir(run.c_str(), 0700);
@@ -129,18 +128,15 @@ TEST(AqtoolTidy, RefusesWithoutChangingAnything) {
         EXPECT_NE(wrong.Err.find("usage: aqtool tidy BOOK"), std::string::npos) << wrong.Err;
     }
 
-    // The book open in the window: its lock is held by another process.
-    setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
+    // The book open in the window, in a process of another runtime folder.
     {
-        TBookLock lock;
-        ASSERT_TRUE(lock.Acquire(book.Path));
+        const TBookLock lock = TBookLock::ForChanges(book.Path, ProgramAlderquill);
         const TRun open = RunAqtool({"tidy", book.Path}, "/dev/null", user);
         EXPECT_EQ(open.Code, 1);
         EXPECT_EQ(open.Err,
                   "aqtool tidy: The book is open in Alderquill. Close it there first, so that neither "
                   "overwrites the other's changes.\n");
     }
-    unsetenv("XDG_RUNTIME_DIR");
 
     const TRun missing = RunAqtool({"tidy", scratch / "Nothing.aqproj"}, "/dev/null", user);
     EXPECT_EQ(missing.Code, 1);

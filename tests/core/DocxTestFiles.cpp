@@ -5,6 +5,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 std::string WriteZip(const std::string& path, const TParts& parts) {
@@ -31,11 +32,21 @@ void Put(std::string& out, uint32_t value, int bytes) {
 
 std::string SpacesZip(const std::string& name, const std::string& prefix, uint64_t fill,
                       const std::string& suffix, uint32_t claimed) {
+    return RepeatZip(name, prefix, " ", fill, suffix, claimed);
+}
+
+std::string RepeatZip(const std::string& name, const std::string& prefix, const std::string& unit,
+                      uint64_t count, const std::string& suffix, uint32_t claimed) {
     z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_RLE);
+    // A run of one byte needs run-length matches only; longer units need the usual search.
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, unit.size() == 1 ? Z_RLE : Z_DEFAULT_STRATEGY);
     std::string data;
     uLong crc = crc32(0, nullptr, 0);
-    const std::string spaces(1 << 20, ' ');
+    // About a mebibyte of whole units at a time.
+    const uint64_t perBlock = std::max<uint64_t>(1, (1 << 20) / std::max<size_t>(unit.size(), 1));
+    std::string block;
+    for (uint64_t i = 0; i < perBlock; ++i)
+        block += unit;
     uint64_t total = 0;
     auto feed = [&](const std::string& bytes, bool last) {
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
@@ -51,9 +62,9 @@ std::string SpacesZip(const std::string& name, const std::string& prefix, uint64
         } while (z.avail_out == 0);
     };
     feed(prefix, false);
-    for (uint64_t left = fill; left > 0;) {
-        const size_t n = size_t(std::min<uint64_t>(left, spaces.size()));
-        feed(spaces.substr(0, n), false);
+    for (uint64_t left = count; left > 0;) {
+        const uint64_t n = std::min(left, perBlock);
+        feed(n == perBlock ? block : block.substr(0, size_t(n) * unit.size()), false);
         left -= n;
     }
     feed(suffix, true);

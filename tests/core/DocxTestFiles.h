@@ -12,9 +12,12 @@ using TParts = std::vector<std::pair<std::string, std::string>>; // entry name, 
 // A zip archive of the parts, in order, deflated, written to path; returns its bytes.
 std::string WriteZip(const std::string& path, const TParts& parts);
 
-// A one-entry zip archive of prefix, `fill` spaces and suffix, deflated by
-// streaming (fast for hundreds of megabytes), claiming `claimed` inflated bytes
-// in its headers, or the true count when claimed is 0.
+// A one-entry zip archive of prefix, `count` copies of unit and suffix, deflated
+// by streaming (fast for hundreds of megabytes), claiming `claimed` inflated
+// bytes in its headers, or the true count when claimed is 0.
+std::string RepeatZip(const std::string& name, const std::string& prefix, const std::string& unit,
+                      uint64_t count, const std::string& suffix, uint32_t claimed = 0);
+// The same with `fill` spaces.
 std::string SpacesZip(const std::string& name, const std::string& prefix, uint64_t fill,
                       const std::string& suffix, uint32_t claimed = 0);
 

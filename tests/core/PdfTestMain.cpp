@@ -1,5 +1,6 @@
-// The PDF tests draw with Qt's font system, which needs a GUI application:
-// one for the whole program, offscreen.
+// The font tests read each font file again with Qt's own font engine as an
+// independent reference, which needs a GUI application: one for the whole
+// program, offscreen.
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 

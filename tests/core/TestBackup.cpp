@@ -5,6 +5,7 @@
 
 #include "backup/msBackup.h"
 #include "model/msSafeFile.h"
+#include "platform/msPlatform.h"
 #include "settings/msSettings.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <random>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -292,6 +294,17 @@ TEST_F(BackupTest, OnlyThisBooksWellFormedNamesAreSnapshots) {
         {"Novel Two 2026-03-02 140509.zip", "Novel", {}}, // another book whose name starts alike
         {"Novel 2026-03-02 140509.zip", "Novel Two", {}},
         {"Novel 2026-03-02 140509.zip", "", {}},
+        // Later snapshots of the same second.
+        {"Novel 2026-03-02 140509 2.zip", "Novel", At(2026, 3, 2, 14, 5, 9)},
+        {"Novel 2026-03-02 140509 999.ZIP", "Novel", At(2026, 3, 2, 14, 5, 9)},
+        {"Novel 2026-03-02 140509 1.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509 02.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509 1000.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509  2.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509 2 3.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509 x.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509-2.zip", "Novel", {}},
+        {"Novel 2026-03-02 140509 .zip", "Novel", {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " for \"" + c.Base + "\"");
@@ -478,6 +491,7 @@ TEST_F(BackupTest, FailedAttemptsAreRetriedAndLeaveNothingBehind) {
         std::function<void(const std::string& book, const std::string& backups)> Setup;
         std::vector<std::pair<int, std::string>> Waits; // delay and the start of the reason
         std::string Error;                              // the start of the final error; empty: success
+        std::string Made = "Novel 2026-03-02 140509.zip";
     } cases[] = {
         {"first attempt succeeds", [](auto&, auto&) {}, {}, ok},
         {"rename fails once",
@@ -499,13 +513,14 @@ TEST_F(BackupTest, FailedAttemptsAreRetriedAndLeaveNothingBehind) {
         {"forcing to disk always fails",
          [](auto&, auto&) { InjectFileFault(ffFsync, EIO, -1, 0, ".zip.part"); },
          {{400, "Could not flush"}, {800, "Could not flush"}},
-         "Could not flush file to disk"},
-        {"a folder has the snapshot's name",
+         "Could not flush \"{backups}/Novel 2026-03-02 140509."},
+        {"a folder has the snapshot's name: the next name of the second",
          [](auto&, const std::string& backups) {
              fs::create_directories(backups + "/Novel 2026-03-02 140509.zip/inside");
          },
-         {{400, "Could not rename"}, {800, "Could not rename"}},
-         "Could not rename"},
+         {},
+         ok,
+         "Novel 2026-03-02 140509 2.zip"},
         {"the backup folder is a file",
          [](auto&, const std::string& backups) { WriteAll(backups, "x"); },
          {{400, "Could not create folder"}, {800, "Could not create folder"}},
@@ -534,7 +549,7 @@ TEST_F(BackupTest, FailedAttemptsAreRetriedAndLeaveNothingBehind) {
         std::string error;
         try {
             const std::string made = CreateSnapshot(book, backups, At(2026, 3, 2, 14, 5, 9), log.Recorder());
-            EXPECT_EQ(made, backups + "/Novel 2026-03-02 140509.zip");
+            EXPECT_EQ(made, backups + "/" + c.Made);
             EXPECT_EQ(VerifySnapshot(made).Entries, 2);
         } catch (const std::exception& e) {
             error = e.what();
@@ -544,6 +559,8 @@ TEST_F(BackupTest, FailedAttemptsAreRetriedAndLeaveNothingBehind) {
         std::string expectedError = c.Error;
         if (auto at = expectedError.find("{book}"); at != std::string::npos)
             expectedError.replace(at, 6, book);
+        if (auto at = expectedError.find("{backups}"); at != std::string::npos)
+            expectedError.replace(at, 9, backups);
         EXPECT_EQ(error.substr(0, expectedError.size()), expectedError) << error;
         if (c.Error.empty()) {
             EXPECT_EQ(error, "");
@@ -609,10 +626,70 @@ TEST_F(BackupTest, FailedRenameKeepsTheSnapshotOfTheSameSecond) {
     EXPECT_EQ(ReadEntries(first).at(0).Data, "First version.\n");
 }
 
+// Snapshots made in the same second, by one process or several at once, each
+// get a name of their own; none replaces another, and each is listed and pruned.
+TEST_F(BackupTest, SnapshotsOfTheSameSecondAreNumbered) {
+    const std::string book = MakeFixtureBook(Scratch), backups = Scratch / "Backups";
+    const TSnapshotTime second = At(2026, 3, 2, 14, 5, 9);
+    for (const char* name :
+         {"Novel 2026-03-02 140509.zip", "Novel 2026-03-02 140509 2.zip", "Novel 2026-03-02 140509 3.zip"})
+        EXPECT_EQ(CreateSnapshot(book, backups, second), backups + "/" + name);
+    // Newest first, and the number counts before the name's letters.
+    EXPECT_EQ(ListSnapshots(backups, "Novel"),
+              (std::vector<std::string>{backups + "/Novel 2026-03-02 140509 3.zip",
+                                        backups + "/Novel 2026-03-02 140509 2.zip",
+                                        backups + "/Novel 2026-03-02 140509.zip"}));
+    TMsPrunePolicy keepTwo = DefaultPrunePolicy();
+    keepTwo.MaxKeep = 2;
+    EXPECT_EQ(PruneSnapshots(backups, "Novel", keepTwo, second), 1);
+    EXPECT_EQ(ListDir(backups),
+              (std::vector<std::string>{"Novel 2026-03-02 140509 2.zip", "Novel 2026-03-02 140509 3.zip"}));
+
+    // Four processes at once, all in the same second.
+    fs::remove_all(backups);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                CreateSnapshot(book, backups, second, [](int, const std::string&) { ::_exit(3); });
+                ::_exit(0);
+            } catch (...) {
+                ::_exit(2);
+            }
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a snapshot failed or had to try again";
+    }
+    const std::vector<std::string> made = ListDir(backups);
+    EXPECT_EQ(made,
+              (std::vector<std::string>{"Novel 2026-03-02 140509 2.zip", "Novel 2026-03-02 140509 3.zip",
+                                        "Novel 2026-03-02 140509 4.zip", "Novel 2026-03-02 140509.zip"}));
+    for (const std::string& name : made)
+        EXPECT_EQ(VerifySnapshot(backups + "/" + name).Entries, static_cast<int64_t>(FixtureEntries.size()));
+}
+
+TEST_F(BackupTest, TheBooksLockAndJournalStayOut) {
+    const std::string book = MakeFixtureBook(Scratch);
+    WriteAll(book + "/.aqlock", "Alderquill\tdesk\t1\tjane\t2026-03-02T14:05:09Z\n");
+    WriteAll(book + "/.aqjournal", "Alderquill save journal 1\n");
+    WriteAll(book + "/content/.aqlock", "not the book's own: kept");
+    const std::string snapshot = CreateSnapshot(book, Scratch / "Backups", At(2026, 3, 2, 14, 5, 9));
+    const std::vector<std::string> names = Names(ReadEntries(snapshot));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Novel.aqproj/.aqlock"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Novel.aqproj/.aqjournal"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Novel.aqproj/content/.aqlock"), 1);
+}
+
 TEST_F(BackupTest, StalePartsOfThisBookAreClearedFirst) {
     const std::string book = Scratch / "Novel.aqproj", backups = Scratch / "Backups";
     WriteAll(book + "/project.xml", "<project/>");
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         "Novel 2026-01-01 100000.zip",          // a snapshot, not a leftover
         "Novel 2026-02-30 100000.zip.part",     // not a snapshot's name
         "Novel Two 2026-01-01 100000.zip.part", // another book's, perhaps being written now
@@ -622,12 +699,20 @@ TEST_F(BackupTest, StalePartsOfThisBookAreClearedFirst) {
         WriteAll(backups + "/" + name, "x");
     WriteAll(backups + "/Novel 2025-12-31 235959.zip.part", "cut short");
     WriteAll(backups + "/Novel 2026-03-02 140509.ZIP.part", "cut short");
+    WriteAll(backups + "/Novel 2026-03-02 140509.4242-1.zip.part", "cut short");
+    // An attempt under way (in another process, or another thread of this one) holds its part.
+    const std::string live = backups + "/Novel 2026-03-03 090000.77-3.zip.part";
+    WriteAll(live, "being written");
+    const int fd = ::open(live.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(LockByte(fd, 0, blExclusive), 0);
+    kept.push_back(ExtractFileName(live));
 
     const std::string made = CreateSnapshot(book, backups, At(2026, 3, 3, 9, 0, 0));
     std::vector<std::string> expected = kept;
     expected.push_back(ExtractFileName(made));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ListDir(backups), expected);
+    ::close(fd);
 }
 
 // ---- the backup folder inside the book -----------------------------------------------------

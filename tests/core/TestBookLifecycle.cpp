@@ -1,6 +1,7 @@
 // The book's lifecycle without a window: opening, new books, saving and the
 // autosave countdown, backups, and closing, with the questions answered by a
 // script and the countdown fired by the test.
+#include "ScriptedBookWindow.h"
 #include "TestHelpers.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "lifecycle/msWordTally.h"
@@ -18,42 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The window's part, played by the test: it records what it is told and
-// answers questions from a script (No when the script has run out).
-struct TScriptedWindow : IBookPrompter, IBookView, IAutosaveTimer {
-    std::vector<std::string> Said;
-    std::deque<bool> Answers;
-    std::string Status;
-    const TMsNode* Selected = nullptr;
-    int Forgotten = 0;
-    int Commits = 0;
-    bool Counting = false;
-    int Interval = 0;
-
-    void Inform(const std::string& text) override { Said.push_back(text); }
-    void ShowError(const std::string& text) override { Said.push_back("error: " + text); }
-    bool AskYesNo(const std::string& text) override {
-        Said.push_back("ask: " + text);
-        if (Answers.empty()) return false;
-        const bool yes = Answers.front();
-        Answers.pop_front();
-        return yes;
-    }
-    void CommitEdits() override { ++Commits; }
-    void ForgetBook() override {
-        ++Forgotten;
-        Selected = nullptr;
-    }
-    void ShowBook(const TMsNode* select) override { Selected = select; }
-    void ShowStatus(const std::string& text) override { Status = text; }
-    void UpdateCaption() override {}
-    void Start(int milliseconds) override {
-        Counting = true;
-        Interval = milliseconds;
-    }
-    void Stop() override { Counting = false; }
-};
 
 struct TLifecycleTest : ::testing::Test {
     TScratchDir Dir;
@@ -99,7 +64,13 @@ TEST_F(TLifecycleTest, OpeningReadingAndClosingWithoutTypingChangesNoFile) {
     EXPECT_FALSE(Window.Counting);
     EXPECT_TRUE(Life->SaveNow());
     EXPECT_TRUE(Life->MayClose());
-    EXPECT_EQ(Snapshot(path), before);
+    // The lock file is the one file that opening writes: it names the window.
+    auto after = Snapshot(path);
+    TLockHolder holder;
+    EXPECT_TRUE(ParseLockLine(after[path + "/.aqlock"].first, holder));
+    EXPECT_EQ(holder.Program, "Alderquill");
+    after.erase(path + "/.aqlock");
+    EXPECT_EQ(after, before);
     EXPECT_EQ(ListDir(Dir / "backups").size(), 1u);
     EXPECT_EQ(Window.Said, std::vector<std::string>());
 }
@@ -194,6 +165,22 @@ TEST_F(TLifecycleTest, ABookOpenInAnotherCopyIsRefused) {
     // Opening another book lets it go.
     ASSERT_TRUE(Life->OpenBook(MakeBook("Next.aqproj")));
     EXPECT_TRUE(other.OpenBook(path));
+}
+
+TEST_F(TLifecycleTest, ABookBeingChangedByAqtoolIsRefusedSaying) {
+    const std::string path = MakeBook("Busy.aqproj");
+    {
+        const TBookLock aqtool = TBookLock::ForChanges(path, ProgramAqtool);
+        EXPECT_FALSE(Life->OpenBook(path));
+        EXPECT_EQ(Window.Said,
+                  std::vector<std::string>{"\"Busy\" is being changed by aqtool.\nTry again when it "
+                                           "has finished, or open another book."});
+        EXPECT_TRUE(Book.Folder().empty());
+    }
+    EXPECT_TRUE(Life->OpenBook(path));
+    // The book's saves go through the window's lock, which its jobs are handed.
+    EXPECT_TRUE(Book.BookLock().Holds(path));
+    EXPECT_TRUE(Life->BookLock().MayChange());
 }
 
 TEST_F(TLifecycleTest, AFailedBackupOnOpeningIsToldInAMessage) {

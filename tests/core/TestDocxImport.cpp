@@ -151,18 +151,26 @@ TEST(DocxStructureTest, LinesOfAScene) {
     EXPECT_EQ(b.Stats.Paragraphs, 5);
 }
 
-// A divider line in the document ends the scene like a break: kept in the text,
-// it would stop the chapter from being shown combined.
-TEST(DocxStructureTest, ADividerLineEndsTheScene) {
+// The combined view's divider line never reaches the book: alone on a line (or
+// repeated, with spaces) it ends the scene like a break; inside a line it is cut
+// one short. Kept, it would stop the chapter from being shown combined.
+TEST(DocxStructureTest, NoDividerLineReachesTheBook) {
     const std::string divider = DividerLine();
-    const TBuilt b = Build({Heading(1, "One"), Body("first"), Body(divider), Body("second"),
-                            Body(" " + divider + divider + " "), Body("third")});
-    EXPECT_EQ(b.Outline, (TLines{"chapter One", "scene Scene 1 | <- first", "scene Scene 2 | <- second",
-                                 "scene Scene 3 | <- third"}));
-
+    std::string short29;
+    for (int i = 0; i < 29; ++i)
+        short29 += "\u2500";
+    TPartXml xml("word/document.xml",
+                 QByteArray::fromStdString(DocumentXml(P("Chapter 1") + P("first") + P(divider) +
+                                                       P("second") + P(" " + divider + divider + " ") +
+                                                       P("See: " + divider + divider + " and") +
+                                                       P("third " + short29) + P("\u2500\u2500\u2500"))));
     TMsProject project;
     TDocxImportStats stats;
-    BuildBook({Heading(1, "One"), Body("first"), Body(divider), Body("second")}, project, {}, stats);
+    BuildBook(ReadBodyParagraphs(xml, {}), project, {}, stats);
+    EXPECT_EQ(
+        StoryOutline(project),
+        (TLines{"chapter Chapter 1", "scene Scene 1 | <- first", "scene Scene 2 | <- second",
+                "scene Scene 3 | <- See: " + short29 + " and\nthird " + short29 + "\n\u2500\u2500\u2500"}));
     TCombinedView view;
     ASSERT_TRUE(view.Build(project.GetChapter(0)));
     EXPECT_EQ(view.ItemWithDivider(), nullptr);
@@ -416,6 +424,230 @@ TEST_F(DocxImportTest, ProgressRisesToTheEndOnTheWorkersThread) {
     EXPECT_TRUE(DirectoryExists(Scratch / "long.aqproj"));
 }
 
+// Documents made to exhaust the machine, each a few hundred kilobytes: every one
+// is refused with a message naming the limit it broke, and nothing is written.
+TEST_F(DocxImportTest, HostileDocumentsAreRefusedAtTheirLimits) {
+    const std::string head = DocumentXml("").substr(0, DocumentXml("").find("<w:sectPr/>"));
+    const std::string tail = "</w:body></w:document>";
+    const std::string part = "word/document.xml";
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"\"";
+    // Two letters that share no format: markers close and open around each.
+    const std::string clashing =
+        "<w:r><w:rPr><w:color w:val=\"FF0000\"/><w:highlight w:val=\"yellow\"/></w:rPr>"
+        "<w:t>a</w:t></w:r><w:r><w:rPr><w:color w:val=\"0070C0\"/>"
+        "<w:highlight w:val=\"green\"/></w:rPr><w:t>b</w:t></w:r>";
+    const std::string tooLarge = "This Word document is too large to import: ";
+    struct TCase {
+        const char* What;
+        std::string Zip;
+        std::string Refusal;
+    } cases[] = {
+        {"an element with 200,000 attributes",
+         RepeatZip(part, head + "<w:p", "", 0, attributes + "/>" + tail),
+         "This file can't be read as a Word document (word/document.xml, line 2: an element has more than "
+         "1,000 attributes)"},
+        {"one italic run of 20 MB",
+         RepeatZip(part, head + "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>", "a", 20000000,
+                   "</w:t></w:r></w:p>" + tail),
+         tooLarge +
+             "its part \"word/document.xml\" has a stretch of more than 1,000,000 characters of text."},
+        {"a paragraph of many short runs",
+         RepeatZip(part, head + "<w:p>", "<w:r><w:t>abcdefghij</w:t></w:r>", 100001, "</w:p>" + tail),
+         tooLarge + "a paragraph in its part \"word/document.xml\" has more than 1,000,000 characters."},
+        {"a megabyte of empty paragraphs", RepeatZip(part, head, "<w:p/>", 200000, tail),
+         "This Word document has no text to import, though its part \"word/document.xml\" unpacks to more "
+         "than 1 MiB."},
+        {"20,001 chapters", RepeatZip(part, head, P("Chapter 1"), 20001, tail),
+         "This Word document would make a book of more than 20,000 parts, chapters and scenes, too many to "
+         "import."},
+        {"a formatting change at every letter",
+         RepeatZip(part, head + "<w:p>", clashing, 40000, "</w:p>" + tail),
+         "This Word document would make a book of more than 1 MiB of text, over four times the text it "
+         "holds, "
+         "too much to import."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string doc = Scratch / "hostile.docx";
+        WriteAll(doc, c.Zip);
+        const std::vector<std::string> before = ListDir(Scratch.Path());
+        try {
+            ImportDocxAsBook(doc, Scratch / "hostile.aqproj", "hostile", {}, "Times New Roman", 12);
+            ADD_FAILURE() << "imported";
+        } catch (const EMsImport& e) {
+            EXPECT_EQ(e.what(), c.Refusal);
+        }
+        EXPECT_EQ(ListDir(Scratch.Path()), before);
+    }
+}
+
+// The scan in front of the XML reader counts only what the reader would hold:
+// attributes of start tags (not "=" in values, comments, CDATA or
+// instructions) and characters of text (a reference is one, white space alone
+// is never too long), whatever the chunks the bytes come in.
+TEST(DocxMarkupScanTest, CountsWhatTheReaderWouldHold) {
+    auto repeat = [](const std::string& unit, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += unit;
+        return text;
+    };
+    std::string manyValues; // 600 attributes whose values hold "=" and ">"
+    for (int i = 0; i < 600; ++i)
+        manyValues += " a" + std::to_string(i) + "='x=y>z'";
+    std::string tooMany;
+    for (int i = 0; i <= MaxXmlAttributes; ++i)
+        tooMany += " a" + std::to_string(i) + "=\"\"";
+    const std::string equals = repeat("=", 2000);
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        bool Refused;
+    } cases[] = {
+        {"values holding = and >", "<r><e" + manyValues + "/></r>", false},
+        {"a comment", "<r><!-- <e " + equals + " --></r>", false},
+        {"a CDATA section", "<r><![CDATA[<e " + equals + "]]></r>", false},
+        {"an instruction", "<?pi " + equals + "?><r/>", false},
+        {"too many attributes", "<r><e" + tooMany + "/></r>", true},
+        {"too many after a comment that looks closed early", "<r><!-- -- > --><e" + tooMany + "/></r>", true},
+        {"white space alone", "<r>" + repeat(" \n", MaxTextRunChars) + "</r>", false},
+        {"references, one character each", "<r>" + repeat("&amp;", MaxTextRunChars) + "</r>", false},
+        {"one character too many", "<r>" + repeat("a", MaxTextRunChars) + "&#x263A;</r>", true},
+        {"two-byte characters", "<r>" + repeat("\u00E9", MaxTextRunChars) + "</r>", false},
+        {"a long value", "<r a=\"" + repeat("v", MaxTextRunChars + 1) + "\"/>", true},
+        {"a long comment", "<r><!--" + repeat("c", MaxTextRunChars + 1) + "--></r>", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (size_t chunk : {size_t(1) << 16, size_t(7)}) {
+            TMarkupScan scan("word/document.xml");
+            bool refused = false;
+            try {
+                for (size_t at = 0; at < c.Bytes.size(); at += chunk)
+                    scan.Scan(QByteArray::fromStdString(c.Bytes.substr(at, chunk)));
+            } catch (const EMsImport&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, c.Refused) << "in chunks of " << chunk;
+        }
+    }
+}
+
+// Right up to the limits, documents are read as they are.
+TEST_F(DocxImportTest, DocumentsWithinTheLimitsAreRead) {
+    std::string attributes;
+    for (int i = 0; i < MaxXmlAttributes; ++i)
+        attributes += " w:a" + std::to_string(i) + "=\"1\"";
+    Import(DocxParts("<w:p" + attributes + "><w:r><w:t>x</w:t></w:r></w:p>"));
+    EXPECT_EQ(StoryOutline(Project), (TLines{"chapter Chapter 1", "scene Scene 1 | <- x"}));
+
+    // A paragraph of the most characters, in runs of ten.
+    std::string runs;
+    for (int i = 0; i < MaxParagraphChars / 10; ++i)
+        runs += "<w:r><w:t>abcdefghij</w:t></w:r>";
+    const std::string doc = Scratch / "long.docx";
+    WriteZip(doc, DocxParts("<w:p>" + runs + "</w:p>"));
+    TMsProject project;
+    TDocxImportStats stats;
+    ImportDocx(doc, project, {}, stats);
+    EXPECT_EQ(project.GetChapter(0)->GetChild(0)->Text().size(), size_t(MaxParagraphChars) + 3);
+
+    TDocParas chapters(MaxImportItems - 1, Heading(1, "One"));
+    chapters.push_back(Body("the only scene"));
+    TMsProject full;
+    TDocxImportStats built;
+    BuildBook(chapters, full, {}, built);
+    EXPECT_EQ(full.GetChapterCount(), MaxImportItems - 1);
+    EXPECT_EQ(built.Scenes, 1);
+}
+
+// Footnotes and comments go into the notes of the item their anchor's text went
+// into, each once; endnotes, pictures, text boxes and tables are counted.
+TEST_F(DocxImportTest, NotesAndCommentsKeptWhatIsLeftOutCounted) {
+    auto anchor = [](const std::string& kind, const std::string& id) {
+        return "<w:r><w:" + kind + " w:id=\"" + id + "\"/></w:r>";
+    };
+    auto para = [](const std::string& text, const std::string& inner, const std::string& style = {}) {
+        const std::string props = style.empty() ? "" : "<w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>";
+        return "<w:p>" + props + "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>" + inner +
+               "</w:p>";
+    };
+    const std::string picture =
+        "<w:r><w:drawing><wp:inline xmlns:wp=\"wp\"><a:graphic xmlns:a=\"a\"><a:graphicData>"
+        "<pic:pic xmlns:pic=\"pic\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    const std::string textBox =
+        "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><w:txbxContent>"
+        "<w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent></w:drawing></mc:Choice>"
+        "<mc:Fallback><w:pict><v:textbox><w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r>"
+        "</w:p></w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+    TParts parts =
+        DocxParts(para("Title page", anchor("commentReference", "7")) +
+                  para("Chapter One", anchor("footnoteReference", "2"), "Heading1") +
+                  para("It was dark.", anchor("commentReference", "0") + anchor("footnoteReference", "3")) +
+                  para("***", anchor("footnoteReference", "4")) +
+                  para("Later.", anchor("endnoteReference", "1") + picture) +
+                  para("Again.", anchor("commentReference", "0") + textBox) + "<w:tbl><w:tr><w:tc>" +
+                  P("cell") + "</w:tc></w:tr></w:tbl>" + para("Chapter Two", "", "Heading1") +
+                  para("", anchor("footnoteReference", "9")) + para("", ""));
+    const std::string w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    parts.emplace_back(
+        "word/footnotes.xml",
+        "<w:footnotes " + w +
+            "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p>"
+            "</w:footnote><w:footnote w:id=\"2\"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t "
+            "xml:space=\"preserve\"> About the title.</w:t></w:r></w:p></w:footnote>"
+            "<w:footnote w:id=\"3\"><w:p><w:r><w:rPr><w:i/></w:rPr><w:t>Dark</w:t></w:r>"
+            "<w:r><w:t xml:space=\"preserve\"> indeed.</w:t></w:r></w:p><w:p/><w:p><w:r>"
+            "<w:t>Second paragraph.</w:t></w:r></w:p></w:footnote>"
+            "<w:footnote w:id=\"4\"><w:p><w:r><w:t>On the break.</w:t></w:r></w:p></w:footnote>"
+            "</w:footnotes>");
+    parts.emplace_back(
+        "word/comments.xml",
+        "<w:comments " + w +
+            "><w:comment w:id=\"0\" w:author=\" Ann *Editor* \"><w:p><w:r><w:annotationRef/></w:r>"
+            "<w:r><w:t>Check this.</w:t></w:r></w:p></w:comment><w:comment w:id=\"7\" "
+            "w:author=\"\"><w:p><w:r><w:t>Front matter.</w:t></w:r></w:p></w:comment></w:comments>");
+    Import(parts);
+    std::vector<std::string> notes;
+    for (TMsNode* root : {Project.Root(), Project.Unused()})
+        ForEachNode(root, [&](TMsNode* n) {
+            if (n != root) notes.push_back(n->Title() + ": " + n->Notes());
+        });
+    EXPECT_EQ(notes,
+              (TLines{"Chapter One: Footnote 1: About the title.",
+                      "Scene 1: Comment (Ann \\*Editor\\*): Check this.\nFootnote 2: *Dark* indeed.\n"
+                      "Second paragraph.\nFootnote 3: On the break.",
+                      "Scene 2: ",
+                      // a footnote whose text is missing still shows where it was
+                      "Chapter Two: Footnote 4:", "Before the first chapter: Comment: Front matter."}));
+    EXPECT_EQ(StoryOutline(Project), (TLines{"chapter Chapter One", "scene Scene 1 | <- It was dark.",
+                                             "scene Scene 2 | <- Later.\nAgain.\ncell", "chapter Chapter Two",
+                                             "scene Before the first chapter | <- Title page"}));
+    EXPECT_EQ(Stats.Footnotes, 4);
+    EXPECT_EQ(Stats.Comments, 2);
+    EXPECT_EQ(Stats.Endnotes, 1);
+    EXPECT_EQ(Stats.Pictures, 1);
+    EXPECT_EQ(Stats.TextBoxes, 1);
+    EXPECT_EQ(Stats.Tables, 1);
+}
+
+// A chapter heading longer than a title may be: the title is cut, the writer is
+// told, and the whole heading opens the chapter's notes.
+TEST_F(DocxImportTest, LongChapterHeadingsAreKeptInTheNotes) {
+    const std::string longHeading =
+        "In Which Our Heroine Discovers That the Letter Was Never Sent At All, and *Why*";
+    Import(DocxParts(P(longHeading, "Heading1") + P("Text.") + P("Short", "Heading1") + P("More.")));
+    const std::string cut = "In Which Our Heroine Discovers That the Letter Was Never Sen";
+    ASSERT_EQ(Project.GetChapterCount(), 2);
+    EXPECT_EQ(Project.GetChapter(0)->Title(), cut);
+    EXPECT_EQ(Project.GetChapter(0)->Notes(),
+              "In Which Our Heroine Discovers That the Letter Was Never Sent At All, and \\*Why\\*");
+    EXPECT_EQ(Project.GetChapter(1)->Notes(), "");
+    EXPECT_EQ(Stats.ShortenedTitles, (TLines{cut}));
+}
+
 // ---- the new book ----------------------------------------------------------------------
 
 TEST_F(DocxImportTest, TheNewBookGoesBesideTheDocument) {
@@ -469,6 +701,23 @@ TEST(DocxReportTest, SaysWhatWasFound) {
         "found from: Heading 1 paragraphs.\n\nText that wasn't in a chapter (a title page, say) is in Unused "
         "Material.\n\nIn 3 paragraph(s) the italic or bold was too tangled to keep, so they are plain.\n\n"
         "The book is saved as:\n/home/jo/Novel.aqproj");
+    book.Stats.Footnotes = 4;
+    book.Stats.Comments = 2;
+    book.Stats.Endnotes = 1;
+    book.Stats.Pictures = 3;
+    book.Stats.TextBoxes = 1;
+    book.Stats.Tables = 2;
+    book.Stats.ShortenedTitles = {"In Which Our Heroine Discovers That the Letter Was Never Sen", "Another"};
+    const std::string report = ImportReport("/home/jo/Novel.docx", book);
+    EXPECT_EQ(
+        report.substr(report.find("/home/jo/Novel.aqproj")),
+        "/home/jo/Novel.aqproj\n\n4 footnote(s) went into the notes of the scenes they were in.\n\n2 "
+        "comment(s) went into the notes of the scenes they were in.\n\n1 endnote(s) were left out.\n\n3 "
+        "picture(s) were left out.\n\n1 text box(es) were left out, with their text.\n\n2 table(s) became "
+        "plain paragraphs, one for each cell.\n\nThe chapter title \"In Which Our Heroine Discovers That the "
+        "Letter Was Never Sen\" was shortened to fit; the whole heading is the first line of the chapter's "
+        "notes.\n\nThe chapter title \"Another\" was shortened to fit; the whole heading is the first line "
+        "of the chapter's notes.");
 }
 
 } // namespace

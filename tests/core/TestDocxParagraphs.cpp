@@ -11,16 +11,23 @@
 
 namespace {
 
-TDocParas ReadBody(const std::string& body, const TStyleMap& styles = {}) {
+TDocParas ReadBody(const std::string& body, const TDocxStyles& styles = {}) {
     TPartXml xml("word/document.xml", QByteArray::fromStdString(DocumentXml(body)));
     return ReadBodyParagraphs(xml, styles);
 }
 
 // The one paragraph of <w:p>inner</w:p>.
-TDocPara ReadP(const std::string& inner, const TStyleMap& styles = {}) {
+TDocPara ReadP(const std::string& inner, const TDocxStyles& styles = {}) {
     const TDocParas paras = ReadBody("<w:p>" + inner + "</w:p>", styles);
     if (paras.size() != 1) throw std::runtime_error("expected one paragraph");
     return paras[0];
+}
+
+// Styles that give heading levels and nothing else.
+TDocxStyles Levels(TStyleMap levels) {
+    TDocxStyles styles;
+    styles.Levels = std::move(levels);
+    return styles;
 }
 
 std::string R(const std::string& props, const std::string& text) {
@@ -44,7 +51,7 @@ TEST(DocxRunsTest, RunPropertiesBecomeMarkup) {
         {"<w:r><w:rPr><w:b w:val=\"none\"/></w:rPr><w:t>x</w:t></w:r>", "x"},
         // the first element of a name decides
         {"<w:r><w:rPr><w:i w:val=\"0\"/><w:i/></w:rPr><w:t>x</w:t></w:r>", "x"},
-        // only the run's own properties: old formatting of a tracked change and style-borne bold are not read
+        // old formatting of a tracked change is not read, nor a style the document does not define
         {"<w:r><w:rPr><w:rStyle w:val=\"Strong\"/><w:rPrChange><w:rPr><w:b/></w:rPr></w:rPrChange></w:rPr>"
          "<w:t>x</w:t></w:r>",
          "x"},
@@ -156,8 +163,197 @@ TEST(DocxRunsTest, WhatARunAndAParagraphContribute) {
     EXPECT_FALSE(ReadP(R("<w:b/>", " ") + R("<w:i/>", " ")).Tangled); // nothing is left to lose
 }
 
+// Styles as LibreOffice and Word write them: character styles such as
+// "Emphasis" and "Strong Emphasis", paragraph styles, each possibly based on
+// another. The nearer level wins: the run's own property, then its character
+// style, then its paragraph's style.
+TDocxStyles SampleStyles() {
+    std::string chain; // Deep1 based on Deep2 ... on Deep40, which alone is italic
+    for (int i = 1; i <= 40; ++i)
+        chain += "<w:style w:type=\"character\" w:styleId=\"Deep" + std::to_string(i) +
+                 "\"><w:basedOn w:val=\"Deep" + std::to_string(i + 1) + "\"/>" +
+                 (i == 40 ? "<w:rPr><w:i/></w:rPr>" : "") + "</w:style>";
+    TPartXml xml(
+        "word/styles.xml",
+        QByteArray::fromStdString(
+            "<w:styles xmlns:w=\"w\">"
+            "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+            "<w:rPr><w:lang w:val=\"en-GB\"/></w:rPr></w:style>"
+            "<w:style w:type=\"paragraph\" w:styleId=\"Heading3\"><w:name w:val=\"heading 3\"/>"
+            "<w:basedOn w:val=\"Normal\"/><w:rPr><w:b/><w:i/><w:color w:val=\"2F5496\"/></w:rPr></w:style>"
+            "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:basedOn "
+            "w:val=\"Normal\"/>"
+            "<w:rPr><w:i/></w:rPr></w:style>"
+            "<w:style w:type=\"paragraph\" w:styleId=\"RedQuote\"><w:basedOn w:val=\"Quote\"/>"
+            "<w:rPr><w:color w:val=\"FF0000\"/></w:rPr></w:style>"
+            "<w:style w:type=\"character\" w:styleId=\"Emphasis\"><w:name w:val=\"Emphasis\"/>"
+            "<w:rPr><w:i/></w:rPr></w:style>"
+            "<w:style w:type=\"character\" w:styleId=\"Strong\"><w:rPr><w:b "
+            "w:val=\"true\"/></w:rPr></w:style>"
+            "<w:style w:type=\"character\" w:styleId=\"Marked\"><w:basedOn w:val=\"Strong\"/>"
+            "<w:rPr><w:highlight w:val=\"yellow\"/><w:u w:val=\"single\"/></w:rPr></w:style>"
+            "<w:style w:type=\"character\" w:styleId=\"Unbold\"><w:basedOn w:val=\"Strong\"/>"
+            "<w:rPr><w:b w:val=\"0\"/></w:rPr></w:style>"
+            "<w:style w:type=\"character\" w:styleId=\"LoopA\"><w:basedOn "
+            "w:val=\"LoopB\"/><w:rPr><w:i/></w:rPr>"
+            "</w:style><w:style w:type=\"character\" w:styleId=\"LoopB\"><w:basedOn w:val=\"LoopA\"/>"
+            "<w:rPr><w:b/></w:rPr></w:style>"
+            "<w:style w:type=\"character\" w:styleId=\"Shaded\"><w:rPr><w:shd "
+            "w:fill=\"FFA040\"/></w:rPr></w:style>"
+            // a character style may share its id with a paragraph style: each keeps to its kind
+            "<w:style w:type=\"character\" w:styleId=\"Quote\"><w:rPr><w:u "
+            "w:val=\"single\"/></w:rPr></w:style>" +
+            chain + "</w:styles>"));
+    return ReadStyles(xml);
+}
+
+TEST(DocxStylesTest, FormatsComeFromStylesToo) {
+    const TDocxStyles styles = SampleStyles();
+    auto styled = [](const std::string& style, const std::string& own = {}) {
+        return "<w:r><w:rPr><w:rStyle w:val=\"" + style + "\"/>" + own + "</w:rPr><w:t>x</w:t></w:r>";
+    };
+    auto in = [](const std::string& paragraphStyle, const std::string& runs) {
+        return "<w:pPr><w:pStyle w:val=\"" + paragraphStyle + "\"/></w:pPr>" + runs;
+    };
+    const std::string plainRun = "<w:r><w:t>x</w:t></w:r>";
+    struct TCase {
+        std::string Inner;
+        const char* Markup;
+    } cases[] = {
+        {styled("Emphasis"), "*x*"},
+        {styled("Strong"), "**x**"},
+        {styled("Marked"), "{=yellow}__**x**__{/=yellow}"}, // and its base's bold
+        {styled("Unbold"), "x"},                            // switched off over its base
+        {styled("LoopA"), "***x***"},                       // a chain that comes round again ends
+        {styled("Deep1"), "x"},                             // a chain deeper than the limit is cut
+        {styled("Deep9"), "*x*"},
+        {styled("Shaded"), "{=orange}x{/=orange}"},
+        {styled("Missing"), "x"},
+        // the run's own property wins over its style's
+        {styled("Emphasis", "<w:i w:val=\"0\"/>"), "x"},
+        {styled("Shaded", "<w:highlight w:val=\"green\"/>"), "{=green}x{/=green}"},
+        // paragraph styles, with their bases
+        {in("Quote", plainRun), "*x*"},
+        {in("RedQuote", plainRun), "{red}*x*{/red}"},
+        {in("RedQuote", styled("Strong", "<w:i w:val=\"false\"/>")), "{red}**x**{/red}"},
+        {in("Quote", styled("Strong")), "***x***"},
+        {in("Normal", plainRun), "x"},
+        {plainRun, "x"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Inner);
+        const TDocPara p = ReadP(c.Inner, styles);
+        EXPECT_EQ(p.Markup, c.Markup);
+        EXPECT_EQ(p.Plain, "x");
+    }
+
+    // A heading keeps its runs' formats but not its style's look, and its bold
+    // sub-heading line is bold once.
+    TDocxStyles withLevels = styles;
+    withLevels.Levels = {{"Heading3", 3}};
+    const TDocPara heading =
+        ReadP(in("Heading3", R("", "A ") + styled("Emphasis") + R("", " ") + R("<w:b/>", "y")), withLevels);
+    EXPECT_EQ(heading.Level, 3);
+    EXPECT_EQ(heading.Markup, "A *x* **y**");
+    EXPECT_EQ(heading.BoldMarkup, "**A *x* y**");
+
+    // The default paragraph style stands for a paragraph that names none.
+    TPartXml xml("word/styles.xml",
+                 QByteArray("<w:styles xmlns:w=\"w\"><w:style w:type=\"paragraph\" w:styleId=\"N\" "
+                            "w:default=\"1\"><w:rPr><w:color w:val=\"00B050\"/></w:rPr></w:style>"
+                            "<w:style w:type=\"character\" w:styleId=\"C\" w:default=\"true\"><w:rPr>"
+                            "<w:u w:val=\"single\"/></w:rPr></w:style></w:styles>"));
+    const TDocxStyles defaults = ReadStyles(xml);
+    EXPECT_EQ(ReadP(plainRun, defaults).Markup, "{green}__x__{/green}");
+    EXPECT_EQ(ReadP(in("Other", plainRun), defaults).Markup, "{green}__x__{/green}");
+}
+
+// What a paragraph holds that the book cannot: the anchors of notes and
+// comments in order, pictures and text boxes, each counted once however many
+// alternatives a writer gave for it, and nothing from deleted text.
+TEST(DocxParagraphTest, WhatIsLeftOutIsNoted) {
+    using K = TDocNoteRef;
+    const std::string box = "<w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent>";
+    struct TCase {
+        std::string Inner;
+        std::vector<TDocNoteRef> Refs;
+        int Pictures, TextBoxes;
+    } cases[] = {
+        {"<w:r><w:t>a</w:t><w:footnoteReference w:id=\"2\"/></w:r><w:r><w:commentReference w:id=\"0\"/></w:r>"
+         "<w:r><w:endnoteReference w:id=\"5\"/></w:r>",
+         {{K::nrFootnote, "2"}, {K::nrComment, "0"}, {K::nrEndnote, "5"}},
+         0,
+         0},
+        {"<w:del><w:r><w:footnoteReference w:id=\"2\"/><w:drawing><pic:pic "
+         "xmlns:pic=\"p\"/></w:drawing></w:r></w:del>"
+         "<w:moveFrom><w:r><w:commentReference w:id=\"1\"/></w:r></w:moveFrom>",
+         {},
+         0,
+         0},
+        {"<w:r><w:drawing><wp:inline xmlns:wp=\"wp\"><a:graphic xmlns:a=\"a\"><a:graphicData><pic:pic "
+         "xmlns:pic=\"p\"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"
+         "<w:r><w:pict><v:shape><v:imagedata r:id=\"rId9\" xmlns:r=\"r\"/></v:shape></w:pict></w:r>",
+         {},
+         2,
+         0},
+        {"<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing>" + box +
+             "<pic:pic xmlns:pic=\"p\"/>"
+             "</w:drawing><w:footnoteReference w:id=\"3\"/></mc:Choice><mc:Fallback><w:pict><v:textbox>" +
+             box +
+             "</v:textbox><v:imagedata/></w:pict><w:footnoteReference "
+             "w:id=\"3\"/></mc:Fallback></mc:AlternateContent></w:r>",
+         {{K::nrFootnote, "3"}},
+         1,
+         1},
+        // a writer that gives only the fallback
+        {"<mc:AlternateContent><mc:Fallback><w:r><w:pict><v:textbox>" + box +
+             "</v:textbox></w:pict></w:r></mc:Fallback></mc:AlternateContent>",
+         {},
+         0,
+         1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Inner);
+        const TDocPara p = ReadP(c.Inner);
+        EXPECT_EQ(p.NoteRefs, c.Refs);
+        EXPECT_EQ(p.Pictures, c.Pictures);
+        EXPECT_EQ(p.TextBoxes, c.TextBoxes);
+        EXPECT_EQ(p.Plain.find("boxed"), std::string::npos);
+    }
+}
+
+// Runs of the combined view's divider character are cut one short of a divider
+// line, with their formats; a paragraph of nothing else is marked as a divider.
+TEST(DocxParagraphTest, DividerRunsAreCutShort) {
+    auto dashes = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += "\u2500";
+        return text;
+    };
+    struct TCase {
+        std::string Inner, Plain, Markup;
+        bool Divider;
+    } cases[] = {
+        {R("", dashes(30)), dashes(29), dashes(29), true},
+        {R("", " " + dashes(45) + " ") + R("", dashes(30)), dashes(29) + " " + dashes(29),
+         dashes(29) + " " + dashes(29), true},
+        {R("", dashes(29)), dashes(29), dashes(29), false},
+        {R("", "See: " + dashes(30)), "See: " + dashes(29), "See: " + dashes(29), false},
+        {R("<w:b/>", dashes(20)) + R("", dashes(20) + " end"), dashes(29) + " end",
+         "**" + dashes(20) + "**" + dashes(9) + " end", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Inner);
+        const TDocPara p = ReadP(c.Inner);
+        EXPECT_EQ(p.Plain, c.Plain);
+        EXPECT_EQ(p.Markup, c.Markup);
+        EXPECT_EQ(p.Divider, c.Divider);
+    }
+}
+
 TEST(DocxParagraphTest, LevelCentringAndRules) {
-    const TStyleMap styles{{"Heading1", 1}, {"Heading2", 2}, {"Title", 9}};
+    const TDocxStyles styles = Levels({{"Heading1", 1}, {"Heading2", 2}, {"Title", 9}});
     struct TCase {
         std::string Props, Content;
         int Level;
@@ -205,7 +401,7 @@ TEST(DocxParagraphTest, LevelCentringAndRules) {
 }
 
 TEST(DocxParagraphTest, HeadingsCarryABoldForm) {
-    const TStyleMap styles{{"Heading3", 3}};
+    const TDocxStyles styles = Levels({{"Heading3", 3}});
     const TDocPara plain =
         ReadP("<w:pPr><w:pStyle w:val=\"Heading3\"/></w:pPr><w:r><w:t>A Turn</w:t></w:r>", styles);
     EXPECT_EQ(plain.BoldMarkup, "**A Turn**");
@@ -249,8 +445,7 @@ TEST(DocxBodyTest, StylesGiveHeadingLevels) {
             "<w:style w:type=\"paragraph\" w:styleId=\"Deep\"><w:name w:val=\"x\"/>"
             "<w:rPr><w:outlineLvl w:val=\"0\"/></w:rPr></w:style>\n"
             "</w:styles>"));
-    const TStyleMap styles = ReadStyleMap(xml);
-    EXPECT_EQ(styles, (TStyleMap{{"H1", 1}, {"Kap", 2}}));
+    EXPECT_EQ(ReadStyles(xml).Levels, (TStyleMap{{"H1", 1}, {"Kap", 2}}));
 }
 
 } // namespace

@@ -265,8 +265,9 @@ struct TPackageBook {
             Project.AddPicture(name, Scratch / name, -1, Chapter);
         Chapter->AddScene("B", -1)->SetText("After the pictures.");
     }
+    TExportReport Said; // by the last Export
     std::vector<TZipEntry> Export(const TMsDocxOptions& options, const std::string& language = "en_GB") {
-        ExportEpub(Project, Out, options, language);
+        Said = ExportEpub(Project, Out, options, language);
         return ReadZip(Out);
     }
 };
@@ -309,6 +310,7 @@ TEST(EpubPackage, PicturesAsReadersShowThemAndTheUnreadableLeftOut) {
             << n;
     EXPECT_EQ(Entry(entries, "OEBPS/images/image4.png"), ReadAll(book.Chapter->GetChild(6)->ImageFile()));
     EXPECT_FALSE(HasEntry(entries, "OEBPS/images/image5.png")) << "the broken picture is left out";
+    EXPECT_EQ(book.Said, TExportReport{"The picture \"broken.png\" could not be read and was left out."});
     const std::string chapter = Entry(entries, "OEBPS/chapter1.xhtml");
     EXPECT_TRUE(Has(chapter,
                     "<div class=\"picture\"><img src=\"images/image1.png\" alt=\"photo.png\"/></div>\n"
@@ -337,7 +339,7 @@ TEST(EpubPackage, TheCoverIsAPictureTitledCoverOrTheTitlePageText) {
 
     TMsNode* folder = book.Project.AddNoteFolder("Art", -1, nullptr);
     book.Project.AddPicture("Not it", book.Scratch / "scan.bmp", -1, folder);
-    book.Project.AddPicture(" cover ", book.Scratch / "photo.png", -1, folder);
+    TMsNode* cover = book.Project.AddPicture(" cover ", book.Scratch / "photo.png", -1, folder);
     entries = book.Export(options);
     const std::string opf = Entry(entries, "OEBPS/content.opf");
     EXPECT_TRUE(Has(Entry(entries, "OEBPS/cover.xhtml"), "<img src=\"images/image4.png\" alt=\"Dusk\"/>"));
@@ -348,6 +350,13 @@ TEST(EpubPackage, TheCoverIsAPictureTitledCoverOrTheTitlePageText) {
         Has(opf, "<itemref idref=\"cover\"/>\n<itemref idref=\"titlepage\"/>\n<itemref idref=\"page1\"/>"));
     EXPECT_TRUE(Has(Entry(entries, "OEBPS/title.xhtml"), "Approx. 6 words"));
     EXPECT_TRUE(Has(Entry(entries, "OEBPS/nav.xhtml"), "<a epub:type=\"titlepage\" href=\"title.xhtml\">"));
+
+    // A cover that cannot be read: the title page stands as the cover, and the report says why.
+    WriteAll(cover->ImageFile(), "no longer a picture");
+    entries = book.Export(options);
+    EXPECT_TRUE(Has(Entry(entries, "OEBPS/cover.xhtml"), "<p class=\"words\">Approx. 6 words</p>"));
+    EXPECT_FALSE(Has(Entry(entries, "OEBPS/content.opf"), "cover-image"));
+    EXPECT_EQ(book.Said.back(), "The picture \"cover\" could not be read and was left out.");
 }
 
 TEST(EpubPackage, MetadataNamesTheBookAndItsLanguage) {

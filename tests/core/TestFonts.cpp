@@ -1,7 +1,8 @@
 // The PDF's font lookup with pinned folders (the exact family, styles by
-// weight and slant, the fallbacks, the answers kept for the run), the widths
-// of a table of strings against Qt's own reading of the same files, and the
-// text that may reach the page.
+// weight and slant, metric twins, the fallbacks, the answers kept for the
+// run), the font each character is set in, the widths of a table of strings
+// against Qt's own reading of the same files, and the text that may reach the
+// page.
 #include "export/msFonts.h"
 #include "export/msPdf.h"
 
@@ -88,6 +89,40 @@ TEST(FontLookup, FallbacksForAMissingOrInexactFamily) {
         EXPECT_EQ(found.Family, c.Found) << c.Family;
         EXPECT_EQ(Names(found), c.Files) << c.Family;
     }
+}
+
+// A family that is not installed is set in the family the system declares
+// metric-compatible with it, so that its lines and pages break as they would
+// in the real font; a family fontconfig would only offer as another of its
+// kind (DejaVu Sans Mono for Courier New) is no twin.
+TEST(FontLookup, MetricTwinOfAFamilyThatIsNotInstalled) {
+    TScratchDir twins, noTwin;
+    for (const char* file : {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf",
+                             "LiberationSans-Regular.ttf", "LiberationSerif-Regular.ttf"})
+        CopyFont(LiberationFolder, file, twins.Path(), file);
+    CopyFont(DejaVuFolder, "DejaVuSansMono.ttf", noTwin.Path(), "DejaVuSansMono.ttf");
+    CopyFont(LiberationFolder, "LiberationSerif-Regular.ttf", noTwin.Path(), "LiberationSerif-Regular.ttf");
+    const struct {
+        std::string Family, Folder, Found, Regular;
+    } cases[] = {
+        {"Courier New", twins.Path(), "Liberation Mono", "LiberationMono-Regular.ttf"},
+        {"courier new", twins.Path(), "Liberation Mono", "LiberationMono-Regular.ttf"},
+        {"Arial", twins.Path(), "Liberation Sans", "LiberationSans-Regular.ttf"},
+        {"Times New Roman", twins.Path(), "Liberation Serif", "LiberationSerif-Regular.ttf"},
+        {"Liberation Mono", twins.Path(), "Liberation Mono", "LiberationMono-Regular.ttf"},
+        {"Courier New", noTwin.Path(), "Liberation Serif", "LiberationSerif-Regular.ttf"},
+        {"No Such Family", twins.Path(), "Liberation Serif", "LiberationSerif-Regular.ttf"},
+    };
+    for (const auto& c : cases) {
+        TFontFiles found;
+        ASSERT_TRUE(FindFontFiles(c.Family, found, {c.Folder})) << c.Family;
+        EXPECT_EQ(found.Family, c.Found) << c.Family;
+        EXPECT_EQ(Name(found.Paths[StyleRegular]), c.Regular) << c.Family;
+    }
+    TFontFiles mono;
+    ASSERT_TRUE(FindFontFiles("Courier New", mono, {twins.Path()}));
+    EXPECT_EQ(Names(mono),
+              (std::vector<std::string>{"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "", ""}));
 }
 
 TEST(FontLookup, NoRegularFaceNoFamily) {
@@ -196,6 +231,75 @@ TEST(FontMetrics, MeasuresATableOfStringsPerCodePoint) {
     EXPECT_NE(writer.Measure("Hello", StyleBold, 12), writer.Measure("Hello", StyleRegular, 12));
 }
 
+// ---- characters the body font lacks ------------------------------------------------------------
+
+namespace {
+
+// Each font file's own reading by Qt: the advance of a character in ems.
+double ReferenceAdvance(const std::string& path, char32_t cp) {
+    QFile file(QString::fromStdString(path));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
+    QRawFont raw;
+    raw.loadFromData(file.readAll(), 1000, QFont::PreferNoHinting); // 1000: the advance in thousandths
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&cp, 1));
+    return raw.advancesForGlyphIndexes(glyphs.mid(0, 1), QRawFont::UseDesignMetrics)[0].x() / 1000;
+}
+
+} // namespace
+
+// A character the body font lacks is set, and measured, in the first font of
+// fontconfig's order for the family that has it: for a serif body a serif
+// fallback before a sans one. One that no font has is the body's box.
+TEST(FontFallback, EachCharacterFromTheFirstFontThatHasIt) {
+    const struct {
+        std::string Family, Text, File;
+        int Style;
+        bool Missing;
+    } cases[] = {
+        {"Liberation Serif", "A", "LiberationSerif-Regular.ttf", StyleRegular, false},
+        {"Liberation Serif", "A", "LiberationSerif-BoldItalic.ttf", StyleBold + StyleItalic, false},
+        {"Liberation Serif", "\xD7\xA9", "LiberationSerif-Regular.ttf", StyleRegular, false}, // Hebrew shin
+        {"Liberation Serif", "\xE2\x81\x82", "DejaVuSerif.ttf", StyleRegular, false},         // asterism
+        {"Liberation Sans", "\xE2\x81\x82", "DejaVuSans.ttf", StyleRegular, false},
+        {"Liberation Serif", "\xE2\x9D\xA6", "DejaVuSans.ttf", StyleRegular, false}, // floral heart
+        {"Liberation Serif", "\xE2\x9D\xA6", "DejaVuSans.ttf", StyleItalic, false},
+        {"Liberation Serif", "\xF0\x9F\x98\x80", "DejaVuSans.ttf", StyleRegular, false},         // an emoji
+        {"Liberation Serif", "\xE7\x8E\x8B", "wqy-microhei.ttc", StyleBold, false},              // CJK
+        {"Liberation Serif", "\xEE\x80\x80", "LiberationSerif-Regular.ttf", StyleRegular, true}, // U+E000
+    };
+    for (const auto& c : cases) {
+        TPdfWriter writer(TMsDocxOptions{}, {PinnedFallbackFolder()});
+        ASSERT_TRUE(writer.LoadFonts(c.Family)) << c.Family;
+        size_t at = 0;
+        const char32_t cp = NextCodePoint(c.Text, at);
+        const TGlyph& glyph = writer.FontSet().Glyph(c.Style, cp);
+        ASSERT_GE(glyph.Font, 0) << c.Text;
+        const TFontFace& font = writer.FontSet().Font(size_t(glyph.Font));
+        EXPECT_EQ(Name(font.Path()), c.File) << c.Text << " " << c.Style;
+        EXPECT_EQ(glyph.Missing, c.Missing) << c.Text;
+        EXPECT_EQ(glyph.Index == 0, c.Missing) << c.Text;
+        EXPECT_NEAR(glyph.Advance, ReferenceAdvance(font.Path(), c.Missing ? 0xE000 : cp), 1e-3) << c.Text;
+        EXPECT_NEAR(writer.Measure(c.Text + c.Text, c.Style, 10), 20 * glyph.Advance, 1e-9) << c.Text;
+        EXPECT_EQ(writer.FontSet().MissingCount("a" + c.Text + "b", c.Style), c.Missing ? 1u : 0u) << c.Text;
+    }
+}
+
+// What is never seen takes no room: a soft hyphen, zero-width spaces and
+// joiners, direction marks, variation selectors, the byte-order mark.
+TEST(FontFallback, DefaultIgnorableCharactersAreNeitherDrawnNorMeasured) {
+    TPdfWriter writer(TMsDocxOptions{}, {PinnedFallbackFolder()});
+    ASSERT_TRUE(writer.LoadFonts("Liberation Serif"));
+    for (char32_t cp : {0x00AD, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFE0F, 0xFEFF, 0xE0041}) {
+        std::string ignorable;
+        AppendCodePoint(ignorable, cp);
+        EXPECT_EQ(writer.FontSet().Glyph(StyleRegular, cp).Font, -1) << std::hex << uint32_t(cp);
+        EXPECT_EQ(writer.Measure("won" + ignorable + "der", StyleRegular, 12),
+                  writer.Measure("wonder", StyleRegular, 12))
+            << std::hex << uint32_t(cp);
+        EXPECT_EQ(writer.FontSet().MissingCount(ignorable, StyleRegular), 0u) << std::hex << uint32_t(cp);
+    }
+}
+
 // ---- printable text ----------------------------------------------------------------------------
 
 TEST(PrintableText, ControlCharactersDroppedInvalidTextReplaced) {
@@ -212,6 +316,11 @@ TEST(PrintableText, ControlCharactersDroppedInvalidTextReplaced) {
         {"surrogate \xED\xA0\x80", "surrogate " + fffd + fffd + fffd},
         {"overlong \xC0\xAF", "overlong " + fffd + fffd},
         {"\xF5\x80\x80\x80", fffd + fffd + fffd + fffd},
+        {"won\xC2\xAD"
+         "der\xE2\x80\x8B \xEF\xBB\xBF"
+         "ful\xE2\x80\x8F",
+         "wonder ful"},                               // default-ignorable ones
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", "\xE2\x9D\xA4"}, // a heart, its emoji selector gone
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(PrintableText(in), out) << in;

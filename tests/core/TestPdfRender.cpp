@@ -1,18 +1,21 @@
 // The PDF on disk: what a finished export holds, what a failed or cancelled
-// one leaves behind, and the document-information update appended to Qt's
-// file. (Independent readers check the PDFs in tests/interop.)
+// one leaves behind, and what its report says. (Independent readers check the
+// PDFs in tests/interop.)
+#include "export/msDocx.h"
 #include "export/msExportFiles.h"
 #include "export/msPdf.h"
-#include "export/msPdfUpdate.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 
 #include "PdfTestFonts.h"
+#include "PictureFiles.h"
 
-#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -30,33 +33,32 @@ struct TPdfBook {
     TMsProject Project;
     std::string Out = Scratch / "out.pdf";
     TMsDocxOptions Options;
+    TMsNode* Chapter = nullptr;
 
     TPdfBook() {
         Project.SetTitle("Storm");
         Project.SetAuthor("Ann \xC3\x85uthor");
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        EXPECT_TRUE(image.save(QString::fromStdString(Scratch / "map.png")));
+        WritePicture(Scratch / "map.png", 40, 30);
         Project.SaveAs(Scratch / "Storm.aqproj"); // pictures are copied into a saved book
-        TMsNode* chapter = Project.AddChapter("One", -1);
-        chapter->AddScene("a", -1)->SetText("It was a *dark* and **stormy** night.\nThe wind\x01 howled.");
-        Project.AddPicture("Map", Scratch / "map.png", -1, chapter);
-        Project.AddPicture("Map again", Scratch / "map.png", -1, chapter);
-        chapter->AddScene("b", -1)->SetText("Morning.");
+        Chapter = Project.AddChapter("One", -1);
+        Chapter->AddScene("a", -1)->SetText("It was a *dark* and **stormy** night.\nThe wind\x01 howled.");
+        Project.AddPicture("Map", Scratch / "map.png", -1, Chapter);
+        Project.AddPicture("Map again", Scratch / "map.png", -1, Chapter);
+        Chapter->AddScene("b", -1)->SetText("Morning.");
         Project.Save();
         Options.FontName = "Liberation Serif";
     }
-    void Export(const TExportProgress& progress = {}) {
-        ExportPdf(Project, Out, Options, progress, {PinnedSerifFolder()});
+    TExportReport Export(const TExportProgress& progress = {}) {
+        return ExportPdf(Project, Out, Options, progress, {PinnedSerifFolder()});
     }
 };
 
 } // namespace
 
-TEST(PdfExport, AFinishedPdfWithTheBooksInformation) {
+TEST(PdfExport, AFinishedPdfWithEachPictureOnce) {
     TPdfBook book;
     std::vector<int> seen;
-    book.Export([&](int done, int total) {
+    const TExportReport report = book.Export([&](int done, int total) {
         EXPECT_EQ(total, 100);
         if (!seen.empty()) {
             EXPECT_GE(done, seen.back());
@@ -65,19 +67,12 @@ TEST(PdfExport, AFinishedPdfWithTheBooksInformation) {
         return true;
     });
     EXPECT_EQ(seen.back(), 100);
+    EXPECT_TRUE(report.empty()) << report.front();
     const std::string pdf = ReadAll(book.Out);
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
     EXPECT_EQ(pdf.substr(pdf.size() - 6), "%%EOF\n");
     EXPECT_FALSE(PathExists(book.Out + ".part"));
-    // The update after Qt's own end: the book's title and author, our name.
-    const size_t update = pdf.rfind("%%EOF", pdf.size() - 7);
-    ASSERT_NE(update, std::string::npos);
-    const std::string appended = pdf.substr(update);
-    EXPECT_EQ(Count(appended, "/Title " + PdfTextString("Storm")), 1u);
-    EXPECT_EQ(Count(appended, "/Author " + PdfTextString("Ann \xC3\x85uthor")), 1u);
-    EXPECT_EQ(Count(appended, "/Producer " + PdfTextString("Alderquill")), 1u);
-    EXPECT_EQ(Count(appended, "/Prev "), 1u);
-    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 2u) << "each picture has a file of its own";
+    EXPECT_EQ(Count(pdf, "/Subtype /Image"), 2u) << "each picture item has a file of its own";
 
     // A file placed twice is embedded once; the PDF itself is made new.
     TPdfWriter writer(book.Options, {PinnedSerifFolder()});
@@ -119,6 +114,35 @@ TEST(PdfExport, FailedOrCancelledExportLeavesTheOldPdf) {
                  EFCreateError);
 }
 
+// A disk that fills up while cairo writes: the export fails with the reason,
+// leaves no ".part" behind and the earlier PDF as it was.
+TEST(PdfExport, AWriteThatFailsMidwayFailsTheExport) {
+    TPdfBook book;
+    WriteAll(book.Out, "the earlier PDF");
+    PinnedSerifFolder(); // its fonts copied before files may no longer grow
+    struct TFileSizeLimit {
+        rlimit Before{};
+        explicit TFileSizeLimit(rlim_t bytes) {
+            ::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            ::getrlimit(RLIMIT_FSIZE, &Before);
+            rlimit limit = Before;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~TFileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &Before); }
+    };
+    try {
+        const TFileSizeLimit limit(4096);
+        book.Export();
+        ADD_FAILURE() << "the export passed over a failed write";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Could not write \"" + book.Out + ".part\": " + std::strerror(EFBIG));
+    }
+    EXPECT_EQ(ReadAll(book.Out), "the earlier PDF");
+    EXPECT_FALSE(PathExists(book.Out + ".part"));
+}
+
 TEST(PdfExport, NeverWritesThroughALinkAtThePartName) {
     TPdfBook book;
     WriteAll(book.Scratch / "victim.txt", "keep me");
@@ -129,30 +153,39 @@ TEST(PdfExport, NeverWritesThroughALinkAtThePartName) {
     EXPECT_FALSE(PathExists(book.Out + ".part"));
 }
 
-TEST(PdfUpdate, RefusesAFileWhoseEndIsNotAsExpected) {
+// A damaged picture is left out of the Word document and of the PDF alike,
+// and the report names it; a picture that is only missing is named too.
+TEST(ExportReport, PicturesThatCannotBeReadAreNamed) {
     TPdfBook book;
-    book.Export();
-    const std::string ours = ReadAll(book.Out);
-    const std::string pdf = ours.substr(0, ours.find("%%EOF") + 5); // as Qt wrote it
-    const size_t startxref = pdf.rfind("startxref");
-    const std::string cases[] = {
-        "",
-        "%PDF-1.4\n%%EOF\n",
-        pdf.substr(0, startxref),                                     // cut before its end
-        pdf.substr(0, startxref) + "startxref\n7\n%%EOF\n",           // pointing at no table
-        pdf.substr(0, startxref) + "startxref\n99999999999\n%%EOF\n", // or past the end
-        "%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF", // no /Root
-        "%PDF-1.4\nxref\n0 9\n0000000000 65535 f \ntrailer\n<< /Size 1 /Root 1 0 R >>\nstartxref\n9\n%%EOF",
+    TMsNode* chapter = book.Project.AddChapter("Two", -1);
+    const std::vector<std::string> damaged = WriteDamagedPictures(book.Scratch.Path());
+    for (const std::string& picture : damaged)
+        book.Project.AddPicture(ExtractFileName(picture), picture, -1, chapter);
+    TMsNode* gone = book.Project.AddPicture("", book.Scratch / "map.png", -1, chapter);
+    book.Project.Save();
+    ::unlink(gone->ImageFile().c_str());
+    const TExportReport expected = {
+        "The picture \"bad.png\" could not be read and was left out.",
+        "The picture \"bad.tif\" could not be read and was left out.",
+        "The picture \"bad.jpg\" could not be read and was left out.",
+        "The picture \"" + ExtractFileName(gone->ImageFile()) + "\" could not be read and was left out.",
     };
-    for (const std::string& bad : cases)
-        EXPECT_THROW(PdfInfoUpdate(bad, "T", "A", 0), EMsExport) << bad.size();
-    // An update's own end reads as well as Qt's.
-    EXPECT_NO_THROW(PdfInfoUpdate(ours, "Second", "A", 0));
+    EXPECT_EQ(book.Export(), expected);
+    EXPECT_EQ(ExportDocx(book.Project, book.Scratch / "out.docx", book.Options), expected);
 }
 
-TEST(PdfUpdate, TextStringsAreUtf16WithItsMark) {
-    EXPECT_EQ(PdfTextString(""), "<FEFF>");
-    EXPECT_EQ(PdfTextString("Ann"), "<FEFF0041006E006E>");
-    EXPECT_EQ(PdfTextString("\xC3\x85 \xF0\x9F\x98\x80"), "<FEFF00C50020D83DDE00>");
-    EXPECT_EQ(PdfTextString("a\x01\xFF)"), "<FEFF0061FFFD0029>"); // nothing can end the string early
+// Characters no installed font has print as the missing-glyph box; the report
+// counts them for each item they are in.
+TEST(ExportReport, CharactersWithoutAFontAreCountedByItem) {
+    TPdfBook book;
+    book.Project.SetTitle("Storm \xEE\x80\x80"); // U+E000, a private character: no font has it
+    book.Options.TitlePage = true;
+    book.Chapter->GetChild(0)->SetText("Two \xEE\x80\x80\xEE\x80\x81 of them.");
+    book.Project.AddChapter("", -1)->SetText("And one \xF3\xB0\x80\x80 more."); // U+F0000
+    const TExportReport expected = {
+        "1 character on the title page could not be printed: no installed font has it.",
+        "2 characters in \"One / a\" could not be printed: no installed font has them.",
+        "1 character in \"(untitled)\" could not be printed: no installed font has it.",
+    };
+    EXPECT_EQ(book.Export(), expected);
 }

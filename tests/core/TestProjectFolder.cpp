@@ -585,7 +585,7 @@ TEST_F(TProjectFolderTest, NewBookFailuresNameTheBookNotItsHiddenFolder) {
         const char* PathPart;
         std::string Message; // "{book}" is the book's path
     } cases[] = {
-        {ffMkdir, EACCES, "content", "Could not create folder \"{book}/content\""},
+        {ffMkdir, EACCES, "content", "Could not create folder \"{book}/content\": Permission denied"},
         {ffOpen, EACCES, "project.xml",
          "Unable to create file \"{book}/project.xml.tmp\": Permission denied"},
         {ffWrite, ENOSPC, "content/",
@@ -670,10 +670,10 @@ TEST_F(TProjectFolderTest, FailedWriteDuringSaveKeepsTheOldFile) {
     } cases[] = {
         {ffOpen, EACCES, false, "Unable to create file \"{file}.tmp\": Permission denied"},
         {ffWrite, ENOSPC, false, "Could not write \"{file}.tmp\"*"},
-        {ffFsync, EIO, false, "Could not flush file to disk"},
-        {ffRename, EXDEV, false, "Could not rename \"{file}.tmp\" to \"{file}\" (error 18)"},
+        {ffFsync, EIO, false, "Could not flush \"{file}.tmp\" to disk: Input/output error"},
+        {ffRename, EXDEV, false, "Could not rename \"{file}.tmp\" to \"{file}\": Invalid cross-device link"},
         {ffWrite, ENOSPC, true, "Could not write \"{file}.tmp\"*"},
-        {ffRename, EIO, true, "Could not rename \"{file}.tmp\" to \"{file}\" (error 5)"},
+        {ffRename, EIO, true, "Could not rename \"{file}.tmp\" to \"{file}\": Input/output error"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Structure ? "project.xml" : "scene") + ", fault " + std::to_string(c.Op));

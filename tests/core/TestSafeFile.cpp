@@ -142,9 +142,9 @@ TEST_F(SafeFileTest, FailingStepLeavesTheOldFileAndSaysWhy) {
         {"create", ffOpen, EACCES, "Unable to create file \"{tmp}\": Permission denied", Is<EFCreateError>},
         {"write", ffWrite, ENOSPC, "Could not write \"{tmp}\": " + std::string(std::strerror(ENOSPC)),
          Is<EWriteError>},
-        {"fsync", ffFsync, EIO, "Could not flush file to disk", Is<EInOutError>},
-        {"rename", ffRename, EXDEV,
-         "Could not rename \"{tmp}\" to \"{target}\" (error " + std::to_string(EXDEV) + ")", Is<EInOutError>},
+        {"fsync", ffFsync, EIO, "Could not flush \"{tmp}\" to disk: Input/output error", Is<EInOutError>},
+        {"rename", ffRename, EXDEV, "Could not rename \"{tmp}\" to \"{target}\": Invalid cross-device link",
+         Is<EInOutError>},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -188,7 +188,7 @@ TEST_F(SafeFileTest, FolderIsForcedToDiskAfterTheRename) {
         AtomicWriteString(target, "two");
         FAIL() << "a failing folder sync went unreported";
     } catch (const EInOutError& e) {
-        EXPECT_STREQ(e.what(), "Could not flush file to disk");
+        EXPECT_EQ(e.what(), "Could not flush the folder \"" + Dir.Path() + "\": Input/output error");
     }
 }
 
@@ -204,8 +204,8 @@ TEST_F(SafeFileTest, ReplaceFileRenamesOverTheTarget) {
         AtomicReplaceFile(missing, target);
         FAIL() << "renaming a missing file succeeded";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.what(), "Could not rename \"" + missing + "\" to \"" + target + "\" (error " +
-                                std::to_string(ENOENT) + ")");
+        EXPECT_EQ(e.what(),
+                  "Could not rename \"" + missing + "\" to \"" + target + "\": No such file or directory");
     }
     EXPECT_EQ(ReadAll(target), "exported");
 }
@@ -222,7 +222,7 @@ TEST_F(SafeFileTest, FlushFileNeedsAnExistingFile) {
         FlushFile(target);
         FAIL() << "a failing fsync went unreported";
     } catch (const EInOutError& e) {
-        EXPECT_STREQ(e.what(), "Could not flush file to disk");
+        EXPECT_EQ(e.what(), "Could not flush \"" + target + "\" to disk: Input/output error");
     }
 
     try {
@@ -394,7 +394,7 @@ TEST_F(SafeFileTest, EnsureDirReportsTheFolderItCannotCreate) {
         EnsureDir(file);
         FAIL() << "a file passed for a folder";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.what(), "Could not create folder \"" + file + "\"");
+        EXPECT_EQ(e.what(), "Could not create folder \"" + file + "\": File exists");
     }
     EXPECT_EQ(ReadAll(file), "old content\n");
 
@@ -404,7 +404,7 @@ TEST_F(SafeFileTest, EnsureDirReportsTheFolderItCannotCreate) {
         EnsureDir(folder);
         FAIL() << "a failing mkdir went unreported";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(e.what(), "Could not create folder \"" + folder + "\"");
+        EXPECT_EQ(e.what(), "Could not create folder \"" + folder + "\": Read-only file system");
     }
     EXPECT_FALSE(PathExists(folder));
 }

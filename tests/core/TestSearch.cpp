@@ -451,25 +451,37 @@ struct TScriptedQuestions : TReplaceQuestions {
     }
 };
 
+// Every text and note of the book, to tell whether anything was replaced.
+std::string TextsOf(const TSearchBook& book) {
+    std::string all;
+    for (const TMsNode* node : book.All())
+        all += node->Text() + "|" + node->Notes() + "|";
+    return all;
+}
+
 TEST(ReplaceAll, ASnapshotComesFirstWhenMoreThanOneItemChanges) {
     const struct {
         const char* Name;
         std::string Find;
+        TMsSearchOptions Options;
         bool SnapshotWorks;
         bool Answer;
         int SnapshotsTaken;
         bool Asked;
-        bool Replaced;
+        int Places; // replaced
     } cases[] = {
-        {"one item: no snapshot", "and", true, false, 0, false, true},
-        {"many items: a snapshot", "cat", true, false, 1, false, true},
-        {"snapshot failed, writer goes on", "cat", false, true, 1, true, true},
-        {"snapshot failed, writer stops", "cat", false, false, 1, true, false},
-        {"nothing to replace: no snapshot", "zebra", true, false, 0, false, false},
+        {"one item: no snapshot", "and", soWholeWord, true, false, 0, false, 1},
+        // The chapter's own text and its notes: two texts, one item.
+        {"one item's text and notes: no snapshot", "chapter's", soWholeWord | soNotes, true, false, 0, false,
+         2},
+        {"many items: a snapshot", "cat", soWholeWord, true, false, 1, false, 5},
+        {"snapshot failed, writer goes on", "cat", soWholeWord, false, true, 1, true, 5},
+        {"snapshot failed, writer stops", "cat", soWholeWord, false, false, 1, true, 0},
+        {"nothing to replace: no snapshot", "zebra", soWholeWord, true, false, 0, false, 0},
     };
     for (const auto& c : cases) {
         TSearchBook book;
-        const std::string before = book.A->Text();
+        const std::string before = TextsOf(book);
         int taken = 0;
         const TSnapshotMaker snapshot = [&] {
             ++taken;
@@ -483,17 +495,15 @@ TEST(ReplaceAll, ASnapshotComesFirstWhenMoreThanOneItemChanges) {
         TScriptedQuestions ask;
         ask.Answer = c.Answer;
         const TReplaceAllOutcome outcome =
-            ReplaceAllInBook(book.Project, book.All(), c.Find, "X", soWholeWord, snapshot, ask);
+            ReplaceAllInBook(book.Project, book.All(), c.Find, "X", c.Options, snapshot, ask);
         EXPECT_EQ(taken, c.SnapshotsTaken) << c.Name;
         EXPECT_EQ(ask.Asked, c.Asked ? std::vector<std::string>{"The backup folder is full"}
                                      : std::vector<std::string>{})
             << c.Name;
-        EXPECT_EQ(book.A->Text() != before, c.Replaced) << c.Name;
+        EXPECT_EQ(outcome.Replaced, c.Places) << c.Name;
+        EXPECT_EQ(TextsOf(book) != before, c.Places > 0) << c.Name;
         EXPECT_EQ(outcome.Cancelled, c.Asked && !c.Answer) << c.Name;
         EXPECT_EQ(outcome.Backup.Made(), c.SnapshotsTaken == 1 && c.SnapshotWorks) << c.Name;
-        if (c.Replaced && c.Find == "cat") {
-            EXPECT_EQ(outcome.Replaced, 5) << c.Name;
-        }
     }
 }
 

@@ -52,6 +52,32 @@ TEST(WordTally, EditsMoveTheCountsByTheEditedItemAlone) {
     EXPECT_EQ(tally.ManuscriptWords(), 14);
 }
 
+// Each edit moves the counts from the item's words at its previous edit, not
+// from those at the last full count: typing on in one scene, key after key.
+TEST(WordTally, EditsOfOneItemInARowCountFromTheEditBefore) {
+    TTallyBook b;
+    TWordTally tally(b.P);
+    tally.SetShown(b.Scene);
+    ASSERT_EQ(tally.ItemWords(), 4);
+    const struct {
+        const char* Text;
+        int64_t Words;
+    } edits[] = {
+        {"<- four words in it, then two", 6},
+        {"<- four words in it, then two and three more", 9},
+        {"<- only three now", 3},
+        {"", 0},
+        {"<- back again", 2},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.Text);
+        b.Scene->SetText(e.Text);
+        EXPECT_EQ(tally.ItemWords(), e.Words);
+        EXPECT_EQ(tally.BookWords(), 3 + e.Words);           // the chapter's own 3
+        EXPECT_EQ(tally.ManuscriptWords(), 3 + 5 + e.Words); // and the 5 in Unused Material
+    }
+}
+
 TEST(WordTally, AnItemDeletedWhileShownIsNeverRead) {
     TTallyBook b;
     TWordTally tally(b.P);

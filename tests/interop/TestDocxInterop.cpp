@@ -1,7 +1,8 @@
 // Word documents that we did not write: made in the test by pandoc (from
 // Markdown) and by LibreOffice (from a flat OpenDocument text), then imported.
-// Headings, parts, formatting, centred lines, breaks, rules, a picture, tracked
-// changes, a table and footnotes, as their writers really put them.
+// Headings, parts, formatting (of runs and of styles), centred lines, breaks,
+// rules, a picture, tracked changes, a table, footnotes and a comment, as their
+// writers really put them.
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ After the break.[^1]
 
 Last words.
 
-[^1]: A footnote that stays out.
+[^1]: A footnote kept in the notes.
 )";
 
 std::string FlatOdt() {
@@ -61,6 +62,11 @@ std::string FlatOdt() {
  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
  office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.text">
  <office:meta><dc:title>The Office Novel</dc:title><meta:initial-creator>Olive Writer</meta:initial-creator></office:meta>
+ <office:styles>
+  <style:style style:name="Emphasis" style:family="text"><style:text-properties fo:font-style="italic"/></style:style>
+  <style:style style:name="Strong_20_Emphasis" style:display-name="Strong Emphasis" style:family="text">
+   <style:text-properties fo:font-weight="bold"/></style:style>
+ </office:styles>
  <office:automatic-styles>
   <style:style style:name="Ti" style:family="text"><style:text-properties fo:font-style="italic"/></style:style>
   <style:style style:name="Tb" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
@@ -85,6 +91,7 @@ std::string FlatOdt() {
   </text:tracked-changes>
   <text:p>A title page</text:p>
   <text:h text:outline-level="1">Chapter One</text:h>
+  <text:p>Styled <text:span text:style-name="Emphasis">emphasis</text:span> and <text:span text:style-name="Strong_20_Emphasis">strong</text:span>.<office:annotation><dc:creator>Olive Writer</dc:creator><dc:date>2024-01-01T00:00:00</dc:date><text:p>Is this too strong?</text:p></office:annotation></text:p>
   <text:p>Plain <text:span text:style-name="Ti">italic</text:span> <text:span text:style-name="Tb">bold</text:span> <text:span text:style-name="Tu">under</text:span> <text:span text:style-name="Tred">red</text:span> <text:span text:style-name="Tyellow">marked</text:span>.</text:p>
   <text:p text:style-name="Pcentre">A centred line</text:p>
   <text:p>* * *</text:p>
@@ -126,15 +133,20 @@ TEST_F(DocxInteropTest, APandocDocument) {
                   "part Part One",
                   "chapter The Arrival",
                   "scene Scene 1 | <- It was a *dark* and **stormy** night, and __underlined__ too.",
-                  // the footnote's mark and text stay out
+                  // the footnote's mark stays out, its text goes into the notes
                   "scene Scene 2 | <- After the break.",
                   // the rule ended the scene; the picture's paragraph is an empty line; the
                   // table's cells are paragraphs
                   "scene Scene 3 | <- **A Sub-heading**\n\nName\nRole\nAnn\nhero",
                   "chapter The Departure",
                   "scene Scene 1 | <- Last words.",
-                  "scene Before the first chapter | <- The Pandoc Novel\nAnn Author",
+                  // pandoc's Title style is bold and blue
+                  "scene Before the first chapter | <- {blue}**The Pandoc Novel**{/blue}\nAnn Author",
               }));
+    EXPECT_EQ(project.GetChapter(1)->GetChild(1)->Notes(), "Footnote 1: A footnote kept in the notes.");
+    EXPECT_EQ(stats.Footnotes, 1);
+    EXPECT_EQ(stats.Pictures, 1);
+    EXPECT_EQ(stats.Tables, 1);
     EXPECT_EQ(stats.FoundFrom, "Heading 2 paragraphs");
     EXPECT_EQ(stats.Parts, 1);
     EXPECT_EQ(stats.Title, "The Pandoc Novel");
@@ -153,22 +165,29 @@ TEST_F(DocxInteropTest, ALibreOfficeDocument) {
     TMsProject project;
     TDocxImportStats stats;
     ImportDocx(Scratch / "office.docx", project, {}, stats);
-    EXPECT_EQ(
-        StoryOutline(project),
-        (std::vector<std::string>{
-            "chapter Chapter One",
-            "scene Scene 1 | <- Plain *italic* **bold** __under__ {red}red{/red} {=yellow}marked{/=yellow}.\n"
-            "-> A centred line <-",
-            // the insertion is kept, the deletion and the footnote are not
-            "scene Scene 2 | <- Kept inserted words.",
-            // the rule ended the scene; the already bold sub-heading is bold once
-            "scene Scene 3 | <- After the rule.\n\n<- **A Bold Turn**\nOlive\nwriter",
-            "chapter Chapter Two",
-            // the divider line ended the scene
-            "scene Scene 1 | <- {green}Green{/green} and {=blue}blue{/=blue}.",
-            "scene Scene 2 | <- The end.",
-            "scene Before the first chapter | <- A title page",
-        }));
+    EXPECT_EQ(StoryOutline(project),
+              (std::vector<std::string>{
+                  "chapter Chapter One",
+                  // "Emphasis" and "Strong Emphasis" are character styles
+                  "scene Scene 1 | <- Styled *emphasis* and **strong**.\nPlain *italic* **bold** __under__ "
+                  "{red}red{/red} "
+                  "{=yellow}marked{/=yellow}.\n-> A centred line <-",
+                  // the insertion is kept, the deletion is not, the footnote's text goes into the notes
+                  "scene Scene 2 | <- Kept inserted words.",
+                  // the rule ended the scene; the already bold sub-heading is bold once
+                  "scene Scene 3 | <- After the rule.\n\n<- **A Bold Turn**\nOlive\nwriter",
+                  "chapter Chapter Two",
+                  // the divider line ended the scene
+                  "scene Scene 1 | <- {green}Green{/green} and {=blue}blue{/=blue}.",
+                  "scene Scene 2 | <- The end.",
+                  "scene Before the first chapter | <- A title page",
+              }));
+    EXPECT_EQ(project.GetChapter(0)->GetChild(0)->Notes(), "Comment (Olive Writer): Is this too strong?");
+    EXPECT_EQ(project.GetChapter(0)->GetChild(1)->Notes(), "Footnote 1: The footnote's own words");
+    EXPECT_EQ(stats.Comments, 1);
+    EXPECT_EQ(stats.Footnotes, 1);
+    EXPECT_EQ(stats.Pictures, 1);
+    EXPECT_EQ(stats.Tables, 1);
     EXPECT_EQ(stats.FoundFrom, "Heading 1 paragraphs");
     EXPECT_EQ(stats.Title, "The Office Novel");
     EXPECT_EQ(stats.Author, "Olive Writer");

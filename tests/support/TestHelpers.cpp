@@ -30,6 +30,18 @@ TScratchDir::~TScratchDir() {
     fs::remove_all(Dir, ignored);
 }
 
+int RoundsFromEnvironment(const char* variable, int fallback) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long rounds = std::strtol(value, &end, 10);
+    if (errno != 0 || *end != '\0' || rounds < 1 || rounds > 1000000)
+        throw std::invalid_argument(std::string(variable) +
+                                    " must be a whole number from 1 to 1000000, not \"" + value + "\"");
+    return static_cast<int>(rounds);
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;

@@ -5,6 +5,21 @@
 #include <string>
 #include <vector>
 
+// Built with AddressSanitizer: its shadow memory takes more address space than
+// a `ulimit -v` cap leaves, and its allocator ends the program where a plain
+// one would throw std::bad_alloc, so a test of running out of memory cannot run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 // A fresh folder under the system temporary folder, removed after the test.
 class TScratchDir {
 public:
@@ -19,6 +34,12 @@ public:
 private:
     std::string Dir;
 };
+
+// The number of rounds of a long test: the environment variable's value when
+// it is set (CI and developers trade depth for time there), else `fallback`.
+// Throws std::invalid_argument naming the variable for anything but a whole
+// number from 1 to 1,000,000.
+int RoundsFromEnvironment(const char* variable, int fallback);
 
 std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);

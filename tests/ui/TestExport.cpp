@@ -3,6 +3,7 @@
 // the document, the save questions, answered through a scripted prompter, and
 // the PDF made and handed to the desktop's viewer.
 #include "ExportSupport.h"
+#include "PictureFiles.h"
 #include "ScriptedPrompter.h"
 #include "app/UiHelpers.h"
 #include "export/ExportController.h"
@@ -336,6 +337,34 @@ private slots:
         f.Form.TitleEdit->setText(" ");
         QVERIFY(ClickPdf(f));
         QCOMPARE(viewer.Opened.last(), QUrl::fromLocalFile(temp.Folder() + "/Manuscript.pdf"));
+    }
+
+    // A document made without a picture it could not read says so, once it
+    // is made: the PDF after it is opened, the Word document and the EPUB
+    // before the dialog closes.
+    void whatADocumentLacksIsToldWhenItIsMade() {
+        TScratchTemp temp;
+        TViewer viewer;
+        TFixture f;
+        WriteDamagedPictures(U(f.Home.path()));
+        f.Project.AddPicture("Broken map", U(f.Path("bad.png")), -1, f.One);
+        const QString lacks = "Info: The picture \"Broken map\" could not be read and was left out.";
+        QVERIFY(ClickPdf(f));
+        QCOMPARE(viewer.Opened.size(), 1);
+        QCOMPARE(f.Prompter.Seen, QStringList{lacks});
+
+        f.Prompter.Forget();
+        f.Prompter.Files.push_back({f.Path("Dusk.docx")});
+        QVERIFY(f.ClickExport());
+        QCOMPARE(f.Prompter.Seen, (QStringList{"Save: Save the manuscript as", lacks}));
+        QCOMPARE(f.Form.result(), int(QDialog::Accepted));
+
+        f.Prompter.Forget();
+        f.Form.setResult(0);
+        f.Prompter.Files.push_back({f.Path("Dusk.epub")});
+        QVERIFY(ClickEpub(f));
+        QCOMPARE(f.Prompter.Seen, (QStringList{"Save: Save the manuscript as", lacks}));
+        QCOMPARE(f.Form.result(), int(QDialog::Accepted));
     }
 
     void pdfRefusedOrFailedIsSaidAndNothingOpens() {

@@ -1,8 +1,12 @@
 // The Find and Replace window driven as a writer drives it: stepping through
 // the matches in book order with wrap-around, Replace on a selected match,
 // the questions before deleting, Replace All with its snapshot, and the
-// messages when a search cannot run.
+// messages when a search cannot run; and Replace All in the main window,
+// which holds the editors while it works.
 #include "ScriptedPrompter.h"
+#include "WindowFixture.h"
+#include "app/Actions.h"
+#include "app/FindCommands.h"
 #include "app/UiHelpers.h"
 #include "model/msProject.h"
 #include "search/FindUnit.h"
@@ -132,6 +136,9 @@ struct TFixture {
 
 class TestFindForm : public QObject {
     Q_OBJECT
+
+    TScratchHome Home;
+
 private slots:
     void initTestCase() { InitUiResources(); }
 
@@ -356,6 +363,52 @@ private slots:
                 QCOMPARE(f.C->Text(), std::string("the last wolf"));
             }
         }
+    }
+
+    // The main window itself: while Replace All works on copies of the texts,
+    // keys must not reach either editor, or what is typed then would be lost
+    // when the panes show the replaced texts.
+    void ReplaceAllInTheMainWindowHoldsTheEditorsUntilDone() {
+        TWindowFixture w(Home);
+        TMainForm& form = w.Open(w.MakeBook("Held.aqproj", [](TMsProject& p) {
+            TMsNode* chapter = p.GetChapter(0);
+            chapter->GetChild(0)->SetText("<- the fox ran");
+            chapter->GetChild(0)->SetNotes("a fox in notes");
+            chapter->AddScene("Scene 2", -1)->SetText("<- one more fox");
+        }));
+        form.show();
+        TMsNode* scene = NodeTitled(w.Book(), "Scene 1");
+        form.Panes().ShowNode(scene);
+        TManuscriptMemo& text = form.SceneMemo();
+        TManuscriptMemo& notes = form.NotesMemo();
+        QVERIFY(!text.isReadOnly() && !notes.isReadOnly());
+
+        form.Actions()[TActionId::MenuFind]->trigger();
+        TFindForm& find = form.Find().Form();
+        find.findChild<QLineEdit*>("FindEdit")->setText("fox");
+        find.findChild<QLineEdit*>("ReplaceEdit")->setText("wolf");
+        QSignalSpy done(&find.Controller(), &TFindController::ReplaceAllDone);
+        w.Prompter.Answers = {true};
+        find.findChild<QPushButton*>("ReplaceAllButton")->click();
+        // The worker's result waits in the event queue until the test lets it in.
+        QCOMPARE(done.size(), 0);
+        QVERIFY(text.isReadOnly());
+        QVERIFY(notes.isReadOnly());
+        QVERIFY(form.Gate().Busy());
+        const std::string textBefore = text.Text(), notesBefore = notes.Text();
+        QTest::keyClicks(&text, "typed ");
+        QTest::keyClicks(&notes, "typed ");
+        QCOMPARE(text.Text(), textBefore);
+        QCOMPARE(notes.Text(), notesBefore);
+
+        QVERIFY(done.wait(20000));
+        QCOMPARE(find.findChild<QLabel*>("StatusLabel")->text().left(12), QString("Replaced 2. "));
+        QCOMPARE(scene->Text(), std::string("<- the wolf ran"));
+        QCOMPARE(text.Text(), std::string("<- the wolf ran"));
+        QCOMPARE(scene->Notes(), std::string("a fox in notes")); // notes were not asked for
+        QVERIFY(!text.isReadOnly());
+        QVERIFY(!notes.isReadOnly());
+        QVERIFY(!form.Gate().Busy());
     }
 
     void AMatchNoPaneShowsIsReportedAndSteppedPast() {

@@ -14,6 +14,7 @@
 #include "editor/ManuscriptMemo.h"
 #include "export/msDocx.h"
 #include "export/msExportModel.h"
+#include "model/msBookLock.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 
@@ -216,6 +217,33 @@ private slots:
         // The job's words went with it.
         QCOMPARE(Status(form), QString());
         QVERIFY(form.findChild<QProgressBar*>("JobProgress")->isHidden());
+    }
+
+    // aqtool run beside the window, with a runtime folder of its own (from cron,
+    // say): the book open in the window is refused to it, in words, and the
+    // window in turn refuses a book that aqtool is changing.
+    void theWindowAndAqtoolNeverChangeTheBookAtOnce() {
+        TWindowFixture f(Home);
+        const std::string path = f.MakeBook("Shared.aqproj");
+        const std::vector<std::string> cron = {"HOME=" + Home / "cron", "XDG_CONFIG_HOME=" + Home / "cron",
+                                               "XDG_RUNTIME_DIR=" + Home / "cron"};
+        QDir().mkpath(Home.Path() + "/cron");
+        {
+            TMainForm& form = f.Open(path);
+            const TRun run = RunProgram(AQTOOL, {"replace", path, "Scene", "Part"}, "/dev/null", cron);
+            QCOMPARE(run.Code, 1);
+            QCOMPARE(QString::fromStdString(run.Err),
+                     QString("aqtool replace: The book is open in Alderquill. Close it there first, so that "
+                             "neither overwrites the other's changes.\n"));
+            QVERIFY(form.close());
+        }
+        TMainForm& form = f.Open();
+        const TBookLock aqtool = TBookLock::ForChanges(path, ProgramAqtool);
+        form.Books().AppDropFiles({QString::fromStdString(path)});
+        QCOMPARE(f.Prompter.Last(),
+                 QString("Info: \"Shared\" is being changed by aqtool.\nTry again when it has "
+                         "finished, or open another book."));
+        QVERIFY(f.Book().Folder().empty());
     }
 
     void openingLookingAndClosingWritesNothing() {

@@ -17,10 +17,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
+#include <climits>
 #include <map>
 
 class TestMainWindow : public QObject {
@@ -74,28 +77,32 @@ private slots:
     }
 
     void windowPlaceFitsTheWorkArea_data() {
-        QTest::addColumn<QRect>("saved");
+        // The remembered place as four numbers (left, top, width, height): the
+        // file's values need not make a valid rectangle.
+        QTest::addColumn<QList<int>>("saved");
         QTest::addColumn<QRect>("work");
         QTest::addColumn<QRect>("expected");
         QTest::newRow("too wide: work area's width, flush right")
-            << QRect(100, 50, 5000, 600) << QRect(0, 0, 1440, 900) << QRect(0, 50, 1440, 600);
+            << QList<int>{100, 50, 5000, 600} << QRect(0, 0, 1440, 900) << QRect(0, 50, 1440, 600);
         QTest::newRow("too tall: 40 pixels kept free below")
-            << QRect(10, 10, 800, 2000) << QRect(0, 0, 1440, 900) << QRect(10, 0, 800, 860);
+            << QList<int>{10, 10, 800, 2000} << QRect(0, 0, 1440, 900) << QRect(10, 0, 800, 860);
         QTest::newRow("off to the right: moved back in")
-            << QRect(1300, 100, 800, 600) << QRect(0, 0, 1440, 900) << QRect(640, 100, 800, 600);
+            << QList<int>{1300, 100, 800, 600} << QRect(0, 0, 1440, 900) << QRect(640, 100, 800, 600);
         QTest::newRow("above and left of a second screen: raised to its corner")
-            << QRect(1000, -50, 800, 600) << QRect(1440, 0, 1920, 1080) << QRect(1440, 0, 800, 600);
+            << QList<int>{1000, -50, 800, 600} << QRect(1440, 0, 1920, 1080) << QRect(1440, 0, 800, 600);
         QTest::newRow("narrower than the minimum: widened")
-            << QRect(10, 10, 300, 400) << QRect(0, 0, 1440, 900) << QRect(10, 10, 740, 400);
-        QTest::newRow("hostile numbers do not overflow")
-            << QRect(2147483000, 2147483000, 2000, 2000) << QRect(0, 0, 1440, 900) << QRect(0, 0, 1440, 860);
+            << QList<int>{10, 10, 300, 400} << QRect(0, 0, 1440, 900) << QRect(10, 10, 740, 400);
+        QTest::newRow("hostile numbers do not overflow") << QList<int>{2147483000, 2147483000, 2000, 2000}
+                                                         << QRect(0, 0, 1440, 900) << QRect(0, 0, 1440, 860);
+        QTest::newRow("the largest numbers of all") << QList<int>{INT_MAX, INT_MIN, INT_MAX, INT_MAX}
+                                                    << QRect(0, 0, 1440, 900) << QRect(0, 0, 1440, 860);
     }
 
     void windowPlaceFitsTheWorkArea() {
-        QFETCH(QRect, saved);
+        QFETCH(QList<int>, saved);
         QFETCH(QRect, work);
         QFETCH(QRect, expected);
-        QCOMPARE(FitWindowRect(saved, work, 740), expected);
+        QCOMPARE(FitWindowRect({saved[0], saved[1], saved[2], saved[3]}, work, 740), expected);
     }
 
     void windowPlaceIsRememberedAndRestored() {
@@ -112,6 +119,18 @@ private slots:
         f.Settings() = stored;
         TMainForm& again = f.Open();
         QCOMPARE(again.geometry(), QRect(20, 30, 760, 400));
+    }
+
+    // Numbers near INT_MAX in the settings file: the window still lands on the
+    // screen, and nothing on the way overflows (the sanitizer build checks).
+    void aHostileRememberedPlaceStillLandsOnTheScreen() {
+        TWindowFixture f(Home);
+        f.Settings().WindowLeft = 2147483000;
+        f.Settings().WindowTop = 2147483000;
+        f.Settings().WindowWidth = 2000;
+        f.Settings().WindowHeight = 2000;
+        TMainForm& form = f.Open();
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(form.geometry()));
     }
 
     void idleCloseWaitsForQuietAndForDialogs() {

@@ -1,13 +1,16 @@
 #include "msBackup.h"
 
+#include "model/msBookJournal.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
+#include "platform/msPlatform.h"
 #include "settings/msSettings.h"
 
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -22,6 +26,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 using namespace std::chrono;
@@ -33,14 +38,14 @@ namespace {
 constexpr int64_t DaysFrom1899To1970 = 25569;
 constexpr int Attempts = 3;
 constexpr int RetryStepMs = 400;
+const std::string ZipSuffix = ".zip";
 const std::string PartSuffix = ".part";
+// The most snapshots of one book made in one second: " 2" to " 999".
+constexpr int MaxSequence = 999;
+constexpr size_t MaxSequenceDigits = 3;
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
-}
-
-std::string SystemError(int err) {
-    return std::strerror(err);
 }
 
 // The same for a folder that may not exist yet: its existing part resolved, the rest normalised.
@@ -53,16 +58,6 @@ std::string WeaklyCanonicalPath(const std::string& path) {
 
 int64_t FloorDiv(int64_t a, int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// Reads `count` decimal digits at `at`; false on anything else (signs, spaces).
-bool ReadDigits(const std::string& text, size_t at, size_t count, int& value) {
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
 }
 
 // Names of a folder's entries without "." and "..", in byte order, so that
@@ -503,6 +498,7 @@ TSnapshotCheck CheckArchive(const std::string& path, const std::vector<TBookFile
 
 // What the walk of a book folder needs at every level.
 struct TWalk {
+    std::string Top;        // the book folder as walked
     std::string Book;       // the book folder's canonical path
     std::string SkipFolder; // a canonical folder left out, or empty
     std::vector<TBookFile>& Files;
@@ -511,7 +507,7 @@ struct TWalk {
 void Walk(const std::string& folder, const std::string& entryFolder, TWalk& walk) {
     int err = 0;
     const std::vector<std::string> names = FolderNames(folder, err);
-    if (err != 0) throw EReadError("Could not read the folder " + Quoted(folder) + ": " + SystemError(err));
+    if (err != 0) throw EReadError(FileErrorText("Could not read the folder " + QuotedPath(folder), err));
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name;
         struct stat st {};
@@ -530,6 +526,8 @@ void Walk(const std::string& folder, const std::string& entryFolder, TWalk& walk
             continue;
         if (!S_ISREG(st.st_mode)) continue;
         if (name == ".DS_Store" || LowerAscii(ExtractFileExt(name)) == ".tmp") continue;
+        // The lock and the journal of a save are the book's state on this machine, not its content.
+        if (folder == walk.Top && (name == LockFileName || name == JournalFileName)) continue;
         walk.Files.push_back({path, entryFolder + name, st.st_mtime, static_cast<int64_t>(st.st_size),
                               static_cast<mode_t>(st.st_mode & 07777)});
     }
@@ -572,6 +570,107 @@ void RemoveEmptyFolders(const std::vector<std::string>& deepestFirst) {
         ::rmdir(folder.c_str());
 }
 
+// A ".part" file of one attempt: made new under a name of this process's own
+// (the snapshot's name, the process id and a count) and locked for as long as
+// the attempt runs, so that no other process writes into it or clears it away
+// as stale. Removed again unless the snapshot was put in place from it.
+class TPartFile {
+public:
+    explicit TPartFile(const std::string& snapshotPath) {
+        static std::atomic<int> count{0};
+        for (;;) {
+            PartPath = snapshotPath.substr(0, snapshotPath.size() - ZipSuffix.size()) + "." +
+                       std::to_string(::getpid()) + "-" + std::to_string(++count) + ZipSuffix + PartSuffix;
+            Fd = ::open(PartPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (Fd < 0) {
+                // Another machine's process of the same number, writing into a shared folder.
+                if (errno == EEXIST) continue;
+                const int err = errno;
+                throw EFCreateError(FileErrorText("Unable to create file " + QuotedPath(PartPath), err));
+            }
+            if (Claimed()) break;
+            // Cleared as stale by another process between its making and its
+            // locking: that process removes it; this attempt takes another name.
+            ::close(Fd);
+        }
+    }
+    TPartFile(const TPartFile&) = delete;
+    TPartFile& operator=(const TPartFile&) = delete;
+    ~TPartFile() {
+        if (!Kept) ::unlink(PartPath.c_str());
+        ::close(Fd);
+    }
+    const std::string& Path() const { return PartPath; }
+    void Placed() { Kept = true; }
+
+    // Removes a ".part" file unless an attempt under way holds it; true when removed.
+    static bool Abandoned(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        // Removed while locked: an attempt that made it a moment ago and is
+        // only now locking it finds it taken, and makes another.
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                           (LockByte(fd, 0, blExclusive) == 0 || errno != EAGAIN);
+        const bool removed = stale && ::unlink(path.c_str()) == 0;
+        ::close(fd);
+        return removed;
+    }
+
+private:
+    // Locked, and still the file its name names.
+    bool Claimed() const {
+        if (LockByte(Fd, 0, blExclusive) != 0 && errno == EAGAIN) return false;
+        struct stat mine {
+        }, named{};
+        return ::fstat(Fd, &mine) == 0 && ::lstat(PartPath.c_str(), &named) == 0 &&
+               mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
+    }
+
+    std::string PartPath;
+    int Fd = -1;
+    bool Kept = false;
+};
+
+// A snapshot's name from the name of its ".part" file without ".part": the
+// ".<process>-<count>" that TPartFile adds before ".zip" taken out.
+std::string WithoutPartTag(const std::string& name) {
+    if (name.size() < ZipSuffix.size()) return name;
+    const std::string stem = name.substr(0, name.size() - ZipSuffix.size());
+    const size_t dot = stem.find_last_of('.');
+    if (dot == std::string::npos) return name;
+    const std::string tag = stem.substr(dot + 1);
+    const size_t dash = tag.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(tag.substr(0, dash)) || !digits(tag.substr(dash + 1)))
+        return name;
+    return stem.substr(0, dot) + name.substr(stem.size());
+}
+
+// Renames the checked archive to the snapshot's name, or when that is taken (a
+// snapshot of the same second, by this process or another) to the first free
+// one of " 2", " 3"... before ".zip": never over an existing snapshot.
+std::string PlaceSnapshot(const std::string& part, const std::string& folder, const std::string& name) {
+    const std::string stem = name.substr(0, name.size() - 4);
+    for (int n = 1; n <= MaxSequence; ++n) {
+        const std::string target = folder + "/" + (n == 1 ? name : stem + " " + std::to_string(n) + ".zip");
+        if (MoveNoReplace(part, target) == 0) {
+            FlushFolderOf(target);
+            return target;
+        }
+        if (errno != EEXIST) {
+            const int err = errno;
+            throw EInOutError(
+                FileErrorText("Could not rename " + QuotedPath(part) + " to " + QuotedPath(target), err));
+        }
+    }
+    throw EMsBackup("There are already " + std::to_string(MaxSequence) + " snapshots of this second in " +
+                    Quoted(folder) + ".");
+}
+
 } // namespace
 
 // ---- times and names --------------------------------------------------------------
@@ -605,10 +704,12 @@ std::string SnapshotFileName(const std::string& baseName, TSnapshotTime time) {
     return baseName + " " + stamp + ".zip";
 }
 
-bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& baseName, TSnapshotTime& time) {
+bool TryParseSnapshotName(const std::string& fileOrPath, const std::string& baseName, TSnapshotTime& time,
+                          int& sequence) {
     time = TSnapshotTime{};
+    sequence = 0;
     const std::string name = ExtractFileName(fileOrPath);
-    if (name.size() != baseName.size() + 22) return false;
+    if (name.size() < baseName.size() + 22) return false;
     if (name.compare(0, baseName.size(), baseName) != 0 || name[baseName.size()] != ' ') return false;
     if (LowerAscii(name.substr(name.size() - 4)) != ".zip") return false;
     const std::string stamp = name.substr(baseName.size() + 1, 17);
@@ -621,8 +722,23 @@ bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& base
     const year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                               std::chrono::day{static_cast<unsigned>(day)}};
     if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59) return false;
+    // " 2", " 3"... for later snapshots of the same second: a number from 2 on, without leading zeros.
+    int number = 1;
+    const std::string suffix = name.substr(baseName.size() + 18, name.size() - baseName.size() - 22);
+    if (!suffix.empty()) {
+        const size_t digits = suffix.size() - 1;
+        if (suffix[0] != ' ' || digits == 0 || digits > MaxSequenceDigits || suffix[1] == '0' ||
+            !ReadDigits(suffix, 1, digits, number) || number < 2)
+            return false;
+    }
     time = MakeSnapshotTime(year, month, day, hour, minute, second);
+    sequence = number;
     return true;
+}
+
+bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& baseName, TSnapshotTime& time) {
+    int sequence = 0;
+    return TryParseSnapshotName(fileOrPath, baseName, time, sequence);
 }
 
 // ---- the book's files ----------------------------------------------------------------
@@ -630,7 +746,7 @@ bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& base
 std::vector<TBookFile> CollectBookFiles(const std::string& bookFolder, const std::string& skipFolder) {
     std::vector<TBookFile> files;
     const std::string folder = ExcludeTrailingSeparator(bookFolder);
-    TWalk walk{CanonicalPath(folder), skipFolder, files};
+    TWalk walk{folder, CanonicalPath(folder), skipFolder, files};
     Walk(folder, ProjectBaseName(bookFolder) + ".aqproj/", walk);
     return files;
 }
@@ -648,25 +764,21 @@ std::string CreateSnapshotOnce(const std::string& bookFolder, const std::string&
     const std::string folder = ExcludeTrailingSeparator(backupFolder);
     RefuseFolderInsideBook(bookFolder, folder);
     EnsureDir(folder);
-    const std::string target = folder + "/" + SnapshotFileName(ProjectBaseName(bookFolder), time);
-    const std::string part = target + PartSuffix;
+    const std::string name = SnapshotFileName(ProjectBaseName(bookFolder), time);
 
     const std::vector<TBookFile> files = CollectBookFiles(bookFolder);
     if (files.empty()) throw EMsBackup("The project folder is empty");
 
+    TPartFile part(folder + "/" + name);
+    WriteArchive(part.Path(), files);
     try {
-        WriteArchive(part, files);
-        try {
-            CheckArchive(part, &files);
-        } catch (const std::exception&) {
-            throw EMsBackup("Snapshot check failed; no snapshot was kept");
-        }
-        FlushFile(part);
-        AtomicReplaceFile(part, target);
-    } catch (...) {
-        ::unlink(part.c_str());
-        throw;
+        CheckArchive(part.Path(), &files);
+    } catch (const std::exception&) {
+        throw EMsBackup("Snapshot check failed; no snapshot was kept");
     }
+    FlushFile(part.Path());
+    const std::string target = PlaceSnapshot(part.Path(), folder, name);
+    part.Placed();
     return target;
 }
 
@@ -675,23 +787,22 @@ void SleepBeforeRetry(int delayMs, const std::string& /*reason*/) {
 }
 
 std::string CreateSnapshot(const std::string& bookFolder, const std::string& backupFolder, TSnapshotTime time,
-                           const TRetryWait& wait) {
+                           const TRetryWait& wait, const TBookLock& lock) {
     const std::string folder = ExcludeTrailingSeparator(backupFolder);
     const std::string base = ProjectBaseName(bookFolder);
     RefuseFolderInsideBook(bookFolder, folder); // no attempt could succeed
     ClearStaleParts(folder, base);
-    const std::string part = folder + "/" + SnapshotFileName(base, time) + PartSuffix;
     const std::vector<std::string> missing = MissingFolders(folder);
+    const TBookLock access = lock.Holds(bookFolder) ? lock : TBookLock::ForReading(bookFolder);
     for (int attempt = 1;; ++attempt) {
         try {
+            const TBookLock::TSection reading = access.Reading();
             return CreateSnapshotOnce(bookFolder, folder, time);
         } catch (const std::bad_alloc&) {
-            ::unlink(part.c_str());
             RemoveEmptyFolders(missing);
             throw EMsBackup("Not enough memory to make the snapshot of " +
                             Quoted(ExcludeTrailingSeparator(bookFolder)));
         } catch (const std::exception& e) {
-            ::unlink(part.c_str());
             const bool missingBook = dynamic_cast<const EMsBookMissing*>(&e) != nullptr;
             if (attempt == Attempts || missingBook) {
                 RemoveEmptyFolders(missing);
@@ -711,9 +822,10 @@ int ClearStaleParts(const std::string& backupFolder, const std::string& baseName
             name.compare(name.size() - PartSuffix.size(), PartSuffix.size(), PartSuffix) != 0)
             continue;
         TSnapshotTime time;
-        if (!TryParseSnapshotTime(name.substr(0, name.size() - PartSuffix.size()), baseName, time)) continue;
-        const std::string path = folder + "/" + name;
-        if (IsRegularFile(path) && ::unlink(path.c_str()) == 0) ++cleared;
+        if (!TryParseSnapshotTime(WithoutPartTag(name.substr(0, name.size() - PartSuffix.size())), baseName,
+                                  time))
+            continue;
+        if (TPartFile::Abandoned(folder + "/" + name)) ++cleared;
     }
     return cleared;
 }
@@ -730,17 +842,26 @@ std::vector<std::string> ListSnapshots(const std::string& backupFolder, const st
     int err = 0;
     const std::vector<std::string> names = FolderNames(folder, err);
     if (err != 0 && err != ENOENT)
-        throw EMsBackup("Could not read the backup folder " + Quoted(folder) + ": " + SystemError(err));
-    std::vector<std::pair<TSnapshotTime, std::string>> found;
+        throw EMsBackup(FileErrorText("Could not read the backup folder " + QuotedPath(folder), err));
+    struct TFound {
+        TSnapshotTime Time;
+        int Sequence;
+        std::string Name;
+        bool operator>(const TFound& other) const {
+            return std::tie(Time, Sequence, Name) > std::tie(other.Time, other.Sequence, other.Name);
+        }
+    };
+    std::vector<TFound> found;
     for (const std::string& name : names) {
         TSnapshotTime time;
-        if (TryParseSnapshotTime(name, baseName, time) && IsRegularFile(folder + "/" + name))
-            found.emplace_back(time, name);
+        int sequence = 0;
+        if (TryParseSnapshotName(name, baseName, time, sequence) && IsRegularFile(folder + "/" + name))
+            found.push_back({time, sequence, name});
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a > b; });
+    std::sort(found.begin(), found.end(), std::greater<>());
     std::vector<std::string> paths;
-    for (const auto& [time, name] : found)
-        paths.push_back(folder + "/" + name);
+    for (const TFound& f : found)
+        paths.push_back(folder + "/" + f.Name);
     return paths;
 }
 
@@ -787,8 +908,8 @@ int PruneSnapshots(const std::string& backupFolder, const std::string& baseName,
         } else if (::unlink(path.c_str()) == 0) {
             ++deleted;
         } else if (problems) {
-            problems->push_back("Could not delete the old snapshot " + Quoted(path) + ": " +
-                                SystemError(errno));
+            const int err = errno;
+            problems->push_back(FileErrorText("Could not delete the old snapshot " + QuotedPath(path), err));
         }
     }
     return deleted;
@@ -817,9 +938,9 @@ std::string BackupFolderRefusal(const std::string& backupFolder, const std::stri
 // ---- a whole backup ----------------------------------------------------------------------
 
 TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& backupFolder, int32_t keep,
-                          TSnapshotTime now, const TRetryWait& wait) {
+                          TSnapshotTime now, const TRetryWait& wait, const TBookLock& lock) {
     TBackupOutcome outcome;
-    outcome.Snapshot = CreateSnapshot(bookFolder, backupFolder, now, wait);
+    outcome.Snapshot = CreateSnapshot(bookFolder, backupFolder, now, wait, lock);
     TMsPrunePolicy policy = DefaultPrunePolicy();
     policy.MaxKeep = keep;
     try {
@@ -839,10 +960,11 @@ TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& back
     return outcome;
 }
 
-TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& settings,
-                            TSnapshotTime now) noexcept {
+TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& settings, TSnapshotTime now,
+                            const TBookLock& lock) noexcept {
     try {
-        return BackupBook(bookFolder, settings.BackupFolderInUse(), settings.Keep, now);
+        return BackupBook(bookFolder, settings.BackupFolderInUse(), settings.Keep, now, SleepBeforeRetry,
+                          lock);
     } catch (const std::exception& e) {
         TBackupOutcome failed;
         failed.Failure = e.what();

@@ -10,6 +10,8 @@
 // grow with the size of the book.
 #pragma once
 
+#include "model/msBookLock.h"
+
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -46,11 +48,18 @@ TSnapshotTime MakeSnapshotTime(int year, int month, int day, int hour, int minut
 // ".../Novel.aqproj/" and for ".../Novel.msproj", so that a book still finds
 // its snapshots after its folder was renamed.
 std::string ProjectBaseName(const std::string& folder);
-// "<base> yyyy-mm-dd hhnnss.zip", e.g. "Novel 2026-03-02 140509.zip".
+// "<base> yyyy-mm-dd hhnnss.zip", e.g. "Novel 2026-03-02 140509.zip". A later
+// snapshot of the same second is put in place as "<base> <stamp> 2.zip", then
+// " 3" and so on.
 std::string SnapshotFileName(const std::string& baseName, TSnapshotTime time);
 // Whether the last component of fileOrPath is a snapshot of this book (exact
-// base name, a valid date and time, ".zip" in any case); its time when it is.
+// base name, a valid date and time, an optional " 2", " 3"..., ".zip" in any
+// case); its time when it is.
 bool TryParseSnapshotTime(const std::string& fileOrPath, const std::string& baseName, TSnapshotTime& time);
+// The same, with the snapshot's place among those of its second: 1 without a
+// number, else the number.
+bool TryParseSnapshotName(const std::string& fileOrPath, const std::string& baseName, TSnapshotTime& time,
+                          int& sequence);
 
 // ---- the book's files ---------------------------------------------------------
 
@@ -68,8 +77,9 @@ struct TBookFile {
 // files inside the book count as the file. Left out: files ending in ".tmp"
 // (any case), files named ".DS_Store", anything that is not a regular file
 // (FIFOs, sockets, devices: never opened), symbolic links to folders (never
-// followed), symbolic links that lead out of the book folder (never read), and
-// the folder whose canonical path is skipFolder.
+// followed), symbolic links that lead out of the book folder (never read), the
+// book's lock and journal (".aqlock", ".aqjournal" at its root) and the folder
+// whose canonical path is skipFolder.
 std::vector<TBookFile> CollectBookFiles(const std::string& bookFolder, const std::string& skipFolder = {});
 
 // ---- making and checking snapshots --------------------------------------------
@@ -87,10 +97,10 @@ TSnapshotCheck VerifySnapshot(const std::string& path);
 
 // One attempt: writes the snapshot of bookFolder made at `time` into
 // backupFolder (created when missing; refused inside the book), checks it in
-// full and returns its path.
-// A failed attempt removes its ".part" file and leaves an earlier snapshot of
-// the same name as it was; a failed check is "Snapshot check failed; no
-// snapshot was kept".
+// full and returns its path. The archive is written into a ".part" file of
+// this attempt's own and renamed to the first free name of its second.
+// A failed attempt removes its ".part" file and leaves every earlier snapshot
+// as it was; a failed check is "Snapshot check failed; no snapshot was kept".
 std::string CreateSnapshotOnce(const std::string& bookFolder, const std::string& backupFolder,
                                TSnapshotTime time);
 
@@ -104,12 +114,15 @@ void SleepBeforeRetry(int delayMs, const std::string& reason);
 // second. A missing book folder is not retried, and a backup folder that is the
 // book folder or lies inside it is refused before any attempt. Throws the last
 // failure, after removing the backup folders that the attempts created (when
-// they are still empty).
+// they are still empty). Each attempt reads the book in a Reading() section of
+// `lock` when it holds the book (the caller's own token), else of a reading
+// lock of its own.
 std::string CreateSnapshot(const std::string& bookFolder, const std::string& backupFolder, TSnapshotTime time,
-                           const TRetryWait& wait = SleepBeforeRetry);
+                           const TRetryWait& wait = SleepBeforeRetry, const TBookLock& lock = {});
 
-// Removes "<base> <stamp>.zip.part" files left by interrupted snapshots of this
-// book; returns how many. Other books' files are left alone.
+// Removes "<base> <stamp>.zip.part" files (with or without the process's tag
+// before ".part") left by interrupted snapshots of this book; returns how
+// many. Those of attempts still under way, and other books' files, are left alone.
 int ClearStaleParts(const std::string& backupFolder, const std::string& baseName);
 
 // ---- listing and pruning ------------------------------------------------------
@@ -168,10 +181,11 @@ struct TBackupOutcome {
 // limited to `keep` snapshots (0 = no limit). Throws when no snapshot was made;
 // a pruning problem is only reported in the outcome.
 TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& backupFolder, int32_t keep,
-                          TSnapshotTime now, const TRetryWait& wait = SleepBeforeRetry);
+                          TSnapshotTime now, const TRetryWait& wait = SleepBeforeRetry,
+                          const TBookLock& lock = {});
 
 // BackupBook into the settings' backup folder with their Keep, never throwing:
 // what the window runs before it changes a whole book (first-line marks), which
 // it must only do when Made() is true, and otherwise tell the writer Failure.
 [[nodiscard]] TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& settings,
-                                          TSnapshotTime now) noexcept;
+                                          TSnapshotTime now, const TBookLock& lock = {}) noexcept;

@@ -2,13 +2,11 @@
 
 #include "export/msDocxParts.h"
 #include "export/msExportFiles.h"
+#include "export/msPictureFiles.h"
 #include "export/msZipPackage.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
-
-#include <QImageReader>
-#include <QString>
 
 #include <cstdio>
 #include <ctime>
@@ -99,22 +97,6 @@ std::string ParagraphRunsXML(const std::string& markup, bool colours) {
 
 // ---- pictures ----------------------------------------------------------------------------
 
-bool ImagePixels(const std::string& path, int32_t& width, int32_t& height) {
-    width = height = 0;
-    if (!FileExists(path)) return false;
-    QImageReader reader(QString::fromStdString(path));
-    QSize size = reader.size();
-    if (!size.isValid()) {
-        // A format whose header gives no size is decoded, within a bound.
-        reader.setAllocationLimit(256);
-        size = reader.read().size();
-    }
-    if (size.width() < 1 || size.height() < 1) return false;
-    width = size.width();
-    height = size.height();
-    return true;
-}
-
 void PictureExtent(int32_t width, int32_t height, bool a4Paper, int64_t& cx, int64_t& cy) {
     const int64_t maxWidth = a4Paper ? A4TextWidth : LetterTextWidth;
     const int64_t maxHeight = a4Paper ? A4PictureHeight : LetterPictureHeight;
@@ -165,7 +147,10 @@ void TBodyWriter::SceneBreak(const std::string& text) {
 
 void TBodyWriter::Picture(const std::string& path, const std::string& caption) {
     int32_t width = 0, height = 0;
-    if (!ImagePixels(path, width, height) || MediaExtension(path).empty()) return;
+    if (!ImagePixels(path, width, height) || MediaExtension(path).empty()) {
+        PictureLeftOut(path, caption);
+        return;
+    }
     ImageFiles.push_back(path);
     int64_t cx = 0, cy = 0;
     PictureExtent(width, height, Options.A4Paper, cx, cy);
@@ -226,18 +211,20 @@ std::string TBodyWriter::XML() const {
 
 // ---- the package --------------------------------------------------------------------------------
 
-void ExportDocx(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
-                const TExportProgress& progress) {
+TExportReport ExportDocx(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
+                         const TExportProgress& progress) {
     const TMsDocxOptions opts = DocumentOptions(options);
     const std::string headTitle = DocumentTitle(project, opts);
 
     std::vector<TPackageEntry> entries;
     std::vector<std::string> extensions;
     std::vector<std::string> pictures;
+    TExportReport report;
     {
         TBodyWriter writer(opts);
         WriteDocument(project, opts, writer, progress, WalkPercent);
         pictures = writer.Images();
+        report = writer.Report();
         for (const std::string& picture : pictures)
             extensions.push_back(MediaExtension(picture));
         entries.push_back({"[Content_Types].xml", ContentTypesXml(opts.TitlePage)});
@@ -259,4 +246,5 @@ void ExportDocx(const TMsProject& project, const std::string& path, const TMsDoc
 
     ReplaceWithNewFile(path, package, [&] { Report(progress, PackedPercent); });
     if (progress) progress(100, 100); // done: too late to cancel
+    return report;
 }

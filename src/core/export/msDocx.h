@@ -19,9 +19,6 @@ std::string RunXML(const std::string& text, TFmt fmt, bool colours);
 // The runs of one paragraph of markup.
 std::string ParagraphRunsXML(const std::string& markup, bool colours);
 
-// The pixel size of a picture file (PNG, JPEG, GIF, BMP, TIFF), read from its
-// header; false when it cannot be read or either side is below 1.
-bool ImagePixels(const std::string& path, int32_t& width, int32_t& height);
 // The picture's extent in EMU at 96 pixels an inch, shrunk to the text width
 // and to three quarters of the text height of the page.
 void PictureExtent(int32_t width, int32_t height, bool a4Paper, int64_t& cx, int64_t& cy);
@@ -55,6 +52,7 @@ private:
 // Word document at path: the package goes to path + ".part", is forced to disk
 // and renamed over path. On any failure, cancelling included, the ".part" file
 // is removed and an existing document at path is left as it was. progress is
-// told percent done (done of 100) on the calling thread.
-void ExportDocx(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
-                const TExportProgress& progress = {});
+// told percent done (done of 100) on the calling thread. Gives the pictures
+// left out.
+TExportReport ExportDocx(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
+                         const TExportProgress& progress = {});

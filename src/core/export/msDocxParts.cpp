@@ -1,11 +1,8 @@
 #include "msDocxParts.h"
 
+#include "export/msPictureFiles.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
-
-#include <QByteArray>
-#include <QImageReader>
-#include <QString>
 
 namespace {
 
@@ -81,9 +78,9 @@ std::string MediaExtension(const std::string& picturePath) {
     const std::string ext = LowerAscii(ExtractFileExt(picturePath));
     if (!MediaContentType(ext).empty()) return ext;
     // A picture named without one of the usual extensions: named after what it holds.
-    const QByteArray format = QImageReader::imageFormat(QString::fromStdString(picturePath)).toLower();
-    const std::string guess = format == "tiff" ? ".tiff" : "." + format.toStdString();
-    return format.isEmpty() || MediaContentType(guess).empty() ? std::string() : guess;
+    const std::string format = PictureFormat(picturePath);
+    const std::string guess = format == "tiff" ? ".tiff" : "." + format;
+    return format.empty() || MediaContentType(guess).empty() ? std::string() : guess;
 }
 
 std::string StylesXml(const TMsDocxOptions& options) {

@@ -4,6 +4,7 @@
 #include "export/msDocxParts.h"
 #include "export/msEpubParts.h"
 #include "export/msExportFiles.h"
+#include "export/msPictureFiles.h"
 #include "export/msZipPackage.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
@@ -11,7 +12,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QString>
 
 #include <ctime>
@@ -41,20 +41,18 @@ const TCoreImageType CoreImageTypes[] = {
 
 // Reads what the picture is from its bytes, not its name: a reader refuses a
 // picture whose media type is not what it holds. An image of another kind is
-// decoded and kept as a PNG. False when it cannot be read.
+// decoded, turned upright and kept as a PNG. False when it cannot be read.
 bool ReadPicture(const std::string& path, TEpubImage& image, std::string& extension) {
     int32_t width = 0, height = 0;
     if (!ImagePixels(path, width, height)) return false;
-    QImageReader reader(QString::fromStdString(path));
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
+    const std::string format = PictureFormat(path);
     for (const TCoreImageType& type : CoreImageTypes) {
         if (format != type.Format) continue;
         image.MediaType = type.MediaType;
         extension = type.Extension;
         return true;
     }
-    const QImage picture = reader.read();
+    const QImage picture = ReadPictureImage(path);
     if (picture.isNull()) return false;
     QByteArray png;
     QBuffer buffer(&png);
@@ -219,7 +217,10 @@ int TEpubWriter::Place(const std::string& path) {
 
 void TEpubWriter::Picture(const std::string& path, const std::string& caption) {
     const int index = Place(path);
-    if (index < 0) return;
+    if (index < 0) {
+        PictureLeftOut(path, caption);
+        return;
+    }
     const std::string name = Trim(caption);
     const bool captioned = Options.Captions && !name.empty();
     // A caption printed under the picture is its description already.
@@ -229,20 +230,20 @@ void TEpubWriter::Picture(const std::string& path, const std::string& caption) {
     if (captioned) body += Tag("p", "caption", XmlText(name));
 }
 
-bool TEpubWriter::CoverPicture(const std::string& path) {
+bool TEpubWriter::CoverPicture(const std::string& path, const std::string& title) {
     CoverIndex = Place(path);
+    if (CoverIndex < 0) PictureLeftOut(path, title);
     return CoverIndex >= 0;
 }
 
-std::string CoverPicturePath(const TMsProject& project) {
-    const TMsNode* cover = FindCover(project.Research());
-    return cover ? cover->ImageFile() : std::string();
+const TMsNode* CoverPictureOf(const TMsProject& project) {
+    return FindCover(project.Research());
 }
 
 // ---- the package --------------------------------------------------------------------------------
 
-void ExportEpub(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
-                const std::string& language, const TExportProgress& progress) {
+TExportReport ExportEpub(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
+                         const std::string& language, const TExportProgress& progress) {
     const TMsDocxOptions opts = DocumentOptions(options);
     const time_t now = ::time(nullptr);
     TEpubBook book;
@@ -255,7 +256,8 @@ void ExportEpub(const TMsProject& project, const std::string& path, const TMsDoc
 
     TEpubWriter writer(opts);
     WriteDocument(project, opts, writer, progress, WalkPercent);
-    if (const std::string cover = CoverPicturePath(project); !cover.empty()) writer.CoverPicture(cover);
+    if (const TMsNode* cover = CoverPictureOf(project))
+        writer.CoverPicture(cover->ImageFile(), cover->Title());
     const std::vector<TEpubImage>& images = writer.Images();
     const std::string titleBody = writer.TitlePageBody();
     std::vector<TEpubPage> pages = writer.TakePages();
@@ -320,4 +322,5 @@ void ExportEpub(const TMsProject& project, const std::string& path, const TMsDoc
 
     ReplaceWithNewFile(path, package, [&] { Report(progress, PackedPercent); });
     if (progress) progress(100, 100); // done: too late to cancel
+    return writer.Report();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TMsNode;
 class TMsProject;
 
 // One run of text with a format word (msMarkup) as XHTML: i, b and u, inside
@@ -53,8 +54,9 @@ public:
     void Para(TDocParaKind kind, int32_t level, const std::string& markup) override;
     void NoteHeading(const std::string& title, bool chapterLevel) override;
 
-    // Places the picture at path as the cover; false when it cannot be read.
-    bool CoverPicture(const std::string& path);
+    // Places the picture at path as the cover; false, and the report says so,
+    // when it cannot be read.
+    bool CoverPicture(const std::string& path, const std::string& title);
 
     const std::vector<TEpubPage>& Pages() const { return Written; }
     // The pages, handed over whole (they are most of an export's memory).
@@ -83,14 +85,15 @@ private:
 // more, the title, and "by" and the author when the author is not blank.
 std::string TitlePageXHTML(const std::string& title, const std::string& author, int32_t words = -1);
 // The first picture in Research Notes (folders included) titled "Cover", in
-// any case; empty when there is none.
-std::string CoverPicturePath(const TMsProject& project);
+// any case; none when there is none.
+const TMsNode* CoverPictureOf(const TMsProject& project);
 
 // Writes the manuscript (or, with NotesDocument, the notes) of the book as an
 // EPUB 3 book at path: the package goes to path + ".part", is forced to disk
 // and renamed over path. language is the dictionary code of the settings
 // (EpubLanguage). On any failure, cancelling included, the ".part" file is
 // removed and an existing book at path is left as it was. progress is told
-// percent done (done of 100) on the calling thread.
-void ExportEpub(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
-                const std::string& language, const TExportProgress& progress = {});
+// percent done (done of 100) on the calling thread. Gives what the book lacks
+// (pictures left out).
+TExportReport ExportEpub(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
+                         const std::string& language, const TExportProgress& progress = {});

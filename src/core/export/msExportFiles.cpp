@@ -12,14 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-} // namespace
-
 int CreateNewFile(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
@@ -28,7 +20,10 @@ int CreateNewFile(const std::string& path) {
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw EFCreateError("Unable to create file " + Quoted(path) + ": " + std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw EFCreateError(FileErrorText("Unable to create file " + QuotedPath(path), err));
+    }
     return fd;
 }
 
@@ -50,7 +45,7 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) {
         ::unlink(path.c_str());
-        throw EWriteError("Could not write " + Quoted(path) + ": " + std::strerror(err));
+        throw EWriteError(FileErrorText("Could not write " + QuotedPath(path), err));
     }
 }
 

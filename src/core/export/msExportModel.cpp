@@ -2,6 +2,7 @@
 
 #include "markup/msParagraphMarks.h"
 #include "model/msProject.h"
+#include "model/msSafeFile.h"
 #include "model/msText.h"
 
 #include <algorithm>
@@ -129,6 +130,11 @@ void TDocWriter::BodyText(const std::string& markup) {
     }
 }
 
+void TDocWriter::PictureLeftOut(const std::string& path, const std::string& title) {
+    const std::string name = Trim(title).empty() ? ExtractFileName(path) : Trim(title);
+    Remark("The picture \"" + name + "\" could not be read and was left out.");
+}
+
 // ---- traversals ----------------------------------------------------------------------
 
 void WriteManuscript(const TMsProject& project, const TMsDocxOptions& options, TDocWriter& writer,
@@ -144,10 +150,13 @@ void WriteManuscript(const TMsProject& project, const TMsDocxOptions& options, T
             continue;
         }
         if (item->Kind() == nkPart) {
+            writer.SetItem(ItemPlace({}, item->Title()));
             writer.PartHeading(Trim(item->Title()));
             Report(progress, i + 1, total);
             continue;
         }
+        const std::string place = ItemPlace({}, item->Title());
+        writer.SetItem(place);
         writer.Heading(NextChapterHeading(options.ChapterHeading, counter, item->Title()));
         bool textWritten = false;
         if (HasVisibleText(item->Text())) {
@@ -157,6 +166,7 @@ void WriteManuscript(const TMsProject& project, const TMsDocxOptions& options, T
         for (int c = 0; c < item->GetChildCount(); ++c) {
             const TMsNode* child = item->GetChild(c);
             if (!child->IncludeInExport()) continue;
+            writer.SetItem(ItemPlace(place, child->Title()));
             if (child->Kind() == nkPicture) {
                 writer.Picture(child->ImageFile(), child->Title());
                 textWritten = false;
@@ -176,11 +186,14 @@ void WriteNotes(const TMsProject& project, TDocWriter& writer, const TExportProg
     for (int i = 0; i < total; ++i) {
         const TMsNode* item = project.GetChapter(i);
         if (item->IncludeInExport() && HasNotesToWrite(item)) {
+            const std::string place = ItemPlace({}, item->Title());
+            writer.SetItem(place);
             writer.NoteHeading(Trim(item->Title()), true);
             if (HasVisibleText(item->Notes())) writer.BodyText(item->Notes());
             for (int c = 0; c < item->GetChildCount(); ++c) {
                 const TMsNode* child = item->GetChild(c);
                 if (!IsText(child) || !HasVisibleText(child->Notes())) continue;
+                writer.SetItem(ItemPlace(place, child->Title()));
                 writer.NoteHeading(Trim(child->Title()), false);
                 writer.BodyText(child->Notes());
             }
@@ -263,6 +276,11 @@ bool HasVisibleText(const std::string& text) {
 std::string NotesTitle(const std::string& bookTitle) {
     const std::string title = Trim(bookTitle);
     return title.empty() ? "Notes" : title + " (notes)";
+}
+
+std::string ItemPlace(const std::string& parentPlace, const std::string& title) {
+    const std::string name = Trim(title).empty() ? "(untitled)" : Trim(title);
+    return parentPlace.empty() ? name : parentPlace + " / " + name;
 }
 
 std::string RunningHead(const std::string& author, const std::string& title) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class TMsProject;
 
@@ -34,6 +35,11 @@ public:
 // Told how far an export has come (done of total steps) on the exporting
 // thread; returning false stops the export with EMsExportCancelled.
 using TExportProgress = std::function<bool(int done, int total)>;
+
+// What the writer should hear about a document that was made all the same:
+// each picture left out, characters that could not be printed. One sentence
+// each, in the order they were met.
+using TExportReport = std::vector<std::string>;
 
 // ---- options ------------------------------------------------------------------
 
@@ -99,7 +105,7 @@ public:
     // The scene-break paragraph; an empty paragraph when the text is blank.
     virtual void SceneBreak(const std::string& text) = 0;
     // The picture at path scaled to fit, the caption under it when Captions is
-    // on. A picture that cannot be read is left out silently.
+    // on. A picture that cannot be read is left out, and the report says so.
     virtual void Picture(const std::string& path, const std::string& caption) = 0;
     // One body paragraph of markup; level counts only for pkIndented.
     virtual void Para(TDocParaKind kind, int32_t level, const std::string& markup) = 0;
@@ -110,11 +116,26 @@ public:
     // into Para and SceneBreak calls, one paragraph per line.
     void BodyText(const std::string& markup);
 
+    // Tells the writer which item the calls that follow come from, as the
+    // report names it ("Chapter 1 / The Storm"); empty before the first.
+    void SetItem(const std::string& place) { Item = place; }
+    const TExportReport& Report() const { return Remarks; }
+
     const TMsDocxOptions Options;
 
 protected:
+    // Adds "The picture "title" could not be read and was left out." to the
+    // report (the file's name for a picture without a title).
+    void PictureLeftOut(const std::string& path, const std::string& title);
+    void Remark(std::string sentence) { Remarks.push_back(std::move(sentence)); }
+
     // The next plain paragraph follows an in-text scene break (made flush).
     bool AfterBreak = false;
+    // The item being written (SetItem).
+    std::string Item;
+
+private:
+    TExportReport Remarks;
 };
 
 // ---- traversals ------------------------------------------------------------------------
@@ -140,6 +161,10 @@ void WriteDocument(const TMsProject& project, const TMsDocxOptions& options, TDo
                    const TExportProgress& progress, int share);
 
 // ---- text routines -------------------------------------------------------------------------
+
+// How the report names an item: its trimmed title, or "(untitled)", after the
+// place of the item it belongs to ("Chapter 1 / The Storm").
+std::string ItemPlace(const std::string& parentPlace, const std::string& title);
 
 // The heading of chapter number n: the trimmed title with an empty template,
 // otherwise the template with "{n}" and "{title}" (the title without a leading

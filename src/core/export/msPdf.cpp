@@ -2,7 +2,8 @@
 // font's advances, and the pagination. Drawing is in msPdfRender.cpp.
 #include "msPdf.h"
 
-#include "export/msDocx.h"
+#include "export/msBidi.h"
+#include "export/msPictureFiles.h"
 #include "model/msText.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ constexpr double SameX = 0.01;
 constexpr double FitSlack = 0.01;
 // Pictures are 96 pixels an inch.
 constexpr double PointsPerPixel = 0.75;
+// What ends a shortened running head's title or author.
+const char* const Ellipsis = "\xE2\x80\xA6";
 
 double LineFactorOf(const TMsDocxOptions& options) {
     if (options.DoubleSpaced != 0) return 2;
@@ -74,18 +77,16 @@ TPdfWriter::~TPdfWriter() = default;
 
 bool TPdfWriter::LoadFonts(const std::string& family) {
     Files = {};
-    for (auto& face : Faces)
-        face.reset();
+    Glyphs.reset();
     if (!FindFontFiles(family, Files, Folders)) return false;
     for (std::string& path : Files.Paths)
         if (path.empty()) path = Files.Paths[StyleRegular]; // italic text upright, and so on
-    for (int style = 0; style < StyleCount; ++style)
-        Faces[style] = std::make_unique<TFontFace>(Files.Paths[style]);
+    Glyphs = std::make_unique<TFontSet>(Files, Folders);
 
     AscentRatio = 0.891;
     DescentRatio = 0.216;
     LineGapRatio = 0.042;
-    const TFontFace& regular = *Faces[StyleRegular];
+    const TFontFace& regular = Glyphs->Font(StyleRegular);
     if (regular.UnitsPerEm() > 0 && regular.WinAscent() > 0) {
         const double upem = regular.UnitsPerEm();
         AscentRatio = regular.WinAscent() / upem;
@@ -98,8 +99,42 @@ bool TPdfWriter::LoadFonts(const std::string& family) {
 }
 
 double TPdfWriter::Measure(std::string_view text, int style, double size) const {
-    if (text.empty() || style < 0 || style >= StyleCount || !Faces[style]) return 0;
-    return Faces[style]->Width(text, size);
+    if (text.empty() || style < 0 || style >= StyleCount || !Glyphs) return 0;
+    return Glyphs->Width(text, style, size);
+}
+
+std::string TPdfWriter::RunningHeadText(const std::string& author, const std::string& title,
+                                        int number) const {
+    const std::string page = std::to_string(number);
+    const auto fits = [&](const std::string& head) {
+        return Measure(PrintableText(head + page), StyleRegular, Options.FontSize) <= TextW();
+    };
+    const std::string whole = RunningHead(author, title);
+    if (fits(whole)) return PrintableText(whole + page);
+    // The longest start of the title (then of the author) that fits with "…"
+    // after it: widths only grow with the characters kept.
+    std::string shortAuthor = Trim(author), shortTitle = Trim(title);
+    for (std::string* part : {&shortTitle, &shortAuthor}) {
+        const std::string full = *part;
+        if (full.empty()) continue;
+        std::vector<size_t> ends; // where each character ends
+        for (size_t i = 0; i < full.size();) {
+            NextCodePoint(full, i);
+            ends.push_back(i);
+        }
+        const auto headWith = [&](size_t kept) {
+            *part = Trim(full.substr(0, kept ? ends[kept - 1] : 0)) + Ellipsis;
+            return RunningHead(shortAuthor, shortTitle);
+        };
+        size_t low = 0, high = ends.size(); // fits with `low` characters; `high` is known not to
+        if (!fits(headWith(0))) continue;   // even "…" alone is too long: the next part gives way too
+        while (high - low > 1) {
+            const size_t mid = (low + high) / 2;
+            (fits(headWith(mid)) ? low : high) = mid;
+        }
+        return PrintableText(headWith(low) + page);
+    }
+    return PrintableText(RunningHead(shortAuthor, shortTitle) + page);
 }
 
 TBlock& TPdfWriter::NewBlock(int size) {
@@ -128,28 +163,63 @@ TBlock& TPdfWriter::AddText(const std::string& text, bool plain, int size, bool 
     return block;
 }
 
-std::vector<TPiece> TPdfWriter::Tokens(const TFmtRuns& runs, double size, bool bold) const {
+std::vector<TPiece> TPdfWriter::Tokens(const TFmtRuns& runs, double size, bool bold) {
     std::vector<TPiece> pieces;
     for (const TFmtRun& run : runs) {
         const std::string text = PrintableText(run.Text); // tabs become spaces
         const TFmt flags = Options.Colours ? run.Fmt : TFmt(run.Fmt & 0xF00F);
         const int style = StyleOf(flags, bold);
+        size_t missing = 0;
         for (size_t start = 0; start < text.size();) {
             const bool space = text[start] == ' ';
             size_t end = start;
             while (end < text.size() && (text[end] == ' ') == space)
                 ++end;
             std::string piece = text.substr(start, end - start);
-            const double width = Measure(piece, style, size);
+            const double width = Glyphs ? Glyphs->Width(piece, style, size, &missing) : 0;
             pieces.push_back({std::move(piece), style, flags, width, space});
             start = end;
         }
+        CountMissing(missing);
     }
     return pieces;
 }
 
+void TPdfWriter::CountMissing(size_t missing) {
+    if (missing == 0) return;
+    if (Missing.empty() || Missing.back().first != Item) Missing.emplace_back(Item, 0);
+    Missing.back().second += missing;
+}
+
+void TPdfWriter::ReportMissing() {
+    // An item met twice (its title and its text) is named once.
+    std::vector<std::pair<std::string, size_t>> items;
+    for (const auto& [item, count] : Missing) {
+        auto known =
+            std::find_if(items.begin(), items.end(), [&](const auto& seen) { return seen.first == item; });
+        if (known == items.end())
+            items.emplace_back(item, count);
+        else
+            known->second += count;
+    }
+    for (const auto& [item, count] : items) {
+        const std::string where = item.empty() ? "on the title page" : "in \"" + item + "\"";
+        Remark(std::to_string(count) + (count == 1 ? " character " : " characters ") + where +
+               " could not be printed: no installed font has " + (count == 1 ? "it." : "them."));
+    }
+    Missing.clear();
+}
+
 void TPdfWriter::BreakLines(TBlock& block, const TFmtRuns& runs, int size, bool bold) {
     const std::vector<TPiece> pieces = Tokens(runs, size, bold);
+    if (std::any_of(pieces.begin(), pieces.end(),
+                    [](const TPiece& piece) { return MayRunRightToLeft(piece.Text); })) {
+        std::u32string text;
+        for (const TPiece& piece : pieces)
+            for (size_t i = 0; i < piece.Text.size();)
+                text += NextCodePoint(piece.Text, i);
+        block.RightToLeft = RightToLeftParagraph(text);
+    }
     TLineFiller line(block, TextW());
     // A word: the non-space pieces from first up to the next space (a word
     // half in italics stays one word).
@@ -219,11 +289,13 @@ void TPdfWriter::TitlePage(const std::string& title, const std::string& author, 
 void TPdfWriter::Heading(const std::string& text) {
     TBlock& block = AddText(text, true, 16, true, 1, 0, 0, 0, 72, 24);
     block.PageBreakBefore = block.KeepWithNext = true;
+    block.OutlineLevel = 2;
 }
 
 void TPdfWriter::PartHeading(const std::string& text) {
     TBlock& block = AddText(text, true, 20, true, 1, 0, 0, 0, 216, 24);
     block.PageBreakBefore = block.KeepWithNext = true;
+    block.OutlineLevel = 1;
 }
 
 void TPdfWriter::SceneBreak(const std::string& text) {
@@ -234,9 +306,14 @@ void TPdfWriter::SceneBreak(const std::string& text) {
 }
 
 void TPdfWriter::Picture(const std::string& path, const std::string& caption) {
-    int32_t pixelsW = 0, pixelsH = 0;
-    if (!ImagePixels(path, pixelsW, pixelsH)) return;
-    double w = pixelsW * PointsPerPixel, h = pixelsH * PointsPerPixel;
+    TPictureInfo info;
+    if (!ReadPictureInfo(path, info)) {
+        PictureLeftOut(path, caption);
+        return;
+    }
+    // Placed as it is seen: a photo turned by its orientation is that much wider than high.
+    double w = (info.Turned ? info.Height : info.Width) * PointsPerPixel;
+    double h = (info.Turned ? info.Width : info.Height) * PointsPerPixel;
     if (w > TextW()) {
         h *= TextW() / w;
         w = TextW();
@@ -250,6 +327,7 @@ void TPdfWriter::Picture(const std::string& path, const std::string& caption) {
     TBlock& block = NewBlock(Options.FontSize);
     block.IsPicture = true;
     block.PictureFile = path;
+    block.PictureTitle = caption;
     block.PictureW = w;
     block.PictureH = h;
     block.Align = 1;
@@ -285,6 +363,7 @@ void TPdfWriter::NoteHeading(const std::string& title, bool chapterLevel) {
     TBlock& block = chapterLevel ? AddText(title, true, 14, true, 0, fmtUnderline, 0, 0, 18, 10)
                                  : AddText(title, true, Options.FontSize, true, 0, 0, 0, 0, 6, 10);
     block.KeepWithNext = true;
+    block.OutlineLevel = chapterLevel ? 2 : 0;
 }
 
 // ---- pagination -----------------------------------------------------------------------------------

@@ -3,20 +3,23 @@
 //
 //   TPdfWriter   the writer interface's PDF implementation: every heading,
 //                paragraph, scene break and picture becomes a TBlock of lines
-//                broken with the body font's own advance widths
+//                broken with the fonts' own advance widths (the body font's,
+//                and a fallback's for a character it lacks)
 //   Paginate     the blocks onto pages: keep-with-next, widow and orphan
 //                control, space dropped at the top of an overflow page
-//   Render       the pages drawn with QPdfWriter at 72 dpi, each glyph where
-//                the layout put it, the font embedded as a subset
+//   Render       the pages drawn with cairo's PDF surface: each run of text
+//                with its own characters, right-to-left runs in visual order,
+//                fonts embedded as subsets, pictures as they are stored where
+//                a PDF can hold them, the document information and an outline
+//                of the parts and chapters
 //   ExportPdf    the whole export, into a ".part" sibling renamed over the target
 //
 // All lengths are in points (1/72 inch) from the page's top-left corner, y
-// growing downwards. Render needs a QGuiApplication (fonts come from Qt's font
-// system); it may run on any thread.
+// growing downwards. An export may run on any thread.
 #pragma once
 
 #include "export/msExportModel.h"
-#include "export/msFonts.h"
+#include "export/msFontSet.h"
 #include "markup/msMarkup.h"
 
 #include <deque>
@@ -67,7 +70,10 @@ struct TBlock {
     double SpaceBefore = 0, SpaceAfter = 0;
     bool PageBreakBefore = false;
     bool KeepWithNext = false; // shares its page with the start of the next block
+    bool RightToLeft = false;  // the paragraph's first strong character runs right to left
+    int OutlineLevel = 0;      // a bookmark in the viewer's outline: 1 a part, 2 a chapter; 0 none
     std::string PictureFile;
+    std::string PictureTitle;
     double PictureW = 0, PictureH = 0;
 
     double TextHeight(size_t lineCount) const { return double(lineCount) * LineHeight; }
@@ -104,8 +110,8 @@ public:
     // family at all is found.
     bool LoadFonts(const std::string& family);
     // The width in points of the text set in that style and size: the
-    // advances of its code points, no kerning; 0 for an empty text or before
-    // LoadFonts.
+    // advances of its code points, each from the font that prints it, no
+    // kerning; 0 for an empty text or before LoadFonts.
     double Measure(std::string_view text, int style, double size) const;
     // The text column: the page width less the margins.
     double TextW() const { return PageWidth - 2 * PageMargin; }
@@ -127,15 +133,24 @@ public:
     void Para(TDocParaKind kind, int32_t level, const std::string& markup) override;
     void NoteHeading(const std::string& title, bool chapterLevel) override;
 
+    // The running head of a page: RunningHead(author, title) and the page
+    // number, shortened with "…" where it would not fit between the margins
+    // (the title first, then the author).
+    std::string RunningHeadText(const std::string& author, const std::string& title, int number) const;
+
     // Paginates the blocks and writes the PDF to path, a file that must not
     // exist yet (created without following a link); the document information
-    // carries the title and author. progress is told pages drawn of pages.
-    // On failure the file is removed.
+    // carries the title and author, the outline a bookmark for each part and
+    // chapter. progress is told pages drawn of pages. On failure the file is
+    // removed. The report then also names the pictures that could not be
+    // drawn and the characters no installed font has.
     void Render(const std::string& path, const std::string& author, const std::string& title,
                 const TExportProgress& progress = {});
 
     const std::deque<TBlock>& Blocks() const { return Items; }
     const TFontFiles& Fonts() const { return Files; }
+    // The fonts text is set in; LoadFonts makes them.
+    TFontSet& FontSet() const { return *Glyphs; }
 
     const double PageWidth, PageHeight;
     const double LineFactor; // 2 double-spaced; the line spacing / 100, 1.15 below 100 %
@@ -143,18 +158,23 @@ public:
     double AscentRatio = 0.891, DescentRatio = 0.216, LineGapRatio = 0.042;
 
 private:
-    std::vector<TPiece> Tokens(const TFmtRuns& runs, double size, bool bold) const;
+    std::vector<TPiece> Tokens(const TFmtRuns& runs, double size, bool bold);
+    // Characters no installed font has, counted for the item being written.
+    void CountMissing(size_t missing);
+    void ReportMissing();
 
     const TFontFolders Folders;
     TFontFiles Files;
-    std::array<std::unique_ptr<TFontFace>, StyleCount> Faces;
-    std::deque<TBlock> Items; // a deque: blocks handed out stay where they are
+    std::unique_ptr<TFontSet> Glyphs;
+    std::deque<TBlock> Items;                            // a deque: blocks handed out stay where they are
+    std::vector<std::pair<std::string, size_t>> Missing; // per item, in the order met
 };
 
 // Writes the manuscript (or, with NotesDocument, the notes) of the book as a
 // PDF at path: drawn into path + ".part", forced to disk and renamed over
 // path. On any failure, cancelling included, the ".part" file is removed and
 // an existing PDF at path is left as it was. No font family at all: "No font
-// could be found to make the PDF with." progress is told percent done.
-void ExportPdf(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
-               const TExportProgress& progress = {}, const TFontFolders& fontFolders = {});
+// could be found to make the PDF with." progress is told percent done. Gives
+// the pictures left out and the characters no installed font has.
+TExportReport ExportPdf(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
+                        const TExportProgress& progress = {}, const TFontFolders& fontFolders = {});

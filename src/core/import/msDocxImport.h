@@ -1,11 +1,12 @@
 // A Word (.docx) document made into a new book: chapters and parts from its
 // headings (or from lines such as "Chapter 3"), scenes cut at scene-break lines,
 // rules and dividers (and, on request, at empty paragraphs), the formatting of
-// every run kept as inline markup.
+// every run kept as inline markup, footnotes and comments kept as notes.
 //
 // No GUI: the whole job may run on a worker thread, reporting its progress.
 #pragma once
 
+#include "msDocxBook.h"
 #include "msDocxPackage.h"
 #include "msDocxParagraphs.h"
 
@@ -16,41 +17,20 @@
 class TMsProject;
 class TPartXml;
 
-struct TDocxImportOptions {
-    // False: an empty paragraph is an empty line of its scene ("Keep them as empty
-    // lines"). True: it ends the scene ("Start a new scene at each one").
-    bool EmptyLinesEndScenes = false;
-};
-
-struct TDocxImportStats {
-    int32_t Chapters = 0;
-    int32_t Scenes = 0;     // inside chapters; Unused Material's are not counted
-    int32_t Paragraphs = 0; // text paragraphs and sub-headings stored
-    int32_t Parts = 0;
-    std::string FoundFrom; // how the chapters were found
-    int32_t Tangled = 0;   // paragraphs stored plain because their formatting could not be written
-    std::string Title;     // from the document's core properties, trimmed
-    std::string Author;
-};
-
 // Called with 0..100 as the work goes on, from the thread doing the work.
 using TImportProgress = std::function<void(int percent)>;
 
-// A chapter title: trimmed and lower-cased, at most 60 bytes, beginning
-// "chapter ", "prologue:" or "epilogue:", or exactly "prologue" or "epilogue".
-bool IsChapterTitle(const std::string& text);
-// A part title: at most 60 bytes, "part " and then a number, a number word or a
-// Roman numeral ("Part Two: The Return"; not "Part of the plan").
-bool IsPartTitle(const std::string& text);
+// The body's paragraphs in order, each handed on as it is read (tables and
+// content controls descended into, the tables counted into *tables); throws
+// EMsImport "This Word document has no text." without a body.
+void ReadBody(TPartXml& xml, const TDocxStyles& styles, const TParagraphSink& each,
+              int32_t* tables = nullptr);
+// The same, gathered.
+TDocParas ReadBodyParagraphs(TPartXml& xml, const TDocxStyles& styles);
 
-// Heading levels of paragraph styles, from word/styles.xml.
-TStyleMap ReadStyleMap(TPartXml& xml);
-// The body's paragraphs in order (tables and content controls descended into);
-// throws EMsImport "This Word document has no text." without a body.
-TDocParas ReadBodyParagraphs(TPartXml& xml, const TStyleMap& styles);
-// Fills the empty book from the paragraphs.
-void BuildBook(const TDocParas& paras, TMsProject& project, const TDocxImportOptions& options,
-               TDocxImportStats& stats);
+// A document part of more than this that holds no text at all is refused rather
+// than made into an empty book.
+constexpr uint64_t MaxEmptyDocumentBytes = uint64_t(1) << 20;
 
 // Reads the package into the new, empty book and sets its author; throws
 // EMsImport with a message for the writer. The document is only read.

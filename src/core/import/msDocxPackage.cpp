@@ -1,5 +1,7 @@
 #include "msDocxPackage.h"
 
+#include "model/msSafeFile.h"
+
 #include <zip.h>
 
 #include <cerrno>
@@ -21,11 +23,6 @@ namespace {
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
-}
-
-std::string Mebibytes(uint64_t bytes) {
-    return bytes >= (uint64_t(1) << 30) ? std::to_string(bytes >> 30) + " GiB"
-                                        : std::to_string(bytes >> 20) + " MiB";
 }
 
 std::string ZipErrorText(zip_error_t* error) {
@@ -53,6 +50,11 @@ EDocxDamaged DamagedDocument(const std::string& why) {
     return EDocxDamaged("This file can't be read as a Word document (" + why + ")");
 }
 
+std::string Mebibytes(uint64_t bytes) {
+    return bytes >= (uint64_t(1) << 30) ? std::to_string(bytes >> 30) + " GiB"
+                                        : std::to_string(bytes >> 20) + " MiB";
+}
+
 EMsImport PartTooLarge(const std::string& name, uint64_t limit) {
     return EMsImport("This Word document is too large to import: its part " + Quoted(name) +
                      " unpacks to more than " + Mebibytes(limit) + ".");
@@ -64,7 +66,7 @@ TDocxPackage TDocxPackage::OpenFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        throw EMsImport("Could not open " + Quoted(path) + ": " + std::strerror(err));
+        throw EMsImport(FileErrorText("Could not open " + QuotedPath(path), err));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -78,8 +80,9 @@ TDocxPackage TDocxPackage::OpenFile(const std::string& path) {
     }
     FILE* file = ::fdopen(fd, "rb");
     if (!file) {
+        const int err = errno;
         ::close(fd);
-        throw EMsImport("Could not open " + Quoted(path) + ".");
+        throw EMsImport(FileErrorText("Could not open " + QuotedPath(path), err));
     }
     zip_error_t error;
     zip_error_init(&error);

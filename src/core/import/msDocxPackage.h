@@ -87,3 +87,6 @@ private:
 
 // The refusal of a part that inflates to more than its limit.
 EMsImport PartTooLarge(const std::string& name, uint64_t limit);
+
+// A size for a message in whole MiB (or GiB from 1 GiB up), rounded down: "256 MiB".
+std::string Mebibytes(uint64_t bytes);

@@ -1,10 +1,12 @@
 #include "msDocxParagraphs.h"
 
+#include "lifecycle/msWordCounts.h"
+#include "markup/msParagraphMarks.h"
 #include "model/msText.h"
+#include "msDocxPackage.h"
 #include "msDocxXml.h"
 
-#include <charconv>
-#include <climits>
+#include <algorithm>
 #include <utility>
 
 void TRunCollector::Add(QStringView text, TFmt format) {
@@ -12,56 +14,7 @@ void TRunCollector::Add(QStringView text, TFmt format) {
     Flags.insert(Flags.end(), static_cast<size_t>(text.size()), format);
 }
 
-bool IsOnValue(QStringView value) {
-    for (const char16_t* off : {u"0", u"false", u"off", u"none"})
-        if (value.compare(QStringView(off), Qt::CaseInsensitive) == 0) return false;
-    return true;
-}
-
 namespace {
-
-// Six hexadecimal digits as 0xRRGGBB; false for anything else.
-bool ReadRGB(QStringView value, uint32_t& rgb) {
-    if (value.size() != 6) return false;
-    rgb = 0;
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        uint32_t digit;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else
-            return false;
-        rgb = rgb << 4 | digit;
-    }
-    return true;
-}
-
-int Component(uint32_t rgb, int shift) {
-    return int((rgb >> shift) & 0xFF);
-}
-
-// The entry of table[1..ColourCount] nearest to rgb by the sum of squared
-// differences of the three components; the first entry wins a tie.
-int Nearest(uint32_t rgb, const uint32_t* table) {
-    int best = 1;
-    long bestDistance = LONG_MAX;
-    for (int i = 1; i <= ColourCount; ++i) {
-        long distance = 0;
-        for (int shift : {16, 8, 0}) {
-            const long d = Component(rgb, shift) - Component(table[i], shift);
-            distance += d * d;
-        }
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
 
 // Spaces, tabs and line ends at both ends go, with their formats: a paragraph is
 // stored trimmed, and markers must not end up around spaces that are dropped.
@@ -89,26 +42,34 @@ struct TFrame {
     TMode Mode;
     bool InChoice = false;     // inside an mc:Choice, which is never read
     bool FallbackRead = false; // mAlternate: its Fallback has been met
+    // Whether notes, pictures and text boxes in here are counted: not in deleted
+    // text, and of an mc:AlternateContent's branches (the same content twice)
+    // only in the first.
+    bool Counted = true;
+    bool Alternate = false;   // the element is an mc:AlternateContent, read or not
+    bool BranchTaken = false; // Alternate: its first branch has begun
 };
 
-// The properties of the run being collected; each from the first element of its name.
-struct TRunProps {
-    bool SeenProps = false, SeenItalic = false, SeenBold = false, SeenUnderline = false, SeenColour = false,
-         SeenHighlight = false, SeenShading = false;
-    TFmt Italic = 0, Bold = 0, Underline = 0;
-    int Colour = 0, Highlight = 0, Shading = 0;
+// Text of a run whose format is known only once the whole run is read: the
+// run's own properties, and its character style.
+struct TRunState {
+    bool SeenProps = false, SeenStyle = false;
+    TRunFormat Own;
+    QString Style;
+};
 
-    TFmt Format() const {
-        const int highlight = SeenHighlight ? Highlight : Shading;
-        return TFmt(Italic | Bold | Underline | Colour << 4 | highlight << 8);
-    }
+// Collected text [From, To) and the format its run gives it, before the
+// paragraph's style is known to lie beneath.
+struct TSpan {
+    qsizetype From, To;
+    TRunFormat Format;
 };
 
 // The paragraph reader: one p element, streamed. The element stack stands for
 // the recursive walk over runs and containers.
 class TParagraphReader {
 public:
-    TParagraphReader(TPartXml& xml, const TStyleMap& styles) : Xml(xml), Styles(styles) {}
+    TParagraphReader(TPartXml& xml, const TDocxStyles& styles) : Xml(xml), Styles(styles) {}
 
     TDocPara Read() {
         Frames.push_back({mWalk});
@@ -136,7 +97,21 @@ public:
 
 private:
     void NoteRuleShape(bool inChoice) {
-        if (!inChoice && !Rule && Xml.Attribute(u"hr") == u"t") Rule = true;
+        if (!inChoice && !Para.Rule && Xml.Attribute(u"hr") == u"t") Para.Rule = true;
+    }
+
+    // What the paragraph holds that the book cannot: notes' anchors, pictures, text boxes.
+    void NoteContent(QStringView name) {
+        if (name == u"footnoteReference")
+            Para.NoteRefs.push_back({TDocNoteRef::nrFootnote, Xml.Attribute(u"id").toString()});
+        else if (name == u"endnoteReference")
+            Para.NoteRefs.push_back({TDocNoteRef::nrEndnote, Xml.Attribute(u"id").toString()});
+        else if (name == u"commentReference")
+            Para.NoteRefs.push_back({TDocNoteRef::nrComment, Xml.Attribute(u"id").toString()});
+        else if (name == u"pic" || name == u"imagedata")
+            ++Para.Pictures;
+        else if (name == u"txbxContent")
+            ++Para.TextBoxes;
     }
 
     void Start() {
@@ -144,6 +119,11 @@ private:
         const QStringView name = Xml.Name();
         NoteRuleShape(parent.InChoice);
         TFrame frame{mSkip, parent.InChoice};
+        frame.Counted = parent.Counted && !(parent.Alternate && parent.BranchTaken) && name != u"del" &&
+                        name != u"moveFrom";
+        if (parent.Alternate) Frames.back().BranchTaken = true;
+        frame.Alternate = name == u"AlternateContent";
+        if (frame.Counted) NoteContent(name);
         switch (parent.Mode) {
         case mWalk:
             frame.Mode = WalkChild(name);
@@ -160,7 +140,11 @@ private:
             frame.Mode = RunChild(name);
             break;
         case mRunProps:
-            RunProperty(name);
+            if (name == u"rStyle") {
+                if (!std::exchange(Run.SeenStyle, true)) Run.Style = Xml.Attribute(u"val").toString();
+            } else {
+                ReadRunProperty(Xml, Run.Own);
+            }
             break;
         case mParaProps:
             ParagraphProperty(name);
@@ -204,32 +188,14 @@ private:
         }
         if (name == u"t") return mText;
         if (name == u"tab" || name == u"cr") {
-            Collected.Add(u" ", 0);
+            Add(u" ", 0);
         } else if (name == u"br") {
-            if (Xml.Attribute(u"type") != u"page") Collected.Add(u" ", 0);
+            if (Xml.Attribute(u"type") != u"page") Add(u" ", 0);
         } else if (name == u"noBreakHyphen") {
             AddRunText(u"-");
         }
         // Symbols, field codes, deleted text, drawings and references add nothing.
         return mSkip;
-    }
-
-    void RunProperty(QStringView name) {
-        const QStringView val = Xml.Attribute(u"val");
-        if (name == u"i" && !std::exchange(Run.SeenItalic, true)) {
-            Run.Italic = IsOnValue(val) ? fmtItalic : 0;
-        } else if (name == u"b" && !std::exchange(Run.SeenBold, true)) {
-            Run.Bold = IsOnValue(val) ? fmtBold : 0;
-        } else if (name == u"u" && !std::exchange(Run.SeenUnderline, true)) {
-            // A u without a val is no underline.
-            Run.Underline = !val.isEmpty() && IsOnValue(val) ? fmtUnderline : 0;
-        } else if (name == u"color" && !std::exchange(Run.SeenColour, true)) {
-            Run.Colour = TextColourIndex(val);
-        } else if (name == u"highlight" && !std::exchange(Run.SeenHighlight, true)) {
-            Run.Highlight = HighlightIndex(val);
-        } else if (name == u"shd" && !std::exchange(Run.SeenShading, true)) {
-            Run.Shading = ShadingIndex(Xml.Attribute(u"fill"));
-        }
     }
 
     void ParagraphProperty(QStringView name) {
@@ -238,16 +204,27 @@ private:
         } else if (name == u"outlineLvl" && !std::exchange(SeenOutline, true)) {
             Outline = WholeNumber(Xml.Attribute(u"val"), -1);
         } else if (name == u"jc" && !std::exchange(SeenJustify, true)) {
-            Centred = Xml.Attribute(u"val") == u"center";
+            Para.Centred = Xml.Attribute(u"val") == u"center";
         } else if (name == u"pBdr") {
-            Rule = true;
+            Para.Rule = true;
         }
+    }
+
+    // Every character collected passes here, so that no paragraph grows past the limit.
+    void Add(QStringView text, TFmt format) {
+        for (const QChar c : text)
+            if (!c.isLowSurrogate()) ++Chars;
+        if (Chars > MaxParagraphChars)
+            throw EMsImport("This Word document is too large to import: a paragraph in its part \"" +
+                            Xml.PartName() + "\" has more than " + GroupedNumber(MaxParagraphChars) +
+                            " characters.");
+        Collected.Add(text, format);
     }
 
     // Text that takes the run's format, known only once the whole run is read.
     void AddRunText(QStringView text) {
         const auto start = Collected.Text.size();
-        Collected.Add(text, 0);
+        Add(text, 0);
         // A paragraph is one line: line ends and tabs inside the text are spaces.
         for (qsizetype i = start; i < Collected.Text.size(); ++i)
             if (Collected.Text[i].unicode() < 0x20) Collected.Text[i] = u' ';
@@ -258,21 +235,26 @@ private:
     }
 
     void EndRun() {
-        const TFmt format = Run.Format();
-        if (format == 0) return;
+        const TRunFormat format = Run.Own.Over(Styles.CharacterFormat(Run.Style));
         for (const auto& [from, to] : RunSpans)
-            std::fill(Collected.Flags.begin() + from, Collected.Flags.begin() + to, format);
+            Spans.push_back({from, to, format});
     }
 
     TDocPara Finish() {
-        TDocPara para;
-        para.Level = SeenStyle ? Styles.value(StyleId, 0) : 0;
+        TDocPara& para = Para;
+        para.Level = SeenStyle ? Styles.Levels.value(StyleId, 0) : 0;
         if (para.Level == 0 && SeenOutline) para.Level = Outline >= 0 && Outline <= 8 ? Outline + 1 : 0;
         if (para.Level < 1 || para.Level > 9) para.Level = 0;
-        para.Centred = Centred;
-        para.Rule = Rule;
+        // A heading's own look (its size, its colour, its bold) is the heading's.
+        const TRunFormat paragraphFormat = para.Level == 0 ? Styles.ParagraphFormat(StyleId) : TRunFormat();
+        for (const TSpan& span : Spans) {
+            const TFmt format = span.Format.Over(paragraphFormat).Format();
+            std::fill(Collected.Flags.begin() + span.From, Collected.Flags.begin() + span.To, format);
+        }
         TrimCollected(Collected.Text, Collected.Flags);
         para.Plain = Collected.Text.toStdString();
+        para.Divider = IsDividerText(para.Plain);
+        if (ShortenDividerRuns(Collected.Text, Collected.Flags)) para.Plain = Collected.Text.toStdString();
         bool lost = false;
         para.Markup = Trim(MarkupFromFormatted(Collected.Text, Collected.Flags, lost));
         para.Tangled = lost && !para.Plain.empty();
@@ -283,56 +265,94 @@ private:
             para.BoldMarkup = Trim(MarkupFromFormatted(Collected.Text, bold, lost));
             para.BoldTangled = lost && !para.Plain.empty();
         }
-        return para;
+        return std::move(para);
     }
 
     TPartXml& Xml;
-    const TStyleMap& Styles;
+    const TDocxStyles& Styles;
+    TDocPara Para;
     std::vector<TFrame> Frames;
     TRunCollector Collected;
-    TRunProps Run;
+    int64_t Chars = 0;
+    TRunState Run;
     std::vector<std::pair<qsizetype, qsizetype>> RunSpans; // [from, to) of the run's own text
+    std::vector<TSpan> Spans;
     bool SeenParaProps = false, SeenStyle = false, SeenOutline = false, SeenJustify = false;
     QString StyleId;
     int32_t Outline = -1;
-    bool Centred = false;
-    bool Rule = false;
 };
 
 } // namespace
 
-int TextColourIndex(QStringView value) {
-    uint32_t rgb;
-    if (!ReadRGB(value, rgb)) return 0;
-    const int r = Component(rgb, 16), g = Component(rgb, 8), b = Component(rgb, 0);
-    // Black, white and the greys are the text's own colour.
-    if (std::max({r, g, b}) - std::min({r, g, b}) < 60) return 0;
-    return Nearest(rgb, TextColourRGB);
+bool IsDividerText(const std::string& plain) {
+    const std::string divider = DividerLine();
+    if (plain.find(divider) == std::string::npos) return false;
+    const std::string dash = "\u2500";
+    for (size_t i = 0; i < plain.size();) {
+        if (plain.compare(i, dash.size(), dash) == 0)
+            i += dash.size();
+        else if (plain[i] == ' ' || plain[i] == '\t')
+            ++i;
+        else
+            return false;
+    }
+    return true;
 }
 
-int HighlightIndex(QStringView name) {
-    const QString n = name.toString().toLower();
-    if (n.isEmpty() || n == u"none") return 0;
-    if (n == u"green" || n == u"darkgreen") return 2;
-    if (n == u"magenta" || n == u"darkmagenta" || n == u"red" || n == u"darkred") return 3;
-    if (n == u"cyan" || n == u"darkcyan" || n == u"blue" || n == u"darkblue") return 4;
-    return 1;
+bool ShortenDividerRuns(QString& text, std::vector<TFmt>& formats) {
+    constexpr char16_t dash = u'\u2500';
+    const qsizetype keep = qsizetype(QString::fromStdString(DividerLine()).size()) - 1;
+    if (!text.contains(QString(keep + 1, QChar(dash)))) return false;
+    QString shortened;
+    std::vector<TFmt> kept;
+    shortened.reserve(text.size());
+    kept.reserve(formats.size());
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        run = text[i] == dash ? run + 1 : 0;
+        if (run > keep) continue;
+        shortened.append(text[i]);
+        kept.push_back(formats[size_t(i)]);
+    }
+    text = std::move(shortened);
+    formats = std::move(kept);
+    return true;
 }
 
-int ShadingIndex(QStringView fill) {
-    uint32_t rgb;
-    if (!ReadRGB(fill, rgb) || rgb == 0xFFFFFF) return 0;
-    return Nearest(rgb, HighlightRGB);
-}
-
-int32_t WholeNumber(QStringView text, int32_t fallback) {
-    const QByteArray bytes = text.toLatin1();
-    int32_t value = 0;
-    const char* end = bytes.constData() + bytes.size();
-    const auto [stop, error] = std::from_chars(bytes.constData(), end, value);
-    return error == std::errc() && stop == end && !bytes.isEmpty() ? value : fallback;
-}
-
-TDocPara ReadParagraph(TPartXml& xml, const TStyleMap& styles) {
+TDocPara ReadParagraph(TPartXml& xml, const TDocxStyles& styles) {
     return TParagraphReader(xml, styles).Read();
+}
+
+void ReadParagraphsWithin(TPartXml& xml, const TDocxStyles& styles, const TParagraphSink& each,
+                          int32_t* tables) {
+    struct TFrame {
+        bool Alternate = false; // mc:AlternateContent: only its first mc:Fallback is read
+        bool FallbackRead = false;
+    };
+    std::vector<TFrame> open{{}}; // the element itself, then those being descended into
+    while (!open.empty() && xml.Next() != QXmlStreamReader::EndDocument) {
+        if (xml.Token() == QXmlStreamReader::EndElement) {
+            open.pop_back();
+            continue;
+        }
+        if (xml.Token() != QXmlStreamReader::StartElement) continue;
+        const QStringView name = xml.Name();
+        TFrame& parent = open.back();
+        if (parent.Alternate) {
+            if (name == u"Fallback" && !parent.FallbackRead) {
+                parent.FallbackRead = true;
+                open.push_back({});
+            } else {
+                xml.SkipElement();
+            }
+        } else if (name == u"p") {
+            each(ReadParagraph(xml, styles));
+        } else if (name == u"sectPr") {
+            xml.SkipElement();
+        } else {
+            // Tables, rows, cells, content controls: their paragraphs are read in order.
+            if (name == u"tbl" && tables) ++*tables;
+            open.push_back({name == u"AlternateContent"});
+        }
+    }
 }

@@ -1,19 +1,32 @@
 // Word paragraphs read into the book's terms: a heading level, centring, rules,
 // the plain text, and the text as inline markup with italic, bold, underline,
-// text colour and highlight carried over from each run's own properties
-// (formatting that comes from a paragraph or character style is not read).
+// text colour and highlight carried over, whether a run has them of its own or
+// from its character style or its paragraph's style. What the paragraph holds
+// that a book cannot (notes, comments, pictures, text boxes) is noted.
 #pragma once
 
 #include "markup/msMarkup.h"
+#include "msDocxStyles.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class TPartXml;
+
+// The most characters one paragraph may hold: beyond it the markup is not made.
+constexpr int64_t MaxParagraphChars = 1000000;
+
+// A footnote, endnote or comment anchored in a paragraph, by its id in its part.
+struct TDocNoteRef {
+    enum TKind : uint8_t { nrFootnote, nrEndnote, nrComment };
+    TKind Kind = nrFootnote;
+    QString Id;
+    bool operator==(const TDocNoteRef&) const = default;
+};
 
 // One paragraph of the document body as read.
 struct TDocPara {
@@ -27,11 +40,19 @@ struct TDocPara {
     // line, and whether that bolding could not be written.
     std::string BoldMarkup;
     bool BoldTangled = false;
+    // Nothing but the combined view's divider line (and spaces): a scene break.
+    // No text read keeps that line: runs of 30 or more "─" are cut to 29.
+    bool Divider = false;
+    std::vector<TDocNoteRef> NoteRefs; // in the order they stand
+    int32_t Pictures = 0, TextBoxes = 0;
 };
 using TDocParas = std::vector<TDocPara>;
 
-// Paragraph style id -> heading level 1..9 (from word/styles.xml).
-using TStyleMap = QHash<QString, int32_t>;
+// Text that is nothing but the divider line of the combined view (and spaces).
+bool IsDividerText(const std::string& plain);
+// Cuts every run of the divider's character to one less than the divider has,
+// with the runs' formats; false when there was none to cut.
+bool ShortenDividerRuns(QString& text, std::vector<TFmt>& formats);
 
 // A paragraph's characters as collected, each with its format word.
 class TRunCollector {
@@ -43,18 +64,17 @@ public:
     void Add(QStringView text, TFmt format);
 };
 
-// An on/off property's value: off when it is "0", "false", "off" or "none" in
-// any case; on otherwise, and when the value is missing.
-bool IsOnValue(QStringView value);
-// A text colour's index 1..5 from a colour value ("FF0000"); 0 for none, for
-// "auto", for anything but six hex digits and for greys.
-int TextColourIndex(QStringView value);
-// A highlight's index 1..4 from a highlight name ("yellow"); 0 for none.
-int HighlightIndex(QStringView name);
-// A highlight's index 1..5 from a shading fill; 0 for none, "auto" and white.
-int ShadingIndex(QStringView fill);
-// A whole decimal number (an optional minus sign, then digits only), else fallback.
-int32_t WholeNumber(QStringView text, int32_t fallback);
+// Reads the paragraph whose start element is the current token, to its end
+// element. A heading keeps only the formats of its runs and their character
+// styles: its paragraph style's look is the heading's, not the text's. Throws
+// EMsImport for a paragraph of more than MaxParagraphChars characters.
+TDocPara ReadParagraph(TPartXml& xml, const TDocxStyles& styles);
 
-// Reads the paragraph whose start element is the current token, to its end element.
-TDocPara ReadParagraph(TPartXml& xml, const TStyleMap& styles);
+// Where paragraphs go as they are read.
+using TParagraphSink = std::function<void(TDocPara&& para)>;
+// Reads every paragraph inside the current start element, to its end element:
+// tables, rows, cells and content controls are descended into, a section's
+// properties are not, and of alternate content only the first fallback is read.
+// Adds the tables met to *tables.
+void ReadParagraphsWithin(TPartXml& xml, const TDocxStyles& styles, const TParagraphSink& each,
+                          int32_t* tables = nullptr);

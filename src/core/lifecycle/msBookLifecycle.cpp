@@ -87,10 +87,21 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
         !Prompter.AskYesNo("Your latest changes could not be saved.\nOpen the other book anyway?"))
         return false;
     const auto [folder, renamed] = WithCurrentExtension(ExcludeTrailingSeparator(chosenFolder));
-    TBookLock lock;
-    if (!Lock.Holds(folder) && !lock.Acquire(folder)) {
-        Prompter.Inform("\"" + BookNameOf(folder) +
-                        "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
+    TBookLock lock = Lock.Holds(folder) ? Lock : TBookLock();
+    try {
+        if (!lock.Holds(folder)) lock = TBookLock::ForChanges(folder, ProgramAlderquill);
+    } catch (const EBookLocked& e) {
+        Prompter.Inform(
+            e.Holder().Program == ProgramAqtool
+                ? "\"" + BookNameOf(folder) +
+                      "\" is being changed by aqtool.\nTry again when it has finished, or open "
+                      "another book."
+                : "\"" + BookNameOf(folder) +
+                      "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
+        return false;
+    } catch (const std::exception& e) {
+        // Finishing a save that was cut short failed, or the lock file is unusable.
+        Prompter.ShowError(std::string("Could not open the book:\n") + e.what());
         return false;
     }
     View.ForgetBook();
@@ -107,7 +118,8 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     LastSaveFailed = false;
     if (!Book.Warnings().empty())
         Prompter.Inform("The book opened, but with these problems:" + Lines(Book.Warnings()));
-    if (!Lock.Holds(folder)) Lock = std::move(lock);
+    Lock = std::move(lock);
+    Book.SetBookLock(Lock);
     RememberBook(Book.Folder());
     bool backedUp = false;
     if (Book.NeedsFirstLineMarks()) {
@@ -162,7 +174,13 @@ bool TBookLifecycle::CreateNewBook(const std::string& chosen) {
         return false;
     }
     LastSaveFailed = false;
-    Lock.Acquire(Book.Folder());
+    try {
+        Lock = TBookLock::ForChanges(Book.Folder(), ProgramAlderquill);
+        Book.SetBookLock(Lock);
+    } catch (const std::exception&) {
+        // Nobody else can have a book made a moment ago; a lock file that
+        // cannot be made leaves the book unlocked, as on a disk without locks.
+    }
     RememberBook(Book.Folder());
     View.ShowBook(FirstItem(Book));
     View.UpdateCaption();
@@ -243,7 +261,7 @@ TBookLifecycle::TSnapshotResult TBookLifecycle::SilentSnapshot() {
     TBackupOutcome outcome;
     const std::string folder = Book.Folder();
     const TSnapshotTime now = SnapshotTimeOf(Clock());
-    Jobs.Run("Backing up...", [&] { outcome = SilentBackup(folder, Settings, now); });
+    Jobs.Run("Backing up...", [&] { outcome = SilentBackup(folder, Settings, now, Lock); });
     return {outcome.Made(), outcome.Failure};
 }
 
@@ -254,7 +272,8 @@ bool TBookLifecycle::DoBackup(bool showMessage) {
     const TSnapshotTime now = SnapshotTimeOf(Clock());
     TBackupOutcome outcome;
     try {
-        Jobs.Run("Backing up...", [&] { outcome = BackupBook(folder, backups, Settings.Keep, now); });
+        Jobs.Run("Backing up...",
+                 [&] { outcome = BackupBook(folder, backups, Settings.Keep, now, SleepBeforeRetry, Lock); });
     } catch (const std::exception& e) {
         Prompter.ShowError(std::string("The backup could not be made:\n") + e.what());
         return false;

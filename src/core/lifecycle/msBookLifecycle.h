@@ -6,7 +6,7 @@
 // IJobRunner, so all of it runs headless in tests and in aqtool alike.
 #pragma once
 
-#include "msBookLock.h"
+#include "model/msBookLock.h"
 
 #include <QDateTime>
 #include <functional>
@@ -108,6 +108,9 @@ public:
     bool IsOpenBook(const std::string& folder) const;
     // The save before this failed and nothing has been saved since.
     bool SaveFailed() const { return LastSaveFailed; }
+    // The open book's lock, for work on the book that runs beside the window
+    // (snapshots, jobs on a worker); it holds nothing without a book.
+    const TBookLock& BookLock() const { return Lock; }
 
 private:
     void ProjectChanged(const TMsChange& change);

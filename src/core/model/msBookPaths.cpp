@@ -81,8 +81,8 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
         if (rc != 0) {
             const int err = errno;
             if (err == EEXIST || err == ENOTEMPTY) CheckNewBookPath(path);
-            throw EMsProject("Could not put the new book in place at \"" + target +
-                             "\": " + std::strerror(err));
+            throw EMsProject(
+                FileErrorText("Could not put the new book in place at " + QuotedPath(target), err));
         }
     } catch (const std::bad_alloc&) {
         removeHidden();

@@ -202,6 +202,7 @@ void TMsProject::Clear() {
         root->TextDirty = root->NotesDirty = false;
     }
     BookFolder.clear();
+    Lock.Release();
     Settings = TBookSettings();
     NeedsMarks = false;
     StructureModified = false;

@@ -3,6 +3,7 @@
 // loaded from and saved to.
 #pragma once
 
+#include "msBookLock.h"
 #include "msBookSettings.h"
 
 #include <cstdint>
@@ -187,6 +188,11 @@ public:
     int32_t ManuscriptWords() const;
 
     // ---- the book folder ----
+    // The book's lock, handed over by whoever took it for the folder: saves
+    // into that folder replace files only in its Saving() section. Clear lets
+    // it go.
+    void SetBookLock(TBookLock lock) { Lock = std::move(lock); }
+    const TBookLock& BookLock() const { return Lock; }
     void Save();
     void SaveAs(const std::string& folder);
     void LoadFromFolder(const std::string& folder);
@@ -217,6 +223,7 @@ private:
     std::unique_ptr<TMsNode> UnusedNode;
 
     std::string BookFolder;
+    TBookLock Lock;
     TBookSettings Settings;
     std::vector<std::pair<int, TMsObserver>> Observers;
     int LastObserverId = 0;

@@ -1,5 +1,6 @@
 // Saving a book into its folder and loading it back: project.xml, the item
 // text files, and the trash for files whose items are gone.
+#include "msBookJournal.h"
 #include "msProject.h"
 #include "msSafeFile.h"
 #include "msText.h"
@@ -28,16 +29,6 @@ std::string Quoted(const std::string& s) {
 
 std::string ValueOr(const std::string* value) {
     return value ? *value : std::string();
-}
-
-// Moves a file into the trash without ever replacing a file already there.
-bool MoveIntoTrash(const std::string& from, const std::string& to) {
-    if (::RenameNoReplace(from.c_str(), to.c_str()) == 0) return true;
-    if (errno != ENOSYS) return false;
-    // File systems without the flag: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
 }
 
 std::string TrashStamp() {
@@ -97,7 +88,8 @@ void TMsProject::SaveAs(const std::string& folder) {
 
 // The steps shared by Save and SaveAs. All files go through one batch: every
 // text and project.xml reach disk before any of them replaces its old version,
-// project.xml last, and a failure anywhere leaves every old file in place.
+// project.xml last; a failure before the first rename leaves every old file in
+// place, and the book's journal finishes a save cut short after it.
 void TMsProject::WriteBook(bool all) {
     try {
         WriteBookFiles(all);
@@ -107,9 +99,15 @@ void TMsProject::WriteBook(bool all) {
 }
 
 void TMsProject::WriteBookFiles(bool all) {
+    // Readers of the book (other processes, and jobs of this one) wait while its
+    // files are being replaced and trashed.
+    const TBookLock::TSection saving = Lock.Holds(BookFolder) ? Lock.Saving() : TBookLock::TSection();
+    // A save of this process that failed between two renames left its journal:
+    // it is finished first, as the new save may rewrite the files it names.
+    FinishJournal(BookFolder);
     EnsureDir(BookFolder + "/content");
     EnsureDir(BookFolder + "/notes");
-    TAtomicWriteBatch batch;
+    TAtomicWriteBatch batch(BookFolder);
     for (TMsNode* root : {Root(), Research(), Unused()})
         AddNodeWrites(root, all, batch);
     batch.Add(BookFolder + "/" + StructureFile, StructureXml());
@@ -223,12 +221,13 @@ void TMsProject::SweepFolder(const std::string& subfolder, const std::vector<std
     }
     for (const std::string& name : orphans) {
         const std::string from = folder + "/" + name;
-        if (MoveIntoTrash(from, trash + "/" + name) || errno != EEXIST) continue;
+        if (MoveNoReplace(from, trash + "/" + name) == 0 || errno != EEXIST) continue;
         const std::string ext = ExtractFileExt(name);
         const std::string stem = name.substr(0, name.size() - ext.size()) + TrashStamp();
-        if (MoveIntoTrash(from, trash + "/" + stem + ext) || errno != EEXIST) continue;
+        if (MoveNoReplace(from, trash + "/" + stem + ext) == 0 || errno != EEXIST) continue;
         for (int n = 2; n < 1000; ++n)
-            if (MoveIntoTrash(from, trash + "/" + stem + "-" + std::to_string(n) + ext) || errno != EEXIST)
+            if (MoveNoReplace(from, trash + "/" + stem + "-" + std::to_string(n) + ext) == 0 ||
+                errno != EEXIST)
                 break;
     }
 }

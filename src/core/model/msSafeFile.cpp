@@ -1,17 +1,20 @@
 #include "msSafeFile.h"
 
+#include "msBookJournal.h"
 #include "platform/msPlatform.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,6 +33,11 @@ struct TFileFault {
 std::vector<TFileFault>& Faults() {
     static std::vector<TFileFault> faults;
     return faults;
+}
+
+int& RenameDelay() {
+    static int microseconds = 0;
+    return microseconds;
 }
 
 // The error number an injected fault asks for at this call, or 0.
@@ -64,21 +72,13 @@ int SysOpen(const std::string& path, int flags) {
     }
 }
 
-std::string Quoted(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
-std::string ErrorText(int err) {
-    return std::strerror(err);
-}
-
 // Refuses a descriptor that is not a regular file; closes it on refusal.
 void RequireRegular(int fd, const std::string& path, bool creating) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return;
     ::close(fd);
-    std::string msg = (creating ? "Unable to create file " : "Unable to open file ") + Quoted(path) +
-                      ": it is not a regular file";
+    const std::string msg = (creating ? "Unable to create file " : "Unable to open file ") +
+                            QuotedPath(path) + ": it is not a regular file";
     if (creating) throw EFCreateError(msg);
     throw EFOpenError(msg);
 }
@@ -95,7 +95,8 @@ int SyncDescriptor(int fd, const std::string& faultPath) {
 }
 
 void FsyncDescriptor(int fd, const std::string& path) {
-    if (SyncDescriptor(fd, path) != 0) throw EInOutError("Could not flush file to disk");
+    if (const int err = SyncDescriptor(fd, path))
+        throw EInOutError(FileErrorText("Could not flush " + QuotedPath(path) + " to disk", err));
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -114,17 +115,30 @@ void FsyncFolderOf(const std::string& path) {
     const int err = SyncDescriptor(fd, folder + "/");
     ::close(fd);
     if (err != 0 && err != EINVAL && err != EROFS && err != ENOTSUP)
-        throw EInOutError("Could not flush file to disk");
+        throw EInOutError(FileErrorText("Could not flush the folder " + QuotedPath(folder), err));
 }
 
 } // namespace
+
+std::string QuotedPath(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+std::string FileErrorText(const std::string& whatFailed, int err) {
+    return whatFailed + ": " + std::strerror(err);
+}
 
 void InjectFileFault(TFileFaultOp op, int err, int times, int after, const std::string& pathPart) {
     Faults().push_back({op, err, times, after, pathPart});
 }
 
+void InjectRenameDelay(int microseconds) {
+    RenameDelay() = microseconds;
+}
+
 void ClearFileFaults() {
     Faults().clear();
+    RenameDelay() = 0;
 }
 
 // ---- TMemoryStream ----------------------------------------------------------
@@ -156,9 +170,9 @@ int64_t TMemoryStream::Seek(int64_t position) {
 int TPlainFileStream::OpenRegular(const std::string& path, int flags, bool creating) {
     int fd = SysOpen(path, flags | O_NONBLOCK);
     if (fd < 0) {
-        const std::string why = ": " + ErrorText(errno);
-        if (creating) throw EFCreateError("Unable to create file " + Quoted(path) + why);
-        throw EFOpenError("Unable to open file " + Quoted(path) + why);
+        const int err = errno;
+        if (creating) throw EFCreateError(FileErrorText("Unable to create file " + QuotedPath(path), err));
+        throw EFOpenError(FileErrorText("Unable to open file " + QuotedPath(path), err));
     }
     RequireRegular(fd, path, creating);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -211,7 +225,8 @@ size_t TPlainFileStream::Read(void* buffer, size_t count) {
             Offset += n;
             return static_cast<size_t>(n);
         }
-        if (errno != EINTR) throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
+        const int err = errno;
+        if (err != EINTR) throw EReadError(FileErrorText("Could not read " + QuotedPath(FilePath), err));
     }
 }
 
@@ -228,10 +243,11 @@ void TPlainFileStream::Write(const void* buffer, size_t count) {
             n = ::write(Fd, p, chunk);
         }
         if (n < 0) {
-            if (errno == EINTR) continue;
-            throw EWriteError("Could not write " + Quoted(FilePath) + ": " + ErrorText(errno));
+            const int err = errno;
+            if (err == EINTR) continue;
+            throw EWriteError(FileErrorText("Could not write " + QuotedPath(FilePath), err));
         }
-        if (n == 0) throw EWriteError("Could not write " + Quoted(FilePath) + ": nothing was written");
+        if (n == 0) throw EWriteError("Could not write " + QuotedPath(FilePath) + ": nothing was written");
         Offset += n;
         p += n;
         count -= static_cast<size_t>(n);
@@ -240,15 +256,20 @@ void TPlainFileStream::Write(const void* buffer, size_t count) {
 
 int64_t TPlainFileStream::Seek(int64_t position) {
     off_t r = ::lseek(Fd, position, SEEK_SET);
-    if (r < 0) throw EReadError("Could not seek in " + Quoted(FilePath) + ": " + ErrorText(errno));
+    if (r < 0) {
+        const int err = errno;
+        throw EReadError(FileErrorText("Could not seek in " + QuotedPath(FilePath), err));
+    }
     Offset = r;
     return r;
 }
 
 int64_t TPlainFileStream::Size() {
     struct stat st {};
-    if (::fstat(Fd, &st) != 0)
-        throw EReadError("Could not read " + Quoted(FilePath) + ": " + ErrorText(errno));
+    if (::fstat(Fd, &st) != 0) {
+        const int err = errno;
+        throw EReadError(FileErrorText("Could not read " + QuotedPath(FilePath), err));
+    }
     return st.st_size;
 }
 
@@ -261,8 +282,10 @@ void TPlainFileStream::Close() {
     int fd = Fd;
     Fd = -1;
     // Linux closes the descriptor even when close reports EINTR: never retry.
-    if (::close(fd) != 0 && errno != EINTR)
-        throw EWriteError("Could not write " + Quoted(FilePath) + ": " + ErrorText(errno));
+    if (::close(fd) != 0 && errno != EINTR) {
+        const int err = errno;
+        throw EWriteError(FileErrorText("Could not write " + QuotedPath(FilePath), err));
+    }
 }
 
 // ---- whole-file routines ----------------------------------------------------
@@ -311,9 +334,9 @@ std::string ReadWhole(const std::string& path) {
         bytes.resize(got);
         return bytes;
     } catch (const std::bad_alloc&) {
-        throw EReadError("Not enough memory to read " + Quoted(path));
+        throw EReadError("Not enough memory to read " + QuotedPath(path));
     } catch (const std::length_error&) {
-        throw EReadError("Not enough memory to read " + Quoted(path));
+        throw EReadError("Not enough memory to read " + QuotedPath(path));
     }
 }
 } // namespace
@@ -341,6 +364,7 @@ void AtomicWriteStream(const std::string& path, TStream& stream) {
 
 namespace {
 void RenameOver(const std::string& source, const std::string& target) {
+    if (RenameDelay() > 0) std::this_thread::sleep_for(std::chrono::microseconds(RenameDelay()));
     int rc;
     if (int e = InjectedError(ffRename, target)) {
         errno = e;
@@ -349,9 +373,9 @@ void RenameOver(const std::string& source, const std::string& target) {
         rc = ::rename(source.c_str(), target.c_str());
     }
     if (rc != 0) {
-        int err = errno;
-        throw EInOutError("Could not rename " + Quoted(source) + " to " + Quoted(target) + " (error " +
-                          std::to_string(err) + ")");
+        const int err = errno;
+        throw EInOutError(
+            FileErrorText("Could not rename " + QuotedPath(source) + " to " + QuotedPath(target), err));
     }
 }
 } // namespace
@@ -359,6 +383,27 @@ void RenameOver(const std::string& source, const std::string& target) {
 void AtomicReplaceFile(const std::string& source, const std::string& target) {
     RenameOver(source, target);
     FsyncFolderOf(target);
+}
+
+void RenameFile(const std::string& source, const std::string& target) {
+    RenameOver(source, target);
+}
+
+void FlushFolderOf(const std::string& path) {
+    FsyncFolderOf(path);
+}
+
+int MoveNoReplace(const std::string& from, const std::string& to) {
+    if (int e = InjectedError(ffRename, to)) {
+        errno = e;
+        return -1;
+    }
+    if (::RenameNoReplace(from.c_str(), to.c_str()) == 0) return 0;
+    if (errno != ENOSYS) return -1;
+    // File systems without the flag: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    ::unlink(from.c_str());
+    return 0;
 }
 
 void FlushFile(const std::string& path) {
@@ -378,8 +423,10 @@ void EnsureDir(const std::string& path) {
     } else {
         rc = ::mkdir(path.c_str(), 0755);
     }
-    if (rc != 0 && !(errno == EEXIST && DirectoryExists(path)))
-        throw EInOutError("Could not create folder " + Quoted(path));
+    if (rc == 0) return;
+    const int err = errno;
+    if (!(err == EEXIST && DirectoryExists(path)))
+        throw EInOutError(FileErrorText("Could not create folder " + QuotedPath(path), err));
 }
 
 // ---- path helpers ------------------------------------------------------------
@@ -439,24 +486,60 @@ bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonica
 // ---- TAtomicWriteBatch ---------------------------------------------------------
 
 namespace {
+
+// The file at path holds exactly these bytes already; false when it cannot be read.
+bool HoldsAlready(const std::string& path, const std::string& bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<size_t>(st.st_size) != bytes.size())
+        return false;
+    try {
+        return ReadFileBytes(path) == bytes;
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
 // Up to this many files are forced to disk one by one; more are forced together
 // with one syncfs per file system, which costs one journal commit instead of many.
 constexpr size_t FlushOneByOneLimit = 4;
 } // namespace
 
+TAtomicWriteBatch::TAtomicWriteBatch(std::string bookFolder)
+    : BookFolder(ExcludeTrailingSeparator(bookFolder)) {}
+
 TAtomicWriteBatch::~TAtomicWriteBatch() {
+    if (Committed) return;
     for (const auto& e : Entries)
-        if (!Committed) ::unlink(e.Temp.c_str());
+        ::unlink(e.Temp.c_str());
 }
 
 void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
     Entries.push_back({path + ".tmp", path});
-    const std::string& temp = Entries.back().Temp;
-    TPlainFileStream out = TPlainFileStream::CreateNew(temp);
+    TEntry& entry = Entries.back();
+    TPlainFileStream out = TPlainFileStream::CreateNew(entry.Temp);
     out.WriteString(bytes);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
     out.Close();
+    if (!BookFolder.empty()) {
+        entry.Size = bytes.size();
+        entry.Crc = JournalCrc(bytes);
+        entry.Unchanged = HoldsAlready(path, bytes);
+    }
+}
+
+std::vector<TJournalEntry> TAtomicWriteBatch::JournalEntries() const {
+    const std::string prefix = BookFolder + "/";
+    auto relative = [&](const std::string& path) {
+        if (path.compare(0, prefix.size(), prefix) != 0)
+            throw EFileError("A save cannot list the file " + QuotedPath(path) + " in its journal.");
+        return path.substr(prefix.size());
+    };
+    std::vector<TJournalEntry> entries;
+    for (const auto& e : Entries)
+        entries.push_back({relative(e.Temp), relative(e.Target), e.Size, e.Crc});
+    return entries;
 }
 
 void TAtomicWriteBatch::Commit() {
@@ -465,6 +548,14 @@ void TAtomicWriteBatch::Commit() {
         std::string folder = ParentFolder(e.Target);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
+    // Files renamed one by one can be cut short between two renames: with more
+    // than one that changes, the journal says how to finish. (A file rewritten
+    // with the bytes it holds, as project.xml after a typed sentence, is the
+    // same whether renamed or not.) It is written only once every file it names
+    // is on disk, and is on disk itself before the first rename.
+    const auto changing =
+        std::count_if(Entries.begin(), Entries.end(), [](const TEntry& e) { return !e.Unchanged; });
+    const bool journal = !BookFolder.empty() && changing > 1;
     if (Entries.size() <= FlushOneByOneLimit) {
         for (const auto& e : Entries)
             FlushFile(e.Temp);
@@ -472,16 +563,33 @@ void TAtomicWriteBatch::Commit() {
         for (const auto& folder : folders)
             SyncFileSystemOf(folder);
     }
+    if (journal) {
+        const std::string path = JournalPath(BookFolder);
+        try {
+            WriteJournal(BookFolder, JournalEntries());
+            FlushFile(path);
+            FsyncFolderOf(path);
+        } catch (...) {
+            ::unlink(path.c_str()); // never whole on disk: nothing is renamed yet
+            throw;
+        }
+    }
+    // From here on, a failure leaves the prepared files where the journal finds them.
+    Committed = journal;
     for (const auto& e : Entries)
         RenameOver(e.Temp, e.Target);
     Committed = true;
     for (const auto& folder : folders)
         FsyncFolderOf(folder + "/");
+    if (journal) RemoveJournal(BookFolder);
 }
 
 void SyncFileSystemOf(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Could not flush file to disk");
+    if (fd < 0) {
+        const int err = errno;
+        throw EInOutError(FileErrorText("Could not flush the folder " + QuotedPath(folder), err));
+    }
     int rc;
     if (int e = InjectedError(ffFsync, folder + "/")) {
         errno = e;
@@ -489,24 +597,29 @@ void SyncFileSystemOf(const std::string& folder) {
     } else {
         rc = SyncFileSystem(fd);
     }
+    const int err = errno;
     ::close(fd);
-    if (rc != 0) throw EInOutError("Could not flush file to disk");
+    if (rc != 0) throw EInOutError(FileErrorText("Could not flush the folder " + QuotedPath(folder), err));
 }
 
 std::string UserTempFolder() {
     const uid_t uid = ::getuid();
     const std::string folder =
         ExcludeTrailingSeparator(QDir::tempPath().toStdString()) + "/Alderquill-" + std::to_string(uid);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw EFileError("Could not create the folder " + Quoted(folder) + ": " + std::strerror(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int err = errno;
+        throw EFileError(FileErrorText("Could not create folder " + QuotedPath(folder), err));
+    }
     // Opened without following a link, then judged by what was opened, so the
     // folder cannot be swapped between the check and the use.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw EFileError("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
+    if (fd < 0)
+        throw EFileError("The temporary folder " + QuotedPath(folder) + " is not a folder of your own.");
     struct stat st {};
     const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
                       ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
     ::close(fd);
-    if (!ours) throw EFileError("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
+    if (!ours)
+        throw EFileError("The temporary folder " + QuotedPath(folder) + " is not a folder of your own.");
     return folder;
 }

@@ -34,6 +34,13 @@ public:
     using EFileError::EFileError;
 };
 
+// The words of every file error: what could not be done, naming the file as
+// QuotedPath does, then the reason as the system words it, e.g.
+// `Could not write "x.txt": No space left on device`.
+std::string FileErrorText(const std::string& whatFailed, int err);
+// The path in double quotation marks, as file errors name it.
+std::string QuotedPath(const std::string& path);
+
 // A minimal byte stream: what the atomic writers and the readers exchange.
 class TStream {
 public:
@@ -118,6 +125,16 @@ void AtomicWriteString(const std::string& path, const std::string& bytes);
 void AtomicWriteStream(const std::string& path, TStream& stream);
 // rename(source, target), then forces the containing folder to disk.
 void AtomicReplaceFile(const std::string& source, const std::string& target);
+// rename(source, target) alone, for callers that rename several files and
+// then force each folder to disk once with FlushFolderOf.
+void RenameFile(const std::string& source, const std::string& target);
+// Forces the folder that holds path to disk (for a path ending in "/", that
+// folder itself). A file system that cannot sync a folder is no failure.
+void FlushFolderOf(const std::string& path);
+// Renames `from` to `to` only when nothing is at `to`, never replacing a file
+// (renameat2's RENAME_NOREPLACE; a hard link and an unlink where the file
+// system lacks it). 0 on success, else -1 with errno set: EEXIST when taken.
+int MoveNoReplace(const std::string& from, const std::string& to);
 // Forces an existing file to disk.
 void FlushFile(const std::string& path);
 // Creates the folder and every missing parent; nothing for an empty path or an existing folder.
@@ -127,10 +144,17 @@ void EnsureDir(const std::string& path);
 // flush: each content goes to its ".tmp" sibling at once; Commit forces them all
 // to disk, renames each over its target in the order added, then forces each
 // folder to disk. Until Commit no target is touched; a batch destroyed without
-// a successful Commit removes its temporary files.
+// a successful Commit removes its temporary files, unless a journal names them.
+//
+// A batch made for a book folder (every file inside it) commits more than one
+// changed file through the book's journal (msBookJournal): the journal is on disk
+// before the first rename and removed after the last, so a commit cut short
+// between two renames can be finished by whoever next takes the book. A commit
+// that fails after the journal was written leaves the journal and the files it
+// names for that; the caller holds the book's lock for changes.
 class TAtomicWriteBatch {
 public:
-    TAtomicWriteBatch() = default;
+    explicit TAtomicWriteBatch(std::string bookFolder = {});
     TAtomicWriteBatch(const TAtomicWriteBatch&) = delete;
     TAtomicWriteBatch& operator=(const TAtomicWriteBatch&) = delete;
     ~TAtomicWriteBatch();
@@ -142,9 +166,15 @@ public:
 private:
     struct TEntry {
         std::string Temp, Target;
+        uint64_t Size = 0; // of the content, for the journal
+        uint32_t Crc = 0;
+        bool Unchanged = false; // the target holds these bytes already
     };
+    std::vector<struct TJournalEntry> JournalEntries() const;
+
+    std::string BookFolder;
     std::vector<TEntry> Entries;
-    bool Committed = false;
+    bool Committed = false; // the temporary files are renamed, or a journal names them
 };
 
 // Forces every file written on the folder's file system to disk (syncfs).
@@ -175,4 +205,8 @@ std::string UserTempFolder();
 enum TFileFaultOp { ffOpen, ffWrite, ffShortWrite, ffFsync, ffRename, ffMkdir };
 void InjectFileFault(TFileFaultOp op, int err, int times = 1, int after = 0,
                      const std::string& pathPart = {});
+// Makes every rename wait this long first, so that a crash test's kills land
+// between the renames of a save.
+void InjectRenameDelay(int microseconds);
+// Clears the faults and the delay.
 void ClearFileFaults();

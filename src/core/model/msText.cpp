@@ -162,6 +162,27 @@ std::string LowerAscii(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) return parts;
+        start = end + 1;
+    }
+}
+
+bool ReadDigits(const std::string& text, size_t at, size_t count, int& value) {
+    value = 0;
+    if (at > text.size() || count > text.size() - at) return false;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
 int32_t CodePointCount(const std::string& text) {
     int32_t n = 0;
     for (unsigned char c : text)

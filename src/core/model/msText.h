@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Words in a stored text: runs of bytes above space that hold a letter, a digit
 // or any non-ASCII byte. Markup characters do not count and do not split words.
@@ -49,3 +50,9 @@ int32_t WholeNumberOr(const std::string* value, int32_t fallback);
 
 // ASCII lower case of a byte string (ids and extensions).
 std::string LowerAscii(const std::string& text);
+
+// The pieces between separators, empty ones too: n separators give n + 1 pieces.
+std::vector<std::string> SplitAt(const std::string& text, char separator);
+// Reads exactly `count` decimal digits at `at` (the text must hold them); false
+// on anything else, signs and spaces included.
+bool ReadDigits(const std::string& text, size_t at, size_t count, int& value);

@@ -34,3 +34,21 @@ int SyncFileSystem(int fd) {
     return 0;
 #endif
 }
+
+int LockByte(int fd, long byte, TByteLock kind) {
+    struct flock range {};
+    range.l_type = kind == blShared ? F_RDLCK : kind == blExclusive ? F_WRLCK : F_UNLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+#if defined(__linux__) && defined(F_OFD_SETLK)
+    const int command = F_OFD_SETLK;
+#else
+    const int command = F_SETLK;
+#endif
+    for (;;) {
+        if (::fcntl(fd, command, &range) == 0) return 0;
+        if (errno == EACCES) errno = EAGAIN; // POSIX allows either for a conflict
+        if (errno != EINTR) return -1;
+    }
+}

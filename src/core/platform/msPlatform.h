@@ -11,3 +11,14 @@ int RenameNoReplace(const char* from, const char* to);
 // Forces everything written to the file system holding the open folder `fd`
 // to disk. 0 on success, -1 with errno set.
 int SyncFileSystem(int fd);
+
+// Locks one byte of an open file, never waiting. On Linux these are
+// open-file-description locks: every process on the machine sees them,
+// whatever its environment; two opens of the file in one process conflict like
+// two processes; the kernel drops them when the last descriptor of that open
+// is closed, so also when the process dies. Elsewhere they are POSIX record
+// locks, which belong to the process instead. Converting a held lock (shared
+// to exclusive or back) is one step. 0 on success; otherwise -1 with errno
+// set: EAGAIN when another holds a lock that conflicts.
+enum TByteLock { blShared, blExclusive, blUnlock };
+int LockByte(int fd, long byte, TByteLock kind);

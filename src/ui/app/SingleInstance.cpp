@@ -1,18 +1,37 @@
 #include "SingleInstance.h"
 
 #include "QtEdge.h"
-#include "lifecycle/msBookLock.h"
+#include "model/msSafeFile.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int AnswerWithinMs = 2000;
+
+// The user's runtime folder (XDG_RUNTIME_DIR), or the user's own temporary
+// folder without one. Asked directly rather than through Qt, which warns on
+// standard error when the variable is missing.
+std::string RuntimeFolder() {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (xdg && *xdg == '/' && ::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        return xdg;
+    try {
+        return UserTempFolder();
+    } catch (const EFileError&) {
+        return QDir::tempPath().toStdString();
+    }
+}
 
 QString CurrentDisplay() {
     const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");

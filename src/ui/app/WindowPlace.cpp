@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 
-QRect FitWindowRect(const QRect& saved, const QRect& workArea, int minWidth) {
+QRect FitWindowRect(const TSavedPlace& saved, const QRect& workArea, int minWidth) {
     // 64-bit arithmetic: remembered values come from a file anyone can edit.
-    int64_t left = saved.left(), top = saved.top();
-    int64_t width = std::max<int64_t>(std::min<int64_t>(saved.width(), workArea.width()), minWidth);
-    int64_t height = std::min<int64_t>(saved.height(), int64_t(workArea.height()) - 40);
+    int64_t left = saved.Left, top = saved.Top;
+    int64_t width = std::max<int64_t>(std::min<int64_t>(saved.Width, workArea.width()), minWidth);
+    int64_t height = std::min<int64_t>(saved.Height, int64_t(workArea.height()) - 40);
     height = std::max<int64_t>(height, 1);
     const int64_t right = int64_t(workArea.left()) + workArea.width();
     const int64_t bottom = int64_t(workArea.top()) + workArea.height();
@@ -35,8 +35,12 @@ void RestoreWindowPlace(QWidget& window, const TAppSettings& s, int minWidth) {
         }
         return;
     }
-    const QRect saved(s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight);
-    QScreen* screen = QGuiApplication::screenAt(saved.center());
+    const TSavedPlace saved{s.WindowLeft, s.WindowTop, s.WindowWidth, s.WindowHeight};
+    const auto middle = [](int32_t start, int32_t length) {
+        return int(std::clamp<int64_t>(int64_t(start) + length / 2, INT32_MIN, INT32_MAX));
+    };
+    QScreen* screen =
+        QGuiApplication::screenAt(QPoint(middle(saved.Left, saved.Width), middle(saved.Top, saved.Height)));
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     window.setGeometry(FitWindowRect(saved, screen->availableGeometry(), minWidth));

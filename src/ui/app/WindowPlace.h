@@ -3,9 +3,17 @@
 #pragma once
 
 #include <QRect>
+#include <cstdint>
+
+// A remembered place as the settings file gives it. Its numbers come from a
+// file anyone can edit, so they need not make a QRect: a right edge beyond
+// INT_MAX would overflow building one.
+struct TSavedPlace {
+    int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
 
 // The rectangle to place a window remembered as `saved` on `workArea`.
-QRect FitWindowRect(const QRect& saved, const QRect& workArea, int minWidth);
+QRect FitWindowRect(const TSavedPlace& saved, const QRect& workArea, int minWidth);
 
 class QWidget;
 class TAppSettings;

@@ -68,7 +68,7 @@ void TExportController::StartExport(const QString& path, const TMsDocxOptions& o
     TargetIsPdf = false;
     const TMsProject* book = &Book;
     Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
-        ExportDocx(*book, target, options, progress);
+        return ExportDocx(*book, target, options, progress);
     });
 }
 
@@ -78,7 +78,7 @@ void TExportController::StartEpub(const QString& path, const TMsDocxOptions& opt
     const TMsProject* book = &Book;
     const std::string language = SpellingLanguage ? SpellingLanguage() : std::string();
     Start(path, [book, options, language](const std::string& target, const TExportProgress& progress) {
-        ExportEpub(*book, target, options, language, progress);
+        return ExportEpub(*book, target, options, language, progress);
     });
 }
 
@@ -98,7 +98,7 @@ bool TExportController::StartPdf(const TMsDocxOptions& options) {
     TargetIsPdf = true;
     const TMsProject* book = &Book;
     Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
-        ExportPdf(*book, target, options, progress);
+        return ExportPdf(*book, target, options, progress);
     });
     return true;
 }
@@ -107,9 +107,14 @@ void TExportController::ShowPdf(bool ok, const QString& path, const QString& mes
     if (ok) {
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             Ask.Error(QStringLiteral("The PDF was made, but could not be opened:\n") + path);
+        ShowReport();
     } else if (!message.isEmpty()) {
         Ask.Error(QStringLiteral("The PDF could not be made:\n") + message);
     }
+}
+
+void TExportController::ShowReport() {
+    if (!Report.isEmpty()) Ask.Info(Report.join('\n'));
 }
 
 void TExportController::Start(const QString& path, TJob job) {
@@ -120,11 +125,13 @@ void TExportController::Start(const QString& path, TJob job) {
     Watcher.setFuture(QtConcurrent::run([job = std::move(job), target, cancel](QPromise<TOutcome>& promise) {
         TOutcome outcome;
         try {
-            job(target, [&](int done, int total) {
+            const TExportReport report = job(target, [&](int done, int total) {
                 promise.setProgressRange(0, total);
                 promise.setProgressValue(done);
                 return !cancel->load();
             });
+            for (const std::string& sentence : report)
+                outcome.Report.append(QString::fromStdString(sentence));
             outcome.Ok = true;
         } catch (const EMsExportCancelled&) {
             outcome.Cancelled = true;
@@ -154,6 +161,7 @@ void TExportController::OnWorkerDone() {
     const QFuture<TOutcome> future = Watcher.future();
     const TOutcome outcome = future.resultCount() > 0 ? future.result() : TOutcome{};
     CancelFlag.reset();
+    Report = outcome.Report;
     if (outcome.Ok && !TargetIsPdf) Exported = Target;
     emit Finished(outcome.Ok, Target,
                   outcome.Ok || outcome.Cancelled ? QString()

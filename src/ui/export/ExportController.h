@@ -10,6 +10,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,9 +59,15 @@ public:
     // does the Word document; Finished tells the outcome. False, after telling
     // the writer why, when no folder of the user's own can be had.
     bool StartPdf(const TMsDocxOptions& options);
-    // What follows a PDF's Finished: the PDF handed to the desktop's viewer,
-    // or the writer told why there is none (nothing when it was cancelled).
+    // What follows a PDF's Finished: the PDF handed to the desktop's viewer
+    // and the report shown, or the writer told why there is none (nothing
+    // when it was cancelled).
     void ShowPdf(bool ok, const QString& path, const QString& message);
+    // Tells the writer what the last document made lacks (pictures left out,
+    // characters no font has), when it lacks anything.
+    void ShowReport();
+    // The last document's report, one sentence a line; empty when nothing is missing.
+    const QStringList& LastReport() const { return Report; }
     // Asks a running export to stop; Finished follows.
     void Cancel();
     bool Busy() const;
@@ -81,9 +88,10 @@ private:
         bool Ok = false;
         bool Cancelled = false;
         QString Message;
+        QStringList Report;
     };
     // One document written by job on a worker thread.
-    using TJob = std::function<void(const std::string& path, const TExportProgress& progress)>;
+    using TJob = std::function<TExportReport(const std::string& path, const TExportProgress& progress)>;
     void Start(const QString& path, TJob job);
     // The file chooser of ChooseDocxFile and ChooseEpubFile: extension is
     // ".docx" or ".epub".
@@ -97,5 +105,6 @@ private:
     QString Target;
     bool TargetIsPdf = false;
     QString Exported;
+    QStringList Report;
     std::function<std::string()> SpellingLanguage;
 };

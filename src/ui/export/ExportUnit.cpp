@@ -219,6 +219,7 @@ void TExportForm::ExportFinished(bool ok, const QString& path, const QString& me
     if (MakingPdf) {
         Controller.ShowPdf(ok, path, message);
     } else if (ok) {
+        Controller.ShowReport();
         accept();
     } else if (!message.isEmpty()) {
         Controller.Prompter().Error(QStringLiteral("The export failed:\n") + message);

@@ -149,12 +149,14 @@ void TNotesDocForm::SetExporting(bool on) {
 void TNotesDocForm::ExportFinished(bool ok, const QString& path, const QString& message) {
     if (!Exporting()) return; // an export this window did not start
     SetExporting(false);
-    if (MakingPdf)
+    if (MakingPdf) {
         Controller.ShowPdf(ok, path, message);
-    else if (ok)
+    } else if (ok) {
         Controller.Prompter().Info("Saved as " + QFileInfo(path).fileName() + ".");
-    else if (!message.isEmpty())
+        Controller.ShowReport();
+    } else if (!message.isEmpty()) {
         Controller.Prompter().Error(QStringLiteral("The export failed:\n") + message);
+    }
 }
 
 void TNotesDocForm::reject() {

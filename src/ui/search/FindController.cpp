@@ -293,6 +293,7 @@ void TFindController::ReplaceAll() {
 
     std::vector<TMsItemTexts> texts = CopyItemTexts(TickedItems(BookOrder(*Project)));
     const std::string folder = Project->Folder();
+    const TBookLock lock = Project->BookLock();
     const TAppSettings settings = Host.FindSettings();
     const std::string find = FindText, replacement = Replacement;
     const TMsSearchOptions options = Options;
@@ -311,11 +312,12 @@ void TFindController::ReplaceAll() {
     emit BusyChanged(true);
     // The worker sees copies only: the texts, the settings and the folder path.
     Watcher->setFuture(
-        QtConcurrent::run([texts = std::move(texts), folder, settings, find, replacement, options] {
+        QtConcurrent::run([texts = std::move(texts), folder, lock, settings, find, replacement, options] {
             TWorkResult result;
             try {
-                result.Job = PrepareReplaceAll(texts, find, replacement, options,
-                                               [&] { return SilentBackup(folder, settings, LocalNow()); });
+                result.Job = PrepareReplaceAll(texts, find, replacement, options, [&] {
+                    return SilentBackup(folder, settings, LocalNow(), lock);
+                });
             } catch (const EMsSearch& e) {
                 result.Error = e.what();
                 result.PatternProblem = true;

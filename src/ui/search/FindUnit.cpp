@@ -129,14 +129,19 @@ void TFindForm::BuildControls() {
         {FindPrevButton, &TFindController::FindPrevious},
         {ReplaceButton, &TFindController::Replace},
         {ReplaceAllButton, &TFindController::ReplaceAll}};
-    for (const auto& [button, step] : steps)
-        GuardedConnect(button, &QPushButton::clicked, this, "Something went wrong:", [this, step] {
+    // Plain names, not structured bindings: clang before 16 cannot capture those.
+    for (const auto& buttonStep : steps) {
+        const auto step = buttonStep.second;
+        GuardedConnect(buttonStep.first, &QPushButton::clicked, this, "Something went wrong:", [this, step] {
             Step([this, step] { (Find.get()->*step)(); });
         });
-    for (const auto& [button, flag] : {std::pair(AllButton, true), std::pair(NoneButton, false)})
-        GuardedConnect(button, &QPushButton::clicked, this, "Something went wrong:", [this, flag] {
+    }
+    for (const auto& buttonFlag : {std::pair(AllButton, true), std::pair(NoneButton, false)}) {
+        const bool flag = buttonFlag.second;
+        GuardedConnect(buttonFlag.first, &QPushButton::clicked, this, "Something went wrong:", [this, flag] {
             Step([this, flag] { Find->CheckAll(flag); });
         });
+    }
 }
 
 void TFindForm::SetScope(TFindScope* scope, QWidget* list) {

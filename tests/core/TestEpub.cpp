@@ -7,10 +7,10 @@
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 
+#include "PictureFiles.h"
 #include "TestHelpers.h"
 
 #include <QImage>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -59,22 +59,8 @@ bool HasEntry(const std::vector<TZipEntry>& entries, const std::string& name) {
     return false;
 }
 
-bool WellFormed(const std::string& xml, std::string* why = nullptr) {
-    QXmlStreamReader reader(QByteArray::fromStdString(xml));
-    while (!reader.atEnd())
-        reader.readNext();
-    if (why) *why = reader.errorString().toStdString();
-    return !reader.hasError();
-}
-
 bool Has(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
-}
-
-void WritePicture(const std::string& path, int width, int height, const char* format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(path), format)) << path;
 }
 
 // The pages a traversal of the book gives the writer.

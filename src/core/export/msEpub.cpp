@@ -43,11 +43,10 @@ const TCoreImageType CoreImageTypes[] = {
 // picture whose media type is not what it holds. An image of another kind is
 // decoded, turned upright and kept as a PNG. False when it cannot be read.
 bool ReadPicture(const std::string& path, TEpubImage& image, std::string& extension) {
-    int32_t width = 0, height = 0;
-    if (!ImagePixels(path, width, height)) return false;
-    const std::string format = PictureFormat(path);
+    TPictureInfo info;
+    if (!ReadPictureInfo(path, info)) return false;
     for (const TCoreImageType& type : CoreImageTypes) {
-        if (format != type.Format) continue;
+        if (info.Format != type.Format) continue;
         image.MediaType = type.MediaType;
         extension = type.Extension;
         return true;

@@ -44,9 +44,10 @@ const TCommand Commands[] = {
     {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
      "check the snapshot", CmdVerify},
     {"export",
-     "export BOOK OUT.docx|OUT.pdf [--paper a4|letter] [--title-page] [--colours] [--captions] [--notes]",
-     "the ticked chapters and scenes as a Word or PDF manuscript, or with --notes their notes, with the "
-     "book's export settings (the options add to them); prints the document's path",
+     "export BOOK OUT.docx|OUT.pdf|OUT.epub [--paper a4|letter] [--title-page] [--colours] [--captions] "
+     "[--notes]",
+     "the ticked chapters and scenes as a Word, PDF or EPUB manuscript, or with --notes their notes, with "
+     "the book's export settings (the options add to them); prints the document's path",
      "export the document", CmdExport},
     {"search", "search PATH TEXT [--regex] [--whole] [--case] [--notes] [--titles]",
      "every match in the book, one line each (where it is and a snippet), then the count", "search the book",

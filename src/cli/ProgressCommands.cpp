@@ -5,6 +5,7 @@
 #include "lifecycle/msWordCounts.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msBookLock.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "progress/msProgressStats.h"

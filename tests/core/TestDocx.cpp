@@ -11,10 +11,9 @@
 #include "model/msTempFolder.h"
 #include "model/msXml.h"
 
+#include "PictureFiles.h"
 #include "TestHelpers.h"
 
-#include <QImage>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -57,25 +56,11 @@ std::string Entry(const std::vector<std::pair<std::string, std::string>>& entrie
     return {};
 }
 
-bool WellFormed(const std::string& xml, std::string* why = nullptr) {
-    QXmlStreamReader reader(QByteArray::fromStdString(xml));
-    while (!reader.atEnd())
-        reader.readNext();
-    if (why) *why = reader.errorString().toStdString();
-    return !reader.hasError();
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
-}
-
-void WritePicture(const std::string& path, int width, int height, const char* format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(path), format)) << path;
 }
 
 // ---- runs and text ---------------------------------------------------------------

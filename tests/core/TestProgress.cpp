@@ -7,6 +7,8 @@
 #include "lifecycle/msWordCounts.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 #include "progress/msProgressFile.h"
 #include "progress/msProgressStats.h"

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -241,15 +240,11 @@ TExportReport ExportDocx(const TMsProject& project, const std::string& path, con
         entries.push_back({"word/media/image" + std::to_string(i + 1) + extensions[i],
                            ReadFileToMemory(pictures[i]).Bytes()});
 
-    const std::string package = ZipPackage(entries, ::time(nullptr), [&](double fraction) {
-        return !progress ||
-               progress(WalkPercent + static_cast<int>(fraction * (PackedPercent - WalkPercent)), 100);
-    });
+    const std::string package =
+        ZipPackage(entries, ::time(nullptr), PackingProgress(progress, WalkPercent, PackedPercent));
     entries.clear();
 
-    const std::string part = path + ".part";
-    WriteNewFile(part, package);
-    PlaceFinishedPart(part, path, [&] { Report(progress, PackedPercent); });
+    ReplaceWithNewFile(path, package, [&] { Report(progress, PackedPercent); });
     if (progress) progress(100, 100); // done: too late to cancel
     return report;
 }

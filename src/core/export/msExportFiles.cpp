@@ -49,6 +49,13 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     }
 }
 
+void ReplaceWithNewFile(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& beforeRename) {
+    const std::string part = path + ".part";
+    WriteNewFile(part, bytes); // removes what it wrote when it fails
+    PlaceFinishedPart(part, path, beforeRename);
+}
+
 std::string SafeFileName(const std::string& title, const std::string& fallback) {
     std::string name = Trim(title);
     for (char& c : name)

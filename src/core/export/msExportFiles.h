@@ -16,6 +16,13 @@
 // else there (a folder) fails. Throws EFCreateError or EWriteError; a failed
 // write removes the half-written file.
 void WriteNewFile(const std::string& path, const std::string& bytes);
+// Writes a finished document to path through its ".part" sibling: created
+// new, forced to disk and renamed over path in one step. beforeRename runs
+// just before the rename (the last moment to cancel) and may throw. On any
+// failure the ".part" file is removed and a document already at path is left
+// as it was.
+void ReplaceWithNewFile(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& beforeRename = {});
 // The same file opened for reading and writing, empty: its descriptor, which
 // the caller closes. Throws EFCreateError.
 int CreateNewFile(const std::string& path);

@@ -11,6 +11,13 @@ constexpr int FastestDeflate = 1;
 
 } // namespace
 
+TPackageProgress PackingProgress(const TExportProgress& progress, int fromPercent, int toPercent) {
+    return [progress, fromPercent, toPercent](double fraction) {
+        return !progress ||
+               progress(fromPercent + static_cast<int>(fraction * (toPercent - fromPercent)), 100);
+    };
+}
+
 std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
                        const TPackageProgress& progress) {
     std::unique_ptr<TZipWriter> writer;
@@ -24,7 +31,7 @@ std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
         try {
             // The entry's bytes are borrowed until Close: entries outlives the writer.
             const uint64_t index = writer->AddBorrowed(entry.Name, entry.Bytes);
-            writer->Compress(index, true, FastestDeflate);
+            writer->Compress(index, !entry.Stored, entry.Stored ? 0 : FastestDeflate);
             writer->SetTime(index, stamp);
         } catch (const EZip& e) {
             throw EMsExport("Could not add " + entry.Name + " to the document: " + e.what());

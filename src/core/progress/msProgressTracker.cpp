@@ -1,6 +1,7 @@
 #include "msProgressTracker.h"
 
 #include "lifecycle/msWordCounts.h"
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 
 #include <sys/stat.h>

@@ -206,6 +206,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
                                       *Asker, this);
     Exporter = new TExportController(*Book, *Asker, this);
+    Exporter->SetSpellingLanguage([this] { return AppSettings->SpellingLanguage; });
     ExportWindow = new TExportForm(*Exporter, this);
     FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,
                                     *OutlineCommands, *OutlineTree, *Scene, *Notes, *Commands, *Asker},

@@ -37,10 +37,20 @@ public:
     // under the longer name is only replaced when the writer says so. Empty
     // when the writer cancelled.
     QString ChooseDocxFile(const TMsDocxOptions& options);
+    // The same for an EPUB book: ".epub" and "EPUB books (*.epub)".
+    QString ChooseEpubFile(const TMsDocxOptions& options);
     // Writes the book's manuscript (or notes) to path on a worker thread.
     // Progress reports percent done; Finished tells the outcome. The book must
     // not change until then: while Busy() the window holds the book's commands.
     void StartExport(const QString& path, const TMsDocxOptions& options);
+    // Writes the book as an EPUB at path on a worker thread, as StartExport
+    // does the Word document, in the language SpellingLanguage gives.
+    void StartEpub(const QString& path, const TMsDocxOptions& options);
+    // Where an EPUB's language comes from: the dictionary code the writer
+    // spells with (Settings' SpellingLanguage). Without it books are "en".
+    void SetSpellingLanguage(std::function<std::string()> language) {
+        SpellingLanguage = std::move(language);
+    }
     // Where the document's PDF goes: the user's own temporary folder, named
     // after the document's title ("Manuscript" when it is blank); an earlier
     // PDF of that name is replaced. Throws when the folder cannot be had.
@@ -83,6 +93,9 @@ private:
     // One document written by job on a worker thread.
     using TJob = std::function<TExportReport(const std::string& path, const TExportProgress& progress)>;
     void Start(const QString& path, TJob job);
+    // The file chooser of ChooseDocxFile and ChooseEpubFile: extension is
+    // ".docx" or ".epub".
+    QString ChooseFile(const TMsDocxOptions& options, const QString& extension, const QString& filter);
     void OnWorkerDone();
 
     TMsProject& Book;
@@ -93,4 +106,5 @@ private:
     bool TargetIsPdf = false;
     QString Exported;
     QStringList Report;
+    std::function<std::string()> SpellingLanguage;
 };

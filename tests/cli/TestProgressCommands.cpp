@@ -6,6 +6,7 @@
 #include "lifecycle/msWordCounts.h"
 #include "model/msBookLock.h"
 #include "model/msProject.h"
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 #include "progress/msProgressFile.h"
 

@@ -6,6 +6,7 @@
 #include "WindowFixture.h"
 #include "app/Actions.h"
 #include "lifecycle/msWordCounts.h"
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
 #include "progress/ProgressUnit.h"

@@ -5,8 +5,8 @@
 
 #include "lifecycle/msWordCounts.h"
 #include "model/msBookLock.h"
-#include "model/msProject.h"
 #include "model/msPaths.h"
+#include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "progress/msProgressFile.h"
 

@@ -4,9 +4,9 @@
 // and what a failed or cancelled export leaves behind.
 #include "export/msEpub.h"
 #include "export/msEpubParts.h"
-#include "model/msProject.h"
 #include "model/msFileFaults.h"
 #include "model/msPaths.h"
+#include "model/msProject.h"
 #include "model/msSafeFile.h"
 
 #include "PictureFiles.h"

@@ -2,11 +2,12 @@
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
 // Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup check backup export
-// import-text import-docx search pdf)
+// import-text import-docx search pdf epub)
 #include "backup/msBackup.h"
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
@@ -439,9 +440,11 @@ void CaseBackup(const std::string& book, const std::string& work, const std::str
     fs::remove(zipped);
 }
 
-// The bench book exported by aqtool export against pandoc writing the same
-// text, as Markdown, to a Word document; and aqtool export's peak memory.
-void CaseExport(const std::string& book, const std::string& work, const std::string& corpusPath) {
+// The bench book exported by aqtool export as a `format` document (docx,
+// epub) against pandoc writing the same text, as Markdown, to one; and
+// aqtool export's peak memory. The figures are printed under `name`.
+void ExportBesidePandoc(const char* name, const std::string& format, const std::string& book,
+                        const std::string& work, const std::string& corpusPath) {
     const std::string aqtool =
         (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
     const std::string markdown = work + "/export-peer.md";
@@ -449,25 +452,34 @@ void CaseExport(const std::string& book, const std::string& work, const std::str
         const std::string corpus = ReadFileBytes(corpusPath);
         AtomicWriteString(markdown, corpus + corpus + corpus + corpus);
     }
-    const std::string ours = work + "/export.docx", theirs = work + "/export-peer.docx";
+    const std::string ours = work + "/export." + format, theirs = work + "/export-peer." + format;
+    std::vector<std::string> pandoc = {"pandoc", "-f", "markdown", "-t", format, "-o", theirs, markdown};
+    // An EPUB must have a title: without one pandoc warns and makes one up.
+    if (format == "epub") pandoc.insert(pandoc.end() - 1, "--metadata=title:Bench");
     constexpr int ExportRounds = 3; // pandoc takes seconds a round
     std::vector<double> mine, peer;
     for (int i = 0; i < ExportRounds; ++i) {
         mine.push_back(Seconds([&] { Run({aqtool, "export", book, ours}); }));
-        peer.push_back(Seconds([&] {
-            Run({"pandoc", "-f", "markdown", "-t", "docx", "-o", theirs, markdown});
-        }));
+        peer.push_back(Seconds([&] { Run(pandoc); }));
     }
     const double peak = PeakMegabytes({aqtool, "export", book, ours}, {"HOME=" + work});
-    Print("export", "ms", Median(mine) * 1000, "info");
-    Print("export", "pandoc_ms", Median(peer) * 1000, "info");
-    Print("export", "docx_mb", double(fs::file_size(ours)) / (1 << 20), "info");
-    Print("export", "pandoc_docx_mb", double(fs::file_size(theirs)) / (1 << 20), "info");
-    Print("export", "ratio_to_pandoc", Median(mine) / Median(peer), "<= 0.05");
-    Print("export", "peak_mb", peak, "<= 64");
+    Print(name, "ms", Median(mine) * 1000, "info");
+    Print(name, "pandoc_ms", Median(peer) * 1000, "info");
+    Print(name, format + "_mb", double(fs::file_size(ours)) / (1 << 20), "info");
+    Print(name, "pandoc_" + format + "_mb", double(fs::file_size(theirs)) / (1 << 20), "info");
+    Print(name, "ratio_to_pandoc", Median(mine) / Median(peer), "<= 0.05");
+    Print(name, "peak_mb", peak, "<= 64");
     fs::remove(ours);
     fs::remove(theirs);
     fs::remove(markdown);
+}
+
+void CaseExport(const std::string& book, const std::string& work, const std::string& corpusPath) {
+    ExportBesidePandoc("export", "docx", book, work, corpusPath);
+}
+
+void CaseExportEpub(const std::string& book, const std::string& work, const std::string& corpusPath) {
+    ExportBesidePandoc("epub", "epub", book, work, corpusPath);
 }
 
 // A draft as some writers keep one: no chapter headings at all, a break line
@@ -661,15 +673,16 @@ void CaseExportPdf(const std::string& book, const std::string& work) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS "
-                     "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search|pdf ...]\n";
+        std::cerr
+            << "usage: aqbench BOOK WORKDIR CORPUS "
+               "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search|pdf|epub ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
     if (cases.empty())
-        cases = {"load",   "saveas", "save",        "markup",      "check", "backup",
-                 "export", "pdf",    "import-text", "import-docx", "search"};
+        cases = {"load",   "saveas", "save", "markup",      "check",       "backup",
+                 "export", "pdf",    "epub", "import-text", "import-docx", "search"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -694,6 +707,8 @@ int main(int argc, char** argv) {
                 CaseSearch(book, work);
             else if (c == "pdf")
                 CaseExportPdf(book, work);
+            else if (c == "epub")
+                CaseExportEpub(book, work, corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

@@ -44,9 +44,10 @@ const TCommand Commands[] = {
     {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
      "check the snapshot", CmdVerify},
     {"export",
-     "export BOOK OUT.docx|OUT.pdf [--paper a4|letter] [--title-page] [--colours] [--captions] [--notes]",
-     "the ticked chapters and scenes as a Word or PDF manuscript, or with --notes their notes, with the "
-     "book's export settings (the options add to them); prints the document's path",
+     "export BOOK OUT.docx|OUT.pdf|OUT.epub [--paper a4|letter] [--title-page] [--colours] [--captions] "
+     "[--notes]",
+     "the ticked chapters and scenes as a Word, PDF or EPUB manuscript, or with --notes their notes, with "
+     "the book's export settings (the options add to them); prints the document's path",
      "export the document", CmdExport},
     {"search", "search PATH TEXT [--regex] [--whole] [--case] [--notes] [--titles]",
      "every match in the book, one line each (where it is and a snippet), then the count", "search the book",
@@ -63,6 +64,14 @@ const TCommand Commands[] = {
      "a snapshot of the book, then double, trailing and leading spaces removed from the story (the kinds "
      "named, all three without --kinds); prints how many places changed",
      "tidy the book", CmdTidy},
+    {"goal", "goal BOOK [--daily N] [--target WORDS] [--deadline YYYY-MM-DD|none]",
+     "sets the writing goals given (0 clears the daily goal or the target, none the deadline); prints "
+     "the goals in force",
+     "set the goals", CmdGoal},
+    {"stats", "stats BOOK [--json] [--days N]",
+     "today's words, the streak, the week, the month, the total against the target and the last N days "
+     "(30 unless given)",
+     "read the progress", CmdStats},
 };
 
 void PrintHelp(std::ostream& out) {

@@ -4,7 +4,7 @@
 #include "Commands.h"
 
 #include "backup/msBackup.h"
-#include "model/msSafeFile.h"
+#include "model/msPaths.h"
 #include "settings/msSettings.h"
 
 #include <charconv>

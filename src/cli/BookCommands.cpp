@@ -6,9 +6,12 @@
 #include "import/msTextImport.h"
 #include "model/msBookLock.h"
 #include "model/msBookPaths.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <iostream>
 #include <map>
 
@@ -50,16 +53,23 @@ TKindCounts CountKinds(const TMsProject& project) {
 }
 
 void PrintInfoJson(const TMsProject& project, const TKindCounts& c) {
-    std::string warnings;
+    QJsonArray warnings;
     for (const std::string& w : project.Warnings())
-        warnings += (warnings.empty() ? "" : ", ") + JsonQuote(w);
-    std::cout << "{\"title\": " << JsonQuote(project.Title())
-              << ", \"author\": " << JsonQuote(project.Author()) << ", \"parts\": " << c.Parts
-              << ", \"chapters\": " << c.Chapters << ", \"scenes\": " << c.Scenes
-              << ", \"notes\": " << c.Notes << ", \"folders\": " << c.Folders
-              << ", \"pictures\": " << c.Pictures << ", \"words\": " << project.WordCount()
-              << ", \"manuscriptWords\": " << project.ManuscriptWords() << ", \"warnings\": [" << warnings
-              << "]}\n";
+        warnings.append(JsonString(w));
+    const QJsonObject info{
+        {"title", JsonString(project.Title())},
+        {"author", JsonString(project.Author())},
+        {"parts", c.Parts},
+        {"chapters", c.Chapters},
+        {"scenes", c.Scenes},
+        {"notes", c.Notes},
+        {"folders", c.Folders},
+        {"pictures", c.Pictures},
+        {"words", project.WordCount()},
+        {"manuscriptWords", project.ManuscriptWords()},
+        {"warnings", warnings},
+    };
+    std::cout << CompactJson(QJsonDocument(info)) << "\n";
 }
 
 void PrintInfoText(const TMsProject& project, const TKindCounts& c) {

@@ -1,35 +1,13 @@
 #include "CliJson.h"
 
-#include <cstdio>
+#include "model/msUtf8.h"
 
-std::string JsonQuote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
+#include <QJsonDocument>
+
+QJsonValue JsonString(const std::string& utf8) {
+    return ToQString(utf8);
+}
+
+std::string CompactJson(const QJsonDocument& document) {
+    return document.toJson(QJsonDocument::Compact).toStdString();
 }

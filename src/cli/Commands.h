@@ -31,3 +31,5 @@ int CmdSearch(const TWords& words);
 int CmdReplace(const TWords& words);
 int CmdCheck(const TWords& words);
 int CmdTidy(const TWords& words);
+int CmdGoal(const TWords& words);
+int CmdStats(const TWords& words);

@@ -1,21 +1,30 @@
 // aqtool's export command: the manuscript, or with --notes the notes document,
-// as a Word document or a PDF, as the Export dialog and the Export Notes
-// window make them, from the book's own export settings and ticks.
+// as a Word document, a PDF or an EPUB book, as the Export dialog and the
+// Export Notes window make them, from the book's own export settings and ticks.
 #include "CliArgs.h"
 #include "Commands.h"
 
 #include "export/msDocx.h"
+#include "export/msEpub.h"
 #include "export/msExportModel.h"
 #include "export/msPdf.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
+#include "model/msSafeFile.h"
 #include "model/msText.h"
+#include "settings/msSettings.h"
 
 #include <iostream>
 
 namespace {
 
-bool IsPdfPath(const std::string& path) {
-    return path.size() >= 4 && LowerAscii(path.substr(path.size() - 4)) == ".pdf";
+// The document's kind by the ending of its name, in any case. A name we have
+// no writer for is refused rather than given a Word document it does not name.
+std::string DocumentEnding(const std::string& path) {
+    const std::string ending = LowerAscii(ExtractFileExt(path));
+    if (ending != ".docx" && ending != ".pdf" && ending != ".epub")
+        throw EUsage("the document's name must end in .docx, .pdf or .epub");
+    return ending;
 }
 
 } // namespace
@@ -26,6 +35,7 @@ int CmdExport(const TWords& words) {
     if (paper != "a4" && paper != "letter") throw EUsage("--paper takes a4 or letter");
     const std::string& target = args.Positional[1];
     if (target.empty()) throw EUsage("missing the document's path");
+    const std::string ending = DocumentEnding(target);
 
     TMsProject project;
     ReadBook(project, args.Positional[0]);
@@ -38,8 +48,17 @@ int CmdExport(const TWords& words) {
     options.Captions = options.Captions || args.Has("--captions");
     if (!AnyChapterIncluded(project)) throw EMsExport("Tick at least one chapter.");
 
-    const TExportReport report =
-        IsPdfPath(target) ? ExportPdf(project, target, options) : ExportDocx(project, target, options);
+    TExportReport report;
+    if (ending == ".pdf") {
+        report = ExportPdf(project, target, options);
+    } else if (ending == ".epub") {
+        // The book's language is the one its writer spells in.
+        TAppSettings settings;
+        settings.Load();
+        report = ExportEpub(project, target, options, settings.SpellingLanguage);
+    } else {
+        report = ExportDocx(project, target, options);
+    }
     std::cout << target << "\n";
     // The document was made all the same: what it lacks is said, the exit code is 0.
     for (const std::string& sentence : report)

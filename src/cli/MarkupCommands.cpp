@@ -10,6 +10,9 @@
 #include "model/msSafeFile.h"
 #include "model/msText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <climits>
 #include <iostream>
 #include <iterator>
@@ -17,12 +20,10 @@
 namespace {
 
 std::string RunsJson(const std::string& line) {
-    std::string json = "[";
-    for (const TFmtRun& run : ParseRuns(line)) {
-        if (json.size() > 1) json += ", ";
-        json += "{\"text\": " + JsonQuote(run.Text) + ", \"fmt\": " + std::to_string(run.Fmt) + "}";
-    }
-    return json + "]";
+    QJsonArray runs;
+    for (const TFmtRun& run : ParseRuns(line))
+        runs.append(QJsonObject{{"text", JsonString(run.Text)}, {"fmt", int(run.Fmt)}});
+    return CompactJson(QJsonDocument(runs));
 }
 
 std::string PlainText(const std::string& markup) {

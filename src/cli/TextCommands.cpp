@@ -5,8 +5,8 @@
 #include "Commands.h"
 
 #include "backup/msBackup.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "search/msTextTools.h"
 #include "settings/msSettings.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/msBackup.h"
-#include "model/msSafeFile.h"
+#include "model/msPaths.h"
 
 #include <algorithm>
 #include <filesystem>

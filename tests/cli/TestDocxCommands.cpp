@@ -198,9 +198,7 @@ TEST(AqtoolImportDocxTest, RefusalsLeaveNothingBehind) {
 // three times the document's unpacked size and 64 MiB: documents like these
 // took gigabytes when every paragraph was kept before the book was built.
 TEST(AqtoolImportDocxTest, PeakMemoryStaysNearTheDocumentsSize) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "memory is not measured under AddressSanitizer";
-#endif
+    if (AddressSanitized) GTEST_SKIP() << "memory is not measured under AddressSanitizer";
     TScratchDir scratch;
     const std::string part = "word/document.xml";
     const std::string head = DocumentXml("").substr(0, DocumentXml("").find("<w:sectPr/>"));

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 
 namespace {
 
@@ -108,12 +108,61 @@ TEST(AqtoolExport, APdfWhenTheNameEndsInPdf) {
     EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"LOUD.PDF", "Novel.aqproj", "out.pdf"}));
 }
 
+TEST(AqtoolExport, AnEpubWhenTheNameEndsInEpubInTheWritersSpellingLanguage) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    const std::vector<std::string> user = {"HOME=" + scratch / "home",
+                                           "XDG_CONFIG_HOME=" + scratch / "config"};
+    WriteAll(scratch / "config/Alderquill/Settings.ini", "[Writing]\nSpellingLanguage=en_GB\n");
+    for (const std::string name : {"out.epub", "LOUD.EPUB"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name, "--colours"}, "/dev/null", user);
+        ASSERT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Out, scratch / name + "\n");
+        EXPECT_EQ(Part(scratch / name, "mimetype"), "application/epub+zip") << name;
+        const std::string opf = Part(scratch / name, "OEBPS/content.opf");
+        EXPECT_TRUE(Has(opf, "<dc:title>Storm</dc:title>\n<dc:creator>Ann</dc:creator>\n"
+                             "<dc:language>en-GB</dc:language>"))
+            << opf;
+        EXPECT_TRUE(Has(Part(scratch / name, "OEBPS/style.css"), "span.red"))
+            << "--colours adds to the book's";
+    }
+    EXPECT_EQ(ListDir(scratch.Path()),
+              (std::vector<std::string>{"LOUD.EPUB", "Novel.aqproj", "config", "out.epub"}));
+
+    // Without a spelling language of the writer's own, the book is English.
+    const std::string notes = scratch / "notes.epub";
+    const TRun plain = RunAqtool({"export", book, notes, "--notes"}, "/dev/null",
+                                 {"HOME=" + scratch / "home", "XDG_CONFIG_HOME=" + scratch / "nothing"});
+    ASSERT_EQ(plain.Code, 0) << plain.Err;
+    const std::string opf = Part(notes, "OEBPS/content.opf");
+    EXPECT_TRUE(Has(opf, "<dc:title>Storm (notes)</dc:title>")) << opf;
+    EXPECT_TRUE(Has(opf, "<dc:language>en</dc:language>")) << opf;
+}
+
+TEST(AqtoolExport, RefusesANameItHasNoWriterFor) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch);
+    for (const std::string name : {"out.txt", "out", "out.docx.bak", "out.epub/", "Chapter.Pdfx"}) {
+        const TRun run = RunAqtool({"export", book, scratch / name});
+        EXPECT_EQ(run.Code, 2) << name;
+        EXPECT_EQ(run.Err.rfind("aqtool export: the document's name must end in .docx, .pdf or .epub\n"
+                                "usage: aqtool export BOOK OUT.docx|OUT.pdf|OUT.epub ",
+                                0),
+                  0u)
+            << run.Err;
+    }
+    // The name is judged before the book is read.
+    const TRun missing = RunAqtool({"export", scratch / "Nowhere.aqproj", scratch / "out.odt"});
+    EXPECT_EQ(missing.Code, 2) << missing.Err;
+    EXPECT_EQ(ListDir(scratch.Path()), (std::vector<std::string>{"Novel.aqproj"}));
+}
+
 // A damaged picture makes the image libraries complain; aqtool says only, in
 // its own words, which pictures were left out, and still makes the document.
 TEST(AqtoolExport, DamagedPicturesAreNamedAndNothingElseIsPrinted) {
     TScratchDir scratch;
     const std::string book = MakeBook(scratch);
-    for (const std::string name : {"good.docx", "good.pdf"}) {
+    for (const std::string name : {"good.docx", "good.pdf", "good.epub"}) {
         const TRun run = RunAqtool({"export", book, scratch / name});
         ASSERT_EQ(run.Code, 0) << run.Err;
         EXPECT_EQ(run.Err, "") << name;
@@ -126,7 +175,7 @@ TEST(AqtoolExport, DamagedPicturesAreNamedAndNothingElseIsPrinted) {
             project.AddPicture(ExtractFileName(picture), picture, -1, chapter);
         project.Save();
     }
-    for (const std::string name : {"out.docx", "out.pdf"}) {
+    for (const std::string name : {"out.docx", "out.pdf", "out.epub"}) {
         const TRun run = RunAqtool({"export", book, scratch / name});
         EXPECT_EQ(run.Code, 0) << name;
         EXPECT_EQ(run.Out, scratch / name + "\n");

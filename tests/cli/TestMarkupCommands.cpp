@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/msProject.h"
+#include "model/msText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +61,24 @@ TEST(AqtoolRunsTest, EachLineIsReadOnItsOwn) {
     const TRun empty = RunAqtool({"runs"});
     EXPECT_EQ(empty.Code, 0);
     EXPECT_EQ(ReadRunLines(empty.Out), std::vector<TRuns>{{}});
+}
+
+// A text that is not all UTF-8 (a Latin-1 draft, a cut sequence) still gives
+// JSON that is valid UTF-8: each stray byte is U+FFFD, every other character
+// comes out as it is, not as an escape.
+TEST(AqtoolRunsTest, TextThatIsNotUtf8StillGivesValidUtf8Json) {
+    TScratchDir scratch;
+    const std::string file = scratch / "latin1.txt";
+    WriteAll(file, "Caf\xE9 *cr\xE8me* \xE2\x80\x94 \xF0\x9F\x93\x96 end\xE2\x82\n");
+    const TRun run = RunAqtool({"runs", file});
+    ASSERT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(CleanValue(run.Out), run.Out) << "not valid UTF-8: " << testing::PrintToString(run.Out);
+    EXPECT_NE(run.Out.find("\xE2\x80\x94 \xF0\x9F\x93\x96"), std::string::npos) << run.Out;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::vector<TRuns> expected = {{{"Caf" + fffd + " ", 0},
+                                          {"cr" + fffd + "me", 1},
+                                          {" \xE2\x80\x94 \xF0\x9F\x93\x96 end" + fffd + fffd, 0}}};
+    EXPECT_EQ(ReadRunLines(run.Out), expected) << run.Out;
 }
 
 TEST(AqtoolRunsTest, FailuresAndWrongCalls) {

@@ -4,6 +4,8 @@
 #include "TestHelpers.h"
 
 #include "backup/msBackup.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 #include "platform/msPlatform.h"
 #include "settings/msSettings.h"

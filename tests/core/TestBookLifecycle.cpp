@@ -6,8 +6,9 @@
 #include "lifecycle/msBookLifecycle.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msBookPaths.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "settings/msSettings.h"
 
 #include <gtest/gtest.h>

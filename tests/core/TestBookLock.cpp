@@ -4,6 +4,8 @@
 #include "TestHelpers.h"
 #include "model/msBookJournal.h"
 #include "model/msBookLock.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "platform/msPlatform.h"

@@ -4,13 +4,16 @@
 #include "export/msDocx.h"
 #include "export/msDocxParts.h"
 #include "export/msExportFiles.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
+#include "model/msTempFolder.h"
+#include "model/msXml.h"
 
+#include "PictureFiles.h"
 #include "TestHelpers.h"
 
-#include <QImage>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -53,25 +56,11 @@ std::string Entry(const std::vector<std::pair<std::string, std::string>>& entrie
     return {};
 }
 
-bool WellFormed(const std::string& xml, std::string* why = nullptr) {
-    QXmlStreamReader reader(QByteArray::fromStdString(xml));
-    while (!reader.atEnd())
-        reader.readNext();
-    if (why) *why = reader.errorString().toStdString();
-    return !reader.hasError();
-}
-
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
     return n;
-}
-
-void WritePicture(const std::string& path, int width, int height, const char* format) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    ASSERT_TRUE(image.save(QString::fromStdString(path), format)) << path;
 }
 
 // ---- runs and text ---------------------------------------------------------------
@@ -87,10 +76,14 @@ TEST(DocxRuns, EscapesTextAndKeepsOnlyWhatXmlCanHold) {
         {"no\xEF\xBF\xBEnon\xEF\xBF\xBF", "no\xEF\xBF\xBDnon\xEF\xBF\xBD"},
         {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        // A dropped control byte never joins the bytes around it into a character.
+        {"split \xC3\x01\xA9", "split \xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& [text, expected] : cases) {
-        EXPECT_EQ(XmlText(text), expected) << text;
-        EXPECT_TRUE(WellFormed("<t a=\"" + XmlText(text) + "\">" + XmlText(text) + "</t>")) << text;
+        EXPECT_EQ(XmlEscaped(text, xeWordText), expected) << text;
+        EXPECT_TRUE(WellFormed("<t" + XmlAttribute("a", text, xeWordText) + ">" +
+                               XmlEscaped(text, xeWordText) + "</t>"))
+            << text;
     }
 }
 

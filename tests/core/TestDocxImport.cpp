@@ -11,8 +11,8 @@
 #include "import/msDocxXml.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msCombined.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 
 #include <QByteArray>
 #include <cstring>

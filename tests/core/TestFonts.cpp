@@ -291,7 +291,7 @@ TEST(FontFallback, DefaultIgnorableCharactersAreNeitherDrawnNorMeasured) {
     ASSERT_TRUE(writer.LoadFonts("Liberation Serif"));
     for (char32_t cp : {0x00AD, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2060, 0xFE0F, 0xFEFF, 0xE0041}) {
         std::string ignorable;
-        AppendCodePoint(ignorable, cp);
+        AppendUtf8(ignorable, cp);
         EXPECT_EQ(writer.FontSet().Glyph(StyleRegular, cp).Font, -1) << std::hex << uint32_t(cp);
         EXPECT_EQ(writer.Measure("won" + ignorable + "der", StyleRegular, 12),
                   writer.Measure("wonder", StyleRegular, 12))

@@ -203,7 +203,7 @@ TEST(MarkupSerialize, MapsEveryCharacterToWhereItIsWritten) {
     }
 }
 
-TEST(MarkupTidySpaces, SpacesKeepOnlyWhatBothNeighboursShare) {
+TEST(TidySpaceFormats, SpacesKeepOnlyWhatBothNeighboursShare) {
     struct TCase {
         QString Text;
         TFmtWords In, Out; // 1-based
@@ -223,7 +223,7 @@ TEST(MarkupTidySpaces, SpacesKeepOnlyWhatBothNeighboursShare) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Show(c.Text));
         TFmtWords fmt = c.In;
-        TidySpaces(c.Text, fmt);
+        TidySpaceFormats(c.Text, fmt);
         EXPECT_EQ(fmt, c.Out);
     }
 }
@@ -468,7 +468,7 @@ TEST(MarkupProperty, WrittenMarkupReadsBackAndSettles) {
             const TParsed back = Parse(U(MarkupFromFormatted(first.Text, zeroBased, lost)));
             ASSERT_EQ(Show(back.Text), Show(first.Text));
             TFmtWords tidy = first.Fmt;
-            TidySpaces(first.Text, tidy);
+            TidySpaceFormats(first.Text, tidy);
             if (lost) std::fill(tidy.begin(), tidy.end(), 0);
             ASSERT_EQ(back.Fmt, tidy);
         }

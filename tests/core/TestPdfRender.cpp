@@ -4,6 +4,8 @@
 #include "export/msDocx.h"
 #include "export/msExportFiles.h"
 #include "export/msPdf.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 

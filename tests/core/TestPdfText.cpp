@@ -22,7 +22,7 @@ std::u32string Text(const std::u32string& spelled) {
 std::string Utf8(const std::u32string& text) {
     std::string out;
     for (char32_t cp : text)
-        AppendCodePoint(out, cp);
+        AppendUtf8(out, cp);
     return out;
 }
 

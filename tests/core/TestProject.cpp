@@ -1,6 +1,8 @@
 // The in-memory book model: adding, moving, deleting and duplicating items,
 // pictures, word counts, book settings and change notifications.
 #include "TestHelpers.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"

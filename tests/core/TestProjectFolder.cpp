@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "model/msBookPaths.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "model/msXml.h"
 
 #include <QRegularExpression>
@@ -281,6 +282,41 @@ TEST(TXmlWriterTest, RefusesCharactersNoReaderAccepts) {
         EXPECT_EQ(MessageOf([&] { SerializeXml(element); }), "Illegal character")
             << "byte " << int(b[0] & 0xff);
     }
+}
+
+// One escaper, two modes: the structure file keeps every value exactly or
+// refuses it; a Word document mends what it cannot hold. An attribute is
+// escaped in both.
+TEST(TXmlWriterTest, TheTwoEscapingModesDifferOnlyInWhatXmlCannotHold) {
+    const std::string refused = "(refused)";
+    const struct {
+        const char* Name;
+        std::string Text, Structure, Word;
+    } cases[] = {
+        {"the four entities", "a<b>&\"c'", "a&lt;b&gt;&amp;&quot;c'", "a&lt;b&gt;&amp;&quot;c'"},
+        {"tab", "a\tb", "a&#x9;b", "a b"},
+        {"line ends", "a\nb\rc", "a&#xA;b&#xD;c", "abc"},
+        {"another control character",
+         "a\x01"
+         "b",
+         refused, "ab"},
+        {"valid UTF-8", "caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a Latin-1 byte", "caf\xE9", refused, "caf\xEF\xBF\xBD"},
+        {"U+FFFE", "\xEF\xBF\xBE", refused, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        std::string structure;
+        try {
+            structure = XmlEscaped(c.Text, xeStructure);
+        } catch (const EMsProject& e) {
+            EXPECT_STREQ(e.what(), "Illegal character") << c.Name;
+            structure = refused;
+        }
+        EXPECT_EQ(structure, c.Structure) << c.Name;
+        EXPECT_EQ(XmlEscaped(c.Text, xeWordText), c.Word) << c.Name;
+    }
+    EXPECT_EQ(XmlAttribute("Target", "a\"b&c", xeWordText), " Target=\"a&quot;b&amp;c\"");
+    EXPECT_EQ(XmlAttribute("title", "a\"b\tc", xeStructure), " title=\"a&quot;b&#x9;c\"");
 }
 
 TEST_F(TProjectFolderTest, SceneBreakIsWrittenAsBlankWhenEmpty) {

@@ -1,6 +1,8 @@
 // Safe file routines: atomic writes through a ".tmp" sibling, readers, the
 // folder creator, and what each leaves behind when a system call fails.
 #include "TestHelpers.h"
+#include "model/msFileFaults.h"
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 
 #include <gtest/gtest.h>

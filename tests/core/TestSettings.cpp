@@ -2,6 +2,7 @@
 // hand-edited values load as, the migration from the earlier version's file,
 // what a save keeps, and what a failed save leaves behind.
 #include "TestHelpers.h"
+#include "model/msFileFaults.h"
 #include "model/msSafeFile.h"
 #include "settings/msSettings.h"
 

@@ -187,3 +187,43 @@ TEST(LowerAscii, LowersOnlyAsciiLetters) {
 }
 
 } // namespace
+
+// ---- the UTF-8 codec ----------------------------------------------------------------------
+
+// Every reader of stored text decodes through one codec: each byte that starts
+// no valid sequence is one U+FFFD, whichever way the text is walked.
+TEST(Utf8, EachInvalidByteIsOneReplacementCharacter) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::u32string CodePoints;
+    } cases[] = {
+        {"ASCII", "az", U"az"},
+        {"two, three and four bytes", EAcute + EmDash + "\xF0\x9F\x98\x80", U"\u00E9\u2014\U0001F600"},
+        {"the highest code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
+        {"a stray continuation byte", "a\x80z", U"a\uFFFDz"},
+        {"an overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        {"an overlong three-byte form", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+        {"a surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        {"a lead byte that never leads", "\xF5\xFF", U"\uFFFD\uFFFD"},
+        {"a sequence cut by the end", "ok\xF0\x9F\x98", U"ok\uFFFD\uFFFD\uFFFD"},
+        {"a sequence cut by ASCII", "\xE2\x82z", U"\uFFFD\uFFFDz"},
+    };
+    for (const auto& c : cases) {
+        std::u32string decoded;
+        std::string encoded;
+        for (size_t i = 0; i < c.Bytes.size();) {
+            decoded += NextCodePoint(c.Bytes, i);
+            AppendUtf8(encoded, decoded.back());
+        }
+        EXPECT_EQ(decoded, c.CodePoints) << c.Name;
+        // The other walks agree: UTF-16 units, and the cleaning of structure values.
+        const QString fromUnits = QString::fromStdU16String(Utf8ToUnits(c.Bytes));
+        EXPECT_EQ(fromUnits.toStdU32String(), c.CodePoints) << c.Name;
+        EXPECT_EQ(ToQString(c.Bytes), fromUnits) << c.Name << ": Qt decodes by the same rule";
+        EXPECT_EQ(UnitsToUtf8(Utf8ToUnits(c.Bytes)), encoded) << c.Name;
+        EXPECT_EQ(CleanValue(c.Bytes), encoded) << c.Name;
+        EXPECT_TRUE(IsValidUtf8(encoded)) << c.Name;
+    }
+}

@@ -10,8 +10,8 @@
 // after generation. --rename-delay slows every rename of a save, so that a
 // kill lands between two renames more often than not.
 #include "CrashTexts.h"
+#include "model/msFileFaults.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "search/msReplaceAll.h"
 
 #include <cstdio>

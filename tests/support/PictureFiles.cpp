@@ -6,10 +6,10 @@
 
 #include <stdexcept>
 
-void WritePicture(const std::string& path, int width, int height) {
+void WritePicture(const std::string& path, int width, int height, const char* format) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    if (!image.save(QString::fromStdString(path))) throw std::runtime_error("could not save " + path);
+    if (!image.save(QString::fromStdString(path), format)) throw std::runtime_error("could not save " + path);
 }
 
 void WriteTurnedJpeg(const std::string& path, int width, int height) {

@@ -7,8 +7,9 @@
 #include <vector>
 
 // A picture of one colour, width x height, saved by Qt in the format its
-// extension names (".png", ".jpg", ".tif"...).
-void WritePicture(const std::string& path, int width, int height);
+// extension names (".png", ".jpg", ".tif"...), or in format ("PNG", "JPEG")
+// whatever the name says.
+void WritePicture(const std::string& path, int width, int height, const char* format = nullptr);
 // A JPEG stored width x height whose EXIF orientation (6) turns it a quarter
 // clockwise: it is seen height pixels wide.
 void WriteTurnedJpeg(const std::string& path, int width, int height);

@@ -2,6 +2,8 @@
 
 #include "model/msProject.h"
 
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -123,4 +125,12 @@ std::vector<std::string> StoryOutline(const TMsProject& project) {
             });
     }
     return lines;
+}
+
+bool WellFormed(const std::string& xml, std::string* why) {
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    while (!reader.atEnd())
+        reader.readNext();
+    if (why) *why = reader.errorString().toStdString();
+    return !reader.hasError();
 }

@@ -45,6 +45,8 @@ std::string ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const std::string& bytes);
 // Names in a folder, sorted; empty when the folder is missing.
 std::vector<std::string> ListDir(const std::string& path);
+// Whether an XML document reads to its end without error; why gets the error.
+bool WellFormed(const std::string& xml, std::string* why = nullptr);
 
 class TMsProject;
 // Kind, title and text of every item of the story and Unused Material, depth

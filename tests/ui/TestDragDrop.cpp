@@ -4,8 +4,8 @@
 // selected afterwards, and that the book saves and reads back in its new order.
 #include "WindowFixture.h"
 #include "base/UiHelpers.h"
+#include "lifecycle/msCaptions.h"
 #include "lifecycle/msDropPlan.h"
-#include "lifecycle/msOutline.h"
 #include "model/msText.h"
 
 #include <QDragMoveEvent>

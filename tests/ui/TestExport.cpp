@@ -72,10 +72,11 @@ struct TFixture {
         QListWidgetItem* item = Form.IncludeList->item(row);
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
-    // Clicks Export... and waits for the worker when an export started.
-    bool ClickExport() {
+    // Clicks Export... (or another button that saves a document) and waits
+    // for the job when an export started.
+    bool ClickExport(QPushButton* button = nullptr) {
         QSignalSpy finished(&Controller, &TExportController::Finished);
-        Form.ExportButton->click();
+        (button ? button : Form.ExportButton)->click();
         if (!Controller.Busy()) return false;
         return finished.wait(20000);
     }
@@ -87,6 +88,11 @@ bool ClickPdf(TFixture& f) {
     f.Form.PdfButton->click();
     if (!f.Form.Exporting()) return false;
     return finished.wait(60000);
+}
+
+// Clicks "EPUB..." and waits for the job when an export started.
+bool ClickEpub(TFixture& f) {
+    return f.ClickExport(f.Form.EpubButton);
 }
 
 } // namespace
@@ -264,6 +270,54 @@ private slots:
         QVERIFY(f.Controller.ExportedFile().isEmpty());
     }
 
+    void epubIsSavedWhereTheWriterChooses() {
+        TFixture f;
+        f.Controller.SetSpellingLanguage([] { return std::string("en_GB"); });
+        QVERIFY(!ClickEpub(f)); // the chooser is cancelled
+        QCOMPARE(f.Prompter.Last(), QString("Save: Save the manuscript as"));
+        QCOMPARE(f.Prompter.Proposed, f.Home.path() + "/Dusk.epub");
+        QCOMPARE(f.Prompter.Filter, QString("EPUB books (*.epub)"));
+
+        f.Form.ColoursCheck->setChecked(true);
+        f.Prompter.Files.push_back({f.Path("Dusk.epub")});
+        QVERIFY(ClickEpub(f));
+        QCOMPARE(f.Form.result(), int(QDialog::Accepted));
+        QCOMPARE(f.Controller.ExportedFile(), f.Path("Dusk.epub"));
+        QVERIFY(!QFileInfo::exists(f.Path("Dusk.epub.part")));
+        QCOMPARE(Unzipped(f.Path("Dusk.epub"), "mimetype"), QString("application/epub+zip"));
+        const QString chapter = Unzipped(f.Path("Dusk.epub"), "OEBPS/chapter2.xhtml"); // after the part
+        QVERIFY(chapter.contains("<p>Alpha text.</p>") && chapter.contains("<p>Beta text.</p>"));
+        QVERIFY(!chapter.contains("Gamma text."));
+        QVERIFY(
+            Unzipped(f.Path("Dusk.epub"), "OEBPS/content.opf").contains("<dc:language>en-GB</dc:language>"));
+        QVERIFY(Unzipped(f.Path("Dusk.epub"), "OEBPS/style.css").contains("span.red"));
+        QVERIFY(f.Project.ExportColours()); // the choices went into the book first
+    }
+
+    void epubAsksBeforeReplacingAndSaysWhyItFailed() {
+        TFixture f;
+        QFile old(f.Path("Novel.txt.epub"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the earlier book");
+        old.close();
+        f.Prompter.Files.push_back({f.Path("Novel.txt")});
+        f.Prompter.Answers = {false};
+        QVERIFY(!ClickEpub(f));
+        QCOMPARE(f.Prompter.Last(),
+                 QString("YesNo: \"Novel.txt.epub\" already exists.\nDo you want to replace it?"));
+        QCOMPARE(QString::fromStdString(ReadFileBytes(U(f.Path("Novel.txt.epub")))),
+                 QString("the earlier book"));
+
+        f.Prompter.Forget();
+        f.Prompter.Files.push_back({f.Path("missing-folder/Out.epub")});
+        QVERIFY(ClickEpub(f));
+        const QStringList errors = f.Prompter.Seen.filter("Error: ");
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors[0].startsWith("Error: The export failed:\nUnable to create file "));
+        QVERIFY(f.Form.EpubButton->isEnabled() && !f.Form.Exporting());
+        QVERIFY(f.Controller.ExportedFile().isEmpty());
+    }
+
     void pdfIsMadeInTheUsersFolderAndOpened() {
         TScratchTemp temp;
         TViewer viewer;
@@ -288,8 +342,8 @@ private slots:
     }
 
     // A document made without a picture it could not read says so, once it
-    // is made: the PDF after it is opened, the Word document before the
-    // dialog closes.
+    // is made: the PDF after it is opened, the Word document and the EPUB
+    // before the dialog closes.
     void whatADocumentLacksIsToldWhenItIsMade() {
         TScratchTemp temp;
         TViewer viewer;
@@ -304,6 +358,13 @@ private slots:
         f.Prompter.Forget();
         f.Prompter.Files.push_back({f.Path("Dusk.docx")});
         QVERIFY(f.ClickExport());
+        QCOMPARE(f.Prompter.Seen, (QStringList{"Save: Save the manuscript as", lacks}));
+        QCOMPARE(f.Form.result(), int(QDialog::Accepted));
+
+        f.Prompter.Forget();
+        f.Form.setResult(0);
+        f.Prompter.Files.push_back({f.Path("Dusk.epub")});
+        QVERIFY(ClickEpub(f));
         QCOMPARE(f.Prompter.Seen, (QStringList{"Save: Save the manuscript as", lacks}));
         QCOMPARE(f.Form.result(), int(QDialog::Accepted));
     }

@@ -36,38 +36,43 @@
 #include <QThreadPool>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
 // Keeps every thread of the global pool busy until Release, so that a job
-// started meanwhile waits in the queue.
+// started meanwhile waits in the queue. The semaphores are shared with the
+// pool's tasks: a task may still be inside acquire() when the blocker goes,
+// and the next blocker must not be built over memory it is waiting on.
 class TPoolBlocker {
 public:
     TPoolBlocker() : Threads(QThreadPool::globalInstance()->maxThreadCount()) {
         for (int i = 0; i < Threads; ++i)
-            QThreadPool::globalInstance()->start([this] {
-                Started.release();
-                Gate.acquire();
+            QThreadPool::globalInstance()->start([gates = Gates] {
+                gates->Started.release();
+                gates->Gate.acquire();
             });
-        Started.acquire(Threads);
+        Gates->Started.acquire(Threads);
     }
     ~TPoolBlocker() { Release(); }
     void Release() {
         if (Released) return;
         Released = true;
-        Gate.release(Threads);
+        Gates->Gate.release(Threads);
     }
 
 private:
+    struct TGates {
+        QSemaphore Started, Gate;
+    };
     int Threads;
     bool Released = false;
-    QSemaphore Started, Gate;
+    std::shared_ptr<TGates> Gates = std::make_shared<TGates>();
 };
 
 bool WaitForJobs(TJobRunner& runner) {
-    QTest::qWaitFor([&] { return !runner.Running(); }, 30000);
-    return !runner.Running();
+    return QTest::qWaitFor([&] { return !runner.Running(); }, 30000);
 }
 
 QString Panel(TMainForm& form, int index) {

@@ -15,6 +15,7 @@
 #include "export/msDocx.h"
 #include "export/msExportModel.h"
 #include "model/msBookLock.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 

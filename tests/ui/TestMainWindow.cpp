@@ -9,7 +9,7 @@
 #include "app/StartUnit.h"
 #include "app/WindowPlace.h"
 #include "base/UiHelpers.h"
-#include "lifecycle/msOutline.h"
+#include "lifecycle/msCaptions.h"
 #include "model/msSafeFile.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The Overview tree: rebuilding from the book, remembering what the writer
 // collapsed, the same-kind selection rule and the selected nodes' order.
 #include "app/OutlineTree.h"
-#include "lifecycle/msOutline.h"
+#include "lifecycle/msCaptions.h"
 #include "model/msProject.h"
 
 #include <QDir>

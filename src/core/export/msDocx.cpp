@@ -7,10 +7,10 @@
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
+#include "model/msXml.h"
 
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -40,18 +40,17 @@ std::string Hex6(uint32_t rgb) {
 
 std::string PictureXML(int n, const std::string& caption, int64_t cx, int64_t cy, const std::string& after) {
     const std::string id = std::to_string(n);
-    const std::string name = XmlText(caption);
+    const std::string name = XmlAttribute("name", caption, xeWordText);
     const std::string ext = "cx=\"" + std::to_string(cx) + "\" cy=\"" + std::to_string(cy) + "\"";
     return "<w:p><w:pPr><w:keepNext/><w:spacing w:before=\"240\" w:after=\"" + after +
            "\"/><w:ind w:firstLine=\"0\"/><w:jc w:val=\"center\"/></w:pPr><w:r><w:drawing>"
            "<wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent " +
-           ext + "/><wp:docPr id=\"" + id + "\" name=\"" + name +
-           "\"/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
+           ext + "/><wp:docPr id=\"" + id + "\"" + name +
+           "/><a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">"
            "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
            "<pic:pic xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr>"
            "<pic:cNvPr id=\"" +
-           id + "\" name=\"" + name +
-           "\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + id +
+           id + "\"" + name + "/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rIdImg" + id +
            "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" "
            "y=\"0\"/><a:ext " +
            ext +
@@ -86,7 +85,7 @@ std::string RunXML(const std::string& text, TFmt fmt, bool colours) {
                 "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"" + Hex6(HighlightRGB[highlight]) + "\"/>";
         xml += "</w:rPr>";
     }
-    return xml + "<w:t xml:space=\"preserve\">" + XmlText(text) + "</w:t></w:r>";
+    return xml + "<w:t xml:space=\"preserve\">" + XmlEscaped(text, xeWordText) + "</w:t></w:r>";
 }
 
 std::string ParagraphRunsXML(const std::string& markup, bool colours) {
@@ -190,7 +189,7 @@ void TBodyWriter::NoteHeading(const std::string& title, bool chapterLevel) {
             Paragraph("<w:keepNext/><w:spacing w:before=\"360\"/><w:ind w:firstLine=\"0\"/>",
                       "<w:r><w:rPr><w:b/><w:bCs/><w:sz w:val=\"28\"/><w:szCs w:val=\"28\"/><w:u "
                       "w:val=\"single\"/></w:rPr><w:t xml:space=\"preserve\">" +
-                          XmlText(title) + "</w:t></w:r>"));
+                          XmlEscaped(title, xeWordText) + "</w:t></w:r>"));
     } else {
         Entries.push_back(Paragraph("<w:keepNext/><w:spacing w:before=\"120\"/><w:ind w:firstLine=\"0\"/>",
                                     RunXML(title, fmtBold, false)));
@@ -241,22 +240,11 @@ TExportReport ExportDocx(const TMsProject& project, const std::string& path, con
         entries.push_back({"word/media/image" + std::to_string(i + 1) + extensions[i],
                            ReadFileToMemory(pictures[i]).Bytes()});
 
-    const std::string package = ZipPackage(entries, ::time(nullptr), [&](double fraction) {
-        return !progress ||
-               progress(WalkPercent + static_cast<int>(fraction * (PackedPercent - WalkPercent)), 100);
-    });
+    const std::string package =
+        ZipPackage(entries, ::time(nullptr), PackingProgress(progress, WalkPercent, PackedPercent));
     entries.clear();
 
-    const std::string part = path + ".part";
-    try {
-        WriteNewFile(part, package);
-        FlushFile(part);
-        Report(progress, PackedPercent);
-        AtomicReplaceFile(part, path);
-    } catch (...) {
-        ::unlink(part.c_str());
-        throw;
-    }
+    ReplaceWithNewFile(path, package, [&] { Report(progress, PackedPercent); });
     if (progress) progress(100, 100); // done: too late to cancel
     return report;
 }

@@ -1,8 +1,9 @@
 #include "msDocxParts.h"
 
 #include "export/msPictureFiles.h"
-#include "model/msSafeFile.h"
+#include "model/msPaths.h"
 #include "model/msText.h"
+#include "model/msXml.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ const TMediaType MediaTypes[] = {
 };
 
 std::string Attr(const char* name, const std::string& value) {
-    return std::string(" ") + name + "=\"" + value + "\"";
+    return XmlAttribute(name, value, xeWordText);
 }
 
 std::string Relationship(const std::string& id, const std::string& type, const std::string& target) {
@@ -32,40 +33,6 @@ std::string Relationship(const std::string& id, const std::string& type, const s
 }
 
 } // namespace
-
-std::string XmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    bool beyondAscii = false;
-    for (const char ch : text) {
-        switch (ch) {
-        case '\t':
-            out += ' ';
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            if (static_cast<unsigned char>(ch) >= 0x80)
-                beyondAscii = true;
-            else if (static_cast<unsigned char>(ch) < 0x20)
-                continue; // control bytes are dropped
-            out += ch;
-        }
-    }
-    // No control byte is left for CleanValue to change: it only mends what is
-    // not UTF-8 and the two non-characters, each into U+FFFD.
-    return beyondAscii ? CleanValue(out) : out;
-}
 
 std::string MediaContentType(const std::string& extension) {
     const std::string ext = LowerAscii(extension);
@@ -89,7 +56,7 @@ std::string StylesXml(const TMsDocxOptions& options) {
     const std::string line = options.DoubleSpaced        ? "480"
                              : options.LineSpacing < 100 ? "276"
                                                          : std::to_string(options.LineSpacing * 240 / 100);
-    const std::string f = XmlText(options.FontName);
+    const std::string& f = options.FontName;
     auto headingStyle = [](const char* id, const char* name, const char* before, const char* size) {
         return std::string("<w:style w:type=\"paragraph\" w:styleId=\"") + id + "\"><w:name w:val=\"" + name +
                "\"/><w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:qFormat/><w:pPr><w:keepNext/>"
@@ -140,7 +107,8 @@ std::string HeaderXml(const std::string& author, const std::string& headTitle, b
                       "w:lineRule=\"auto\"/><w:ind w:firstLine=\"0\"/><w:jc w:val=\"right\"/></w:pPr>";
     if (withText) {
         const std::string head = RunningHead(author, headTitle);
-        if (!head.empty()) xml += "<w:r><w:t xml:space=\"preserve\">" + XmlText(head) + "</w:t></w:r>";
+        if (!head.empty())
+            xml += "<w:r><w:t xml:space=\"preserve\">" + XmlEscaped(head, xeWordText) + "</w:t></w:r>";
         xml += "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>1</w:t></w:r></w:fldSimple>";
     }
     return xml + "</w:p></w:hdr>";
@@ -182,8 +150,9 @@ std::string CorePropertiesXml(const std::string& title, const std::string& autho
            Attr("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties") +
            Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/") +
            Attr("xmlns:dcterms", "http://purl.org/dc/terms/") +
-           Attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance") + "><dc:title>" + XmlText(title) +
-           "</dc:title><dc:creator>" + XmlText(author) + "</dc:creator></cp:coreProperties>";
+           Attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance") + "><dc:title>" +
+           XmlEscaped(title, xeWordText) + "</dc:title><dc:creator>" + XmlEscaped(author, xeWordText) +
+           "</dc:creator></cp:coreProperties>";
 }
 
 std::string DocumentRelsXml(const std::vector<std::string>& mediaExtensions, bool titlePage) {

@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-// Text made safe for XML content and attribute values: control bytes are
-// dropped (a tab becomes a space), " & < > become entities, and whatever XML
-// 1.0 cannot hold (invalid UTF-8, U+FFFE, U+FFFF) becomes U+FFFD.
-std::string XmlText(const std::string& text);
-
 // The lower-cased extension of a picture as the package names it (".png",
 // ".jpeg", ...), the same for its media entry and its relationship; empty when
 // the file is no picture a Word package can carry.

@@ -22,7 +22,7 @@ int CreateNewFile(const std::string& path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        throw EFCreateError(FileErrorText("Unable to create file " + QuotedPath(path), err));
+        throw EFCreateError(FileErrorText("Unable to create file " + Quoted(path), err));
     }
     return fd;
 }
@@ -45,8 +45,15 @@ void WriteNewFile(const std::string& path, const std::string& bytes) {
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) {
         ::unlink(path.c_str());
-        throw EWriteError(FileErrorText("Could not write " + QuotedPath(path), err));
+        throw EWriteError(FileErrorText("Could not write " + Quoted(path), err));
     }
+}
+
+void ReplaceWithNewFile(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& beforeRename) {
+    const std::string part = path + ".part";
+    WriteNewFile(part, bytes); // removes what it wrote when it fails
+    PlaceFinishedPart(part, path, beforeRename);
 }
 
 std::string SafeFileName(const std::string& title, const std::string& fallback) {
@@ -54,4 +61,16 @@ std::string SafeFileName(const std::string& title, const std::string& fallback) 
     for (char& c : name)
         if (std::strchr("\"*/:<>?\\|", c) && c != '\0') c = ' ';
     return Trim(name).empty() ? fallback : name;
+}
+
+void PlaceFinishedPart(const std::string& part, const std::string& path,
+                       const std::function<void()>& beforeRename) {
+    try {
+        FlushFile(part);
+        if (beforeRename) beforeRename();
+        AtomicReplaceFile(part, path);
+    } catch (...) {
+        ::unlink(part.c_str());
+        throw;
+    }
 }

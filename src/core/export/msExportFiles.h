@@ -7,6 +7,7 @@
 // export overwrite another file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Writes bytes to a file that must not exist yet: created with O_EXCL and
@@ -15,9 +16,23 @@
 // else there (a folder) fails. Throws EFCreateError or EWriteError; a failed
 // write removes the half-written file.
 void WriteNewFile(const std::string& path, const std::string& bytes);
+// Writes a finished document to path through its ".part" sibling: created
+// new, forced to disk and renamed over path in one step. beforeRename runs
+// just before the rename (the last moment to cancel) and may throw. On any
+// failure the ".part" file is removed and a document already at path is left
+// as it was.
+void ReplaceWithNewFile(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& beforeRename = {});
 // The same file opened for reading and writing, empty: its descriptor, which
 // the caller closes. Throws EFCreateError.
 int CreateNewFile(const std::string& path);
+
+// Puts a finished ".part" file in place: forces it to disk, runs
+// beforeRename (where an export may still be cancelled), then renames it over
+// the document. Any failure removes the ".part" file and leaves the document
+// as it was.
+void PlaceFinishedPart(const std::string& part, const std::string& path,
+                       const std::function<void()>& beforeRename);
 
 // A file name made from a document title: the trimmed title with each of
 // " * / : < > ? \ | replaced by a space, or fallback when that is blank.

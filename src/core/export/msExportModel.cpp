@@ -1,8 +1,8 @@
 #include "msExportModel.h"
 
 #include "markup/msParagraphMarks.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "model/msText.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "msFonts.h"
 
 #include "export/msExportModel.h"
-#include "model/msSafeFile.h"
+#include "model/msPaths.h"
 #include "model/msText.h"
 
 #include <QString>
@@ -330,31 +330,6 @@ int TFontFace::Advance(uint32_t glyph) const {
 
 // ---- text --------------------------------------------------------------------------------
 
-char32_t NextCodePoint(std::string_view text, size_t& i) {
-    char32_t cp = 0;
-    const size_t length = DecodeSequence(text, i, cp);
-    i += std::max<size_t>(length, 1);
-    return length ? cp : 0xFFFD;
-}
-
-void AppendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 bool IsDefaultIgnorable(char32_t cp) {
     if (cp < Ignorables[0].first) return false;
     for (const auto& [first, last] : Ignorables)
@@ -370,7 +345,7 @@ std::string PrintableText(std::string_view text) {
         if (cp == '\t')
             out += ' ';
         else if (!IsControl(cp) && !IsDefaultIgnorable(cp))
-            AppendCodePoint(out, IsNonCharacter(cp) ? 0xFFFD : cp);
+            AppendUtf8(out, IsNonCharacter(cp) ? ReplacementChar : cp);
     }
     return out;
 }

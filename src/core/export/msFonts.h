@@ -11,7 +11,6 @@
 //   PrintableText   what of a text can be set: no control characters or
 //                   default-ignorable ones, no invalid UTF-8 or
 //                   noncharacters (they become U+FFFD)
-//   NextCodePoint   UTF-8 decoding, one code point at a time
 //
 // Style index, used everywhere in the PDF writer: 0 regular, 1 bold, 2 italic,
 // 3 bold italic (bold adds 1, italic adds 2).
@@ -23,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/msUtf8.h"
 
 typedef struct _FcCharSet FcCharSet;
 
@@ -108,12 +109,6 @@ private:
     int Upem = 0, WinAsc = 0, WinDesc = 0, HheaAsc = 0, HheaDesc = 0, HheaGap = 0;
 };
 
-// The code point starting at text[i], i moved past it. A byte that starts no
-// valid sequence (overlong forms, surrogates, values above U+10FFFF, a cut
-// sequence) is U+FFFD and i moves one byte.
-char32_t NextCodePoint(std::string_view text, size_t& i);
-// Appends the UTF-8 form of a code point.
-void AppendCodePoint(std::string& out, char32_t cp);
 // Characters that are never seen, only change how others behave (a soft
 // hyphen, zero-width spaces and joiners, direction marks, variation
 // selectors, the byte-order mark): Unicode's default-ignorable code points.

@@ -194,13 +194,13 @@ void TPdfWriter::CountMissing(size_t missing) {
 void TPdfWriter::ReportMissing() {
     // An item met twice (its title and its text) is named once.
     std::vector<std::pair<std::string, size_t>> items;
-    for (const auto& [item, count] : Missing) {
-        auto known =
-            std::find_if(items.begin(), items.end(), [&](const auto& seen) { return seen.first == item; });
+    for (const auto& missing : Missing) {
+        auto known = std::find_if(items.begin(), items.end(),
+                                  [&](const auto& seen) { return seen.first == missing.first; });
         if (known == items.end())
-            items.emplace_back(item, count);
+            items.push_back(missing);
         else
-            known->second += count;
+            known->second += missing.second;
     }
     for (const auto& [item, count] : items) {
         const std::string where = item.empty() ? "on the title page" : "in \"" + item + "\"";

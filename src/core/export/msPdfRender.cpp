@@ -90,7 +90,7 @@ public:
     void Abandon() { Abandoned = true; }
     // Throws EWriteError when a write failed.
     void ThrowIfFailed() const {
-        if (Failed != 0) throw EWriteError(FileErrorText("Could not write " + QuotedPath(Path), Failed));
+        if (Failed != 0) throw EWriteError(FileErrorText("Could not write " + Quoted(Path), Failed));
     }
     // Writes what is pending and closes the file; throws EWriteError when a
     // write or the close failed.
@@ -232,7 +232,7 @@ private:
             Glyphs.push_back({index, pen, baseline});
             pen += glyph.Advance * seg.Size;
             const size_t before = Text.size();
-            AppendCodePoint(Text, Chars[i]);
+            AppendUtf8(Text, Chars[i]);
             Clusters.push_back({int(Text.size() - before), 1});
         }
         const double width = pen - x;
@@ -510,14 +510,7 @@ TExportReport ExportPdf(const TMsProject& project, const std::string& path, cons
         });
         report = writer.Report();
     }
-    try {
-        FlushFile(part);
-        ReportProgress(progress, DrawnPercent, 100);
-        AtomicReplaceFile(part, path);
-    } catch (...) {
-        ::unlink(part.c_str());
-        throw;
-    }
+    PlaceFinishedPart(part, path, [&] { ReportProgress(progress, DrawnPercent, 100); });
     if (progress) progress(100, 100); // done: too late to cancel
     return report;
 }

@@ -1,6 +1,7 @@
 #include "msPictureFiles.h"
+#include "model/msUtf8.h"
 
-#include "model/msSafeFile.h"
+#include "model/msPaths.h"
 
 #include <QImageReader>
 #include <QSysInfo>
@@ -57,10 +58,6 @@ public:
     TQuietImageLibraries& operator=(const TQuietImageLibraries&) = delete;
 };
 
-QString Q(const std::string& path) {
-    return QString::fromStdString(path);
-}
-
 // ---- PNG through libpng's own simple interface ---------------------------------------------
 // (Qt's reader lets libpng print its errors: libpng's simple interface keeps
 // them in the image record instead.)
@@ -99,7 +96,7 @@ bool ReadPictureInfo(const std::string& path, TPictureInfo& info) {
         info.Width = int32_t(std::min<png_uint_32>(png.Image.width, INT32_MAX));
         info.Height = int32_t(std::min<png_uint_32>(png.Image.height, INT32_MAX));
     } else {
-        QImageReader reader(Q(path));
+        QImageReader reader(ToQString(path));
         QSize size = reader.size();
         if (!size.isValid()) {
             // A format whose header gives no size is decoded, within a bound.
@@ -126,7 +123,7 @@ bool ImagePixels(const std::string& path, int32_t& width, int32_t& height) {
 QImage ReadPictureImage(const std::string& path) {
     const TQuietImageLibraries quiet;
     if (PictureFormat(path) == "png") return ReadPng(path);
-    QImageReader reader(Q(path));
+    QImageReader reader(ToQString(path));
     QImageReader::setAllocationLimit(AllocationLimitMB);
     reader.setAutoTransform(true);
     QImage image = reader.read();
@@ -136,5 +133,5 @@ QImage ReadPictureImage(const std::string& path) {
 
 std::string PictureFormat(const std::string& path) {
     const TQuietImageLibraries quiet;
-    return QImageReader::imageFormat(Q(path)).toLower().toStdString();
+    return QImageReader::imageFormat(ToQString(path)).toLower().toStdString();
 }

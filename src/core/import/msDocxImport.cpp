@@ -1,8 +1,8 @@
 #include "msDocxImport.h"
 
 #include "model/msBookPaths.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "model/msText.h"
 #include "msDocxNotes.h"
 #include "msDocxXml.h"

@@ -31,7 +31,8 @@ constexpr uint64_t MaxDocxFileBytes = uint64_t(1) << 30;       // the .docx file
 constexpr uint64_t MaxDocumentPartBytes = uint64_t(256) << 20; // word/document.xml, inflated
 constexpr uint64_t MaxOtherPartBytes = uint64_t(16) << 20;     // any other part, inflated
 
-struct TZipArchive;
+class TZipEntry;
+class TZipReader;
 
 class TDocxPackage {
 public:
@@ -59,19 +60,15 @@ public:
         // Up to capacity bytes into buffer; 0 at the end of the part.
         size_t Read(char* buffer, size_t capacity);
         const std::string& Name() const { return PartName; }
-        uint64_t BytesRead() const { return Done; }
-        // The inflated size the archive claims; only a guide for progress.
-        uint64_t ClaimedSize() const { return Claimed; }
+        uint64_t BytesRead() const;
+        // The inflated size the archive claims (0 when it claims none); only a guide for progress.
+        uint64_t ClaimedSize() const;
 
     private:
         friend class TDocxPackage;
-        TPart(void* file, std::string name, uint64_t limit, uint64_t claimed)
-            : File(file), PartName(std::move(name)), Limit(limit), Claimed(claimed) {}
-        void* File; // zip_file_t
+        TPart(TZipEntry entry, std::string name);
+        std::unique_ptr<TZipEntry> Entry;
         std::string PartName;
-        uint64_t Limit;
-        uint64_t Claimed;
-        uint64_t Done = 0;
     };
 
     // Opens the named part with its inflated-size limit; throws EDocxDamaged when the
@@ -82,7 +79,7 @@ public:
 
 private:
     TDocxPackage() = default;
-    std::unique_ptr<TZipArchive> Archive;
+    std::unique_ptr<TZipReader> Archive;
 };
 
 // The refusal of a part that inflates to more than its limit.

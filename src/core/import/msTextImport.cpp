@@ -1,4 +1,5 @@
 #include "msTextImport.h"
+#include "model/msUtf8.h"
 
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
@@ -226,7 +227,7 @@ std::string ParagraphMarkup(const std::string& paragraph, bool emphasis) {
     if (paragraph.find_first_of("*_{") == std::string::npos) {
         markup = paragraph;
     } else {
-        const QString text = QString::fromUtf8(paragraph.data(), qsizetype(paragraph.size()));
+        const QString text = ToQString(paragraph);
         QString plain = text;
         std::vector<TFmt> formats;
         if (emphasis) ReadEmphasis(text, plain, formats);

@@ -2,8 +2,8 @@
 
 #include "backup/msBackup.h"
 #include "model/msBookPaths.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "model/msText.h"
 #include "settings/msSettings.h"
 

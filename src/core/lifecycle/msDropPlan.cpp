@@ -1,7 +1,8 @@
 #include "msDropPlan.h"
 
-#include "lifecycle/msOutline.h"
+#include "lifecycle/msCaptions.h"
 #include "model/msProject.h"
+#include "model/msText.h"
 
 #include <algorithm>
 #include <set>
@@ -89,18 +90,14 @@ TChoice Choose(const TMsProject& book, const TMsNode* dragged, TMsNode* target, 
     }
 }
 
-std::string Quoted(const TMsNode* node) {
-    return "\"" + NodeCaption(node) + "\"";
-}
-
 std::string PlacementText(TDropPlace place, const TMsNode* target) {
     switch (place) {
     case dpInto:
-        return "to the end of " + Quoted(target);
+        return "to the end of " + Quoted(NodeCaption(target));
     case dpAfter:
-        return "after " + Quoted(target);
+        return "after " + Quoted(NodeCaption(target));
     default:
-        return "before " + Quoted(target);
+        return "before " + Quoted(NodeCaption(target));
     }
 }
 
@@ -207,7 +204,8 @@ TDropPlan PlanDrop(const TMsProject& book, const std::vector<TMsNode*>& dragged,
     plan.Ok =
         std::all_of(nodes.begin(), nodes.end(), [&](const TMsNode* n) { return book.CanMoveTo(n, parent); });
     if (!plan.Ok) return plan;
-    const std::string who = several ? std::to_string(nodes.size()) + " " + KindsName(nodes) : Quoted(first);
+    const std::string who =
+        several ? std::to_string(nodes.size()) + " " + KindsName(nodes) : Quoted(NodeCaption(first));
     plan.Description =
         "Move " + who + " " + PlacementText(plan.Place, plan.Target) + KindChanges(nodes, parent);
     return plan;

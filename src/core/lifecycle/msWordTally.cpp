@@ -111,13 +111,19 @@ std::string TWordTally::StatusText() {
 
 int64_t TWordTally::Today(const std::string& dayKey, bool belowZero) {
     EnsureCounted();
-    if (Book.Day() != dayKey) Book.StartDayQuietly(dayKey, int32_t(ManuscriptCount));
+    if (Book.Day() != dayKey) {
+        if (Watcher && !Book.Day().empty())
+            Watcher->DayEnding(Book.Day(), TodayWordCount(ManuscriptCount, Book.DayWords(), belowZero));
+        Book.StartDayQuietly(dayKey, int32_t(ManuscriptCount));
+        if (Watcher) Watcher->DayStarted();
+    }
     return TodayWordCount(ManuscriptCount, Book.DayWords(), belowZero);
 }
 
 void TWordTally::ResetToday(const std::string& dayKey) {
     Recount();
     Book.StartDay(dayKey, int32_t(ManuscriptCount));
+    if (Watcher) Watcher->DayRestarted();
 }
 
 void TWordTally::DayKeyChanged(const std::string& oldKey, const std::string& newKey) {

@@ -13,6 +13,19 @@ class TMsNode;
 class TMsProject;
 struct TMsChange;
 
+// Told when today's baseline moves, so a record of the days can follow today's count.
+class IDayWatcher {
+public:
+    virtual ~IDayWatcher() = default;
+    // A new writing day is about to start: `words` is what today's count showed
+    // for `day`, the day that is ending.
+    virtual void DayEnding(const std::string& day, int64_t words) = 0;
+    // The new writing day's baseline is in the book.
+    virtual void DayStarted() = 0;
+    // The writer's Reset started today's count again from the manuscript as it is.
+    virtual void DayRestarted() = 0;
+};
+
 class TWordTally {
 public:
     explicit TWordTally(TMsProject& book);
@@ -41,6 +54,8 @@ public:
     // The day's start hour moved: a baseline of the old day key is re-keyed to
     // the new one, keeping its words.
     void DayKeyChanged(const std::string& oldKey, const std::string& newKey);
+    // The one watcher of the day's baseline (null: none).
+    void SetDayWatcher(IDayWatcher* watcher) { Watcher = watcher; }
 
 private:
     void Observe(const TMsChange& change);
@@ -49,6 +64,7 @@ private:
 
     TMsProject& Book;
     int Observer = 0;
+    IDayWatcher* Watcher = nullptr;
     const TMsNode* ShownNode = nullptr;
     bool Stale = true;
     int64_t ItemCount = 0;

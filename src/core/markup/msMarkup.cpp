@@ -1,4 +1,5 @@
 #include "msMarkup.h"
+#include "model/msUtf8.h"
 
 #include <algorithm>
 #include <array>
@@ -290,7 +291,7 @@ TParsed Parse(const QString& markup) {
 }
 
 TFmtRuns ParseRuns(const std::string& markup) {
-    const TParsed parsed = Parse(QString::fromUtf8(markup.data(), qsizetype(markup.size())));
+    const TParsed parsed = Parse(ToQString(markup));
     TFmtRuns runs;
     const int n = int(parsed.Text.size());
     for (int start = 1; start <= n;) {
@@ -335,7 +336,7 @@ TFmt Shared(TFmt a, TFmt b) {
     return r;
 }
 
-void TidySpaces(const QString& text, TFmtWords& fmt) {
+void TidySpaceFormats(const QString& text, TFmtWords& fmt) {
     const TText t(text);
     if (fmt.size() < size_t(t.Length) + 1) fmt.resize(size_t(t.Length) + 1, 0);
     for (int i = 1; i <= t.Length;) {
@@ -399,7 +400,7 @@ std::string MarkupFromFormatted(const QString& text, const std::vector<TFmt>& fo
         // Both halves of a surrogate pair are one character with one format.
         if (IsLow(t.At(i)) && i > 1 && IsHigh(t.At(i - 1))) f[size_t(i)] = f[size_t(i) - 1];
     }
-    TidySpaces(text, f);
+    TidySpaceFormats(text, f);
     TIntArray map;
     QString m = Serialize(text, f, false, map);
     if (!SameParse(m, text, f)) {
@@ -415,11 +416,11 @@ std::string MarkupFromFormatted(const QString& text, const std::vector<TFmt>& fo
 
 std::string EscapeMarkup(const std::string& plain) {
     TIntArray map;
-    return Serialize(QString::fromStdString(plain), {}, true, map).toStdString();
+    return Serialize(ToQString(plain), {}, true, map).toStdString();
 }
 
 std::string EnclosePlain(const std::string& plain, const std::string& open, const std::string& close) {
-    const QString text = QString::fromStdString(plain);
+    const QString text = ToQString(plain);
     qsizetype first = 0, end = text.size();
     while (first < end && IsSpaceW(text[first].unicode()))
         ++first;

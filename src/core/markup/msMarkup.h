@@ -81,7 +81,7 @@ QString OpenMarkers(TFmt oldFmt, TFmt newFmt);
 // The formatting two words have in common.
 TFmt Shared(TFmt a, TFmt b);
 // Every run of spaces takes the formatting its two neighbours share.
-void TidySpaces(const QString& text, TFmtWords& fmt);
+void TidySpaceFormats(const QString& text, TFmtWords& fmt);
 
 // Canonical markup for a plain text and its formats (fmt is 1-based like
 // TParsed::Fmt; missing entries count as 0). map gets Length + 2 entries:

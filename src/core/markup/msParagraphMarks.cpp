@@ -1,4 +1,5 @@
 #include "msParagraphMarks.h"
+#include "model/msUtf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -151,7 +152,7 @@ std::string UnmarkedText(const std::string& line) {
 }
 
 TParaInfos ParagraphLayout(const std::string& text) {
-    return ParagraphLayout(QStringView(QString::fromUtf8(text.data(), qsizetype(text.size()))));
+    return ParagraphLayout(QStringView(ToQString(text)));
 }
 
 TParaInfos ParagraphLayout(QStringView text) {
@@ -253,7 +254,7 @@ TMarkSpans ParagraphSpans(const QString& paragraph) {
 
 std::string PlainTextOf(const std::string& text, int start, int length) {
     if (length <= 0) return {};
-    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const QString s = ToQString(text);
     // "From here to the end" may come as a huge length; the sum must not overflow.
     const int end = int(std::min<int64_t>(int64_t(start) + length, INT_MAX));
     const int a = CharToUTF16(s, start), b = CharToUTF16(s, end);

@@ -1,4 +1,5 @@
 #include "msSelectionEdits.h"
+#include "model/msUtf8.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -8,10 +9,6 @@ const char* const TangledFormattingMessage =
     "The formatting there is too tangled to change automatically. Please adjust the marks by hand.";
 
 namespace {
-
-QString FromUtf8(const std::string& s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
 
 // A paragraph of the text with its 1-based UTF-16 start and the position of
 // its line feed (or Length + 1 for the last one).
@@ -158,7 +155,7 @@ TSplitParagraph SplitKeepingMarks(const QString& paragraph, int at) {
 
 TSelectionEdit ChangeFormat(const std::string& text, int selStart, int selLength, TFmt mask, TFmt bits) {
     if (selLength <= 0) return Unchanged(text, selStart, selLength);
-    const QString s = FromUtf8(text);
+    const QString s = ToQString(text);
     const int a = CharToUTF16(s, selStart), b = CharToUTF16(s, selStart + selLength);
     std::vector<TLine> lines = SplitLines(s);
 
@@ -205,7 +202,7 @@ TSelectionEdit ChangeFormat(const std::string& text, int selStart, int selLength
         TFmtWords fmt = t.Parsed.Fmt;
         for (int k = t.First; k <= t.Last; ++k)
             fmt[size_t(k)] = allSet ? TFmt(fmt[size_t(k)] & ~mask) : TFmt((fmt[size_t(k)] & ~mask) | bits);
-        TidySpaces(t.Parsed.Text, fmt);
+        TidySpaceFormats(t.Parsed.Text, fmt);
         TIntArray map;
         bool escaped = false;
         QString markup = Serialize(t.Parsed.Text, fmt, false, map);
@@ -244,9 +241,21 @@ TSelectionEdit SetHighlight(const std::string& text, int selStart, int selLength
     return ChangeFormat(text, selStart, selLength, fmtHighlightMask, TFmt(index * 256));
 }
 
+TSelectionEdit FormatEdit(const std::string& text, int selStart, int selLength, TFormatKind kind, int value) {
+    switch (kind) {
+    case fkTextColour:
+        return SetTextColour(text, selStart, selLength, value);
+    case fkHighlight:
+        return SetHighlight(text, selStart, selLength, value);
+    case fkToggle:
+        break;
+    }
+    return ToggleFormat(text, selStart, selLength, TFmt(value));
+}
+
 TSelectionEdit ApplyParagraphMark(const std::string& text, int selStart, int selLength, TParaMark target,
                                   bool toggle, bool keepCentred) {
-    const QString s = FromUtf8(text);
+    const QString s = ToQString(text);
     const int a = CharToUTF16(s, selStart), b = CharToUTF16(s, selStart + std::max(selLength, 0));
     const bool empty = selLength <= 0;
     std::vector<TLine> lines = SplitLines(s);
@@ -270,7 +279,7 @@ TSelectionEdit ApplyParagraphMark(const std::string& text, int selStart, int sel
         std::string rebuilt = apply == pmCentred ? tabs + "-> " + inner + " <-"
                               : apply == pmFlush ? tabs + "<- " + inner
                                                  : tabs + inner;
-        lines[i].Text = FromUtf8(rebuilt);
+        lines[i].Text = ToQString(rebuilt);
     }
     // Lines before the first affected one keep their place; recount the rest.
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -284,7 +293,7 @@ TSelectionEdit ApplyParagraphMark(const std::string& text, int selStart, int sel
 }
 
 TSelectionEdit IndentParagraphs(const std::string& text, int selStart, int selLength, int direction) {
-    const QString s = FromUtf8(text);
+    const QString s = ToQString(text);
     const int a = CharToUTF16(s, selStart), b = CharToUTF16(s, selStart + std::max(selLength, 0));
     const bool empty = selLength <= 0;
     std::vector<TLine> lines = SplitLines(s);
@@ -325,7 +334,7 @@ TSelectionEdit IndentParagraphs(const std::string& text, int selStart, int selLe
 
 bool SelectionTouchesSpecialLine(const std::string& text, int selStart, int selLength) {
     if (selLength <= 0) return false;
-    const QString s = FromUtf8(text);
+    const QString s = ToQString(text);
     const int a = CharToUTF16(s, selStart), b = CharToUTF16(s, selStart + selLength);
     for (const TLine& line : SplitLines(s)) {
         if (line.Start >= b) break;

@@ -25,6 +25,14 @@ TSelectionEdit ToggleFormat(const std::string& text, int selStart, int selLength
 TSelectionEdit SetTextColour(const std::string& text, int selStart, int selLength, int index);
 TSelectionEdit SetHighlight(const std::string& text, int selStart, int selLength, int index);
 
+// What a character format command changes over the selection.
+enum TFormatKind {
+    fkToggle,     // the value is a format bit, toggled
+    fkTextColour, // the value is a text colour index, 0 for none
+    fkHighlight,  // the value is a highlight index, 0 for none
+};
+TSelectionEdit FormatEdit(const std::string& text, int selStart, int selLength, TFormatKind kind, int value);
+
 // Cuts a centred or flush line into its leading marks, its inner text and its
 // trailing marks; prefix + inner + suffix is always the line.
 void SplitParagraphMarks(const QString& line, QString& prefix, QString& inner, QString& suffix);

@@ -1,5 +1,6 @@
 #include "msBookJournal.h"
 
+#include "msPaths.h"
 #include "msSafeFile.h"
 #include "msText.h"
 
@@ -87,7 +88,7 @@ std::string JournalText(const std::vector<TJournalEntry>& entries) {
     for (const TJournalEntry& e : entries) {
         for (const std::string* path : {&e.Prepared, &e.Target})
             if (!IsPlainBookPath(*path))
-                throw EFileError("A save cannot list the file " + QuotedPath(*path) + " in its journal.");
+                throw EFileError("A save cannot list the file " + Quoted(*path) + " in its journal.");
         text += std::to_string(e.Size) + "\t" + Hex8(e.Crc) + "\t" + e.Prepared + "\t" + e.Target + "\n";
     }
     return text + "end\t" + std::to_string(entries.size()) + "\t" + Hex8(JournalCrc(text)) + "\n";
@@ -142,7 +143,7 @@ void RemoveJournal(const std::string& bookFolder) {
     const std::string path = JournalPath(bookFolder);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         const int err = errno;
-        throw EFileError(FileErrorText("Could not remove " + QuotedPath(path), err));
+        throw EFileError(FileErrorText("Could not remove " + Quoted(path), err));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "msBookLock.h"
 
 #include "msBookJournal.h"
+#include "msPaths.h"
 #include "msSafeFile.h"
 #include "msText.h"
 #include "platform/msPlatform.h"
@@ -94,13 +95,12 @@ int OpenLockFile(const std::string& path, int flags) {
     do {
         fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0 && errno == ELOOP)
-        throw EFileError("Unable to open file " + QuotedPath(path) + ": it is a link");
+    if (fd < 0 && errno == ELOOP) throw EFileError("Unable to open file " + Quoted(path) + ": it is a link");
     if (fd < 0) return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw EFileError("Unable to open file " + QuotedPath(path) + ": it is not a regular file");
+        throw EFileError("Unable to open file " + Quoted(path) + ": it is not a regular file");
     }
     return fd;
 }
@@ -283,7 +283,7 @@ TBookLock TBookLock::ForChanges(const std::string& bookFolder, const std::string
     if (fd < 0) {
         const int err = errno;
         if (NotWritableHere(err)) return TBookLock(state);
-        throw EFileError(FileErrorText("Unable to open file " + QuotedPath(path), err));
+        throw EFileError(FileErrorText("Unable to open file " + Quoted(path), err));
     }
     state->Fd = fd;
     if (LockByte(fd, ChangesByte, blExclusive) != 0) {
@@ -293,7 +293,7 @@ TBookLock TBookLock::ForChanges(const std::string& bookFolder, const std::string
             state->Fd = -1;
             return TBookLock(state);
         }
-        if (err != EAGAIN) throw EFileError(FileErrorText("Could not lock " + QuotedPath(path), err));
+        if (err != EAGAIN) throw EFileError(FileErrorText("Could not lock " + Quoted(path), err));
         throw EBookLocked(HolderOf(fd));
     }
     state->Changes = true;
@@ -321,7 +321,7 @@ TBookLock TBookLock::ForReading(const std::string& bookFolder, const std::string
     if (fd < 0 && NotWritableHere(errno)) fd = OpenLockFile(path, O_RDONLY);
     if (fd < 0 && errno != ENOENT && !NotWritableHere(errno)) {
         const int err = errno;
-        throw EFileError(FileErrorText("Unable to open file " + QuotedPath(path), err));
+        throw EFileError(FileErrorText("Unable to open file " + Quoted(path), err));
     }
     state->Fd = fd;
     return TBookLock(state);

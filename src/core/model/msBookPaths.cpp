@@ -1,5 +1,6 @@
 #include "msBookPaths.h"
 
+#include "msPaths.h"
 #include "msProject.h"
 #include "msSafeFile.h"
 #include "msText.h"
@@ -81,8 +82,7 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
         if (rc != 0) {
             const int err = errno;
             if (err == EEXIST || err == ENOTEMPTY) CheckNewBookPath(path);
-            throw EMsProject(
-                FileErrorText("Could not put the new book in place at " + QuotedPath(target), err));
+            throw EMsProject(FileErrorText("Could not put the new book in place at " + Quoted(target), err));
         }
     } catch (const std::bad_alloc&) {
         removeHidden();

@@ -1,6 +1,7 @@
 #include "msProject.h"
 
 #include "markup/msParagraphMarks.h"
+#include "msPaths.h"
 #include "msSafeFile.h"
 #include "msText.h"
 
@@ -207,6 +208,7 @@ void TMsProject::Clear() {
     NeedsMarks = false;
     StructureModified = false;
     LoadWarnings.clear();
+    if (Companion) Companion->BookCleared();
 }
 
 void TMsProject::Changed(bool structural, const TMsNode* edited) {

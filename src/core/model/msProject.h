@@ -111,6 +111,22 @@ struct TMsChange {
 };
 using TMsObserver = std::function<void(const TMsChange&)>;
 
+// Something kept in its own file beside the book's (the writing progress): it
+// is read when the book is loaded and written in the same batch as a save, so a
+// save cut short leaves it as consistent as the rest.
+class IBookCompanion {
+public:
+    virtual ~IBookCompanion() = default;
+    // The book was just loaded from its folder; problems that did not stop it go into warnings.
+    virtual void BookLoaded(std::vector<std::string>& warnings) = 0;
+    // The model was emptied: nothing of the last book may be written into the next.
+    virtual void BookCleared() = 0;
+    // A save of the book is under way: the companion's files join its batch.
+    virtual void AddWrites(TAtomicWriteBatch& batch) = 0;
+    // The batch was committed.
+    virtual void Written() = 0;
+};
+
 class TMsProject {
 public:
     static constexpr const char* DefaultFontName = TBookSettings::DefaultFontName;
@@ -192,6 +208,8 @@ public:
     // into that folder replace files only in its Saving() section. Clear lets
     // it go.
     void SetBookLock(TBookLock lock) { Lock = std::move(lock); }
+    // The one companion loaded and saved with the book (null: none).
+    void SetCompanion(IBookCompanion* companion) { Companion = companion; }
     const TBookLock& BookLock() const { return Lock; }
     void Save();
     void SaveAs(const std::string& folder);
@@ -229,6 +247,7 @@ private:
 
     std::string BookFolder;
     TBookLock Lock;
+    IBookCompanion* Companion = nullptr;
     TBookSettings Settings;
     std::vector<std::pair<int, TMsObserver>> Observers;
     int LastObserverId = 0;

@@ -1,6 +1,7 @@
 // Saving a book into its folder and loading it back: project.xml, the item
 // text files, and the trash for files whose items are gone.
 #include "msBookJournal.h"
+#include "msPaths.h"
 #include "msProject.h"
 #include "msSafeFile.h"
 #include "msText.h"
@@ -22,10 +23,6 @@
 namespace {
 
 const char* const StructureFile = "project.xml";
-
-std::string Quoted(const std::string& s) {
-    return "\"" + s + "\"";
-}
 
 std::string ValueOr(const std::string* value) {
     return value ? *value : std::string();
@@ -110,8 +107,10 @@ void TMsProject::WriteBookFiles(bool all) {
     TAtomicWriteBatch batch(BookFolder);
     for (TMsNode* root : {Root(), Research(), Unused()})
         AddNodeWrites(root, all, batch);
+    if (Companion) Companion->AddWrites(batch);
     batch.Add(BookFolder + "/" + StructureFile, StructureXml());
     batch.Commit();
+    if (Companion) Companion->Written();
     for (TMsNode* root : {Root(), Research(), Unused()})
         ForEachNode(root, [](TMsNode* n) { n->TextDirty = n->NotesDirty = false; });
     StructureModified = false;
@@ -245,6 +244,7 @@ void TMsProject::LoadFromFolder(const std::string& folder) {
         for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()})
             fresh.ReadTexts(root);
         MoveContentFrom(fresh);
+        if (Companion) Companion->BookLoaded(LoadWarnings);
     } catch (const std::bad_alloc&) {
         throw EMsProject("Not enough memory to open the book " + Quoted(path));
     }

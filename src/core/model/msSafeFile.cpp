@@ -1,9 +1,10 @@
 #include "msSafeFile.h"
 
 #include "msBookJournal.h"
+#include "msFileFaults.h"
+#include "msPaths.h"
+#include "msText.h"
 #include "platform/msPlatform.h"
-
-#include <QDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,49 +21,12 @@
 
 namespace {
 
-// ---- fault injection -------------------------------------------------------
-
-struct TFileFault {
-    TFileFaultOp Op;
-    int Err;
-    int Times;
-    int After;
-    std::string PathPart;
-};
-
-std::vector<TFileFault>& Faults() {
-    static std::vector<TFileFault> faults;
-    return faults;
-}
-
-int& RenameDelay() {
-    static int microseconds = 0;
-    return microseconds;
-}
-
-// The error number an injected fault asks for at this call, or 0.
-int InjectedError(TFileFaultOp op, const std::string& path) {
-    auto& faults = Faults();
-    if (faults.empty()) return 0;
-    for (auto& f : faults) {
-        if (f.Op != op || f.Times == 0) continue;
-        if (!f.PathPart.empty() && path.find(f.PathPart) == std::string::npos) continue;
-        if (f.After > 0) {
-            --f.After;
-            continue;
-        }
-        if (f.Times > 0) --f.Times;
-        return f.Err == 0 ? -1 : f.Err;
-    }
-    return 0;
-}
-
 // ---- system calls, each with its fault point ------------------------------
 
 int SysOpen(const std::string& path, int flags) {
     for (;;) {
         int fd;
-        if (int e = InjectedError(ffOpen, path)) {
+        if (int e = InjectedFileError(ffOpen, path)) {
             errno = e;
             fd = -1;
         } else {
@@ -77,8 +41,8 @@ void RequireRegular(int fd, const std::string& path, bool creating) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return;
     ::close(fd);
-    const std::string msg = (creating ? "Unable to create file " : "Unable to open file ") +
-                            QuotedPath(path) + ": it is not a regular file";
+    const std::string msg = (creating ? "Unable to create file " : "Unable to open file ") + Quoted(path) +
+                            ": it is not a regular file";
     if (creating) throw EFCreateError(msg);
     throw EFOpenError(msg);
 }
@@ -86,7 +50,7 @@ void RequireRegular(int fd, const std::string& path, bool creating) {
 // fsync with EINTR retried; the fault point is named by faultPath. Returns 0 or
 // the error number.
 int SyncDescriptor(int fd, const std::string& faultPath) {
-    if (int e = InjectedError(ffFsync, faultPath)) return e;
+    if (int e = InjectedFileError(ffFsync, faultPath)) return e;
     int rc;
     do {
         rc = ::fsync(fd);
@@ -96,7 +60,7 @@ int SyncDescriptor(int fd, const std::string& faultPath) {
 
 void FsyncDescriptor(int fd, const std::string& path) {
     if (const int err = SyncDescriptor(fd, path))
-        throw EInOutError(FileErrorText("Could not flush " + QuotedPath(path) + " to disk", err));
+        throw EInOutError(FileErrorText("Could not flush " + Quoted(path) + " to disk", err));
 }
 
 std::string ParentFolder(const std::string& path) {
@@ -115,30 +79,13 @@ void FsyncFolderOf(const std::string& path) {
     const int err = SyncDescriptor(fd, folder + "/");
     ::close(fd);
     if (err != 0 && err != EINVAL && err != EROFS && err != ENOTSUP)
-        throw EInOutError(FileErrorText("Could not flush the folder " + QuotedPath(folder), err));
+        throw EInOutError(FileErrorText("Could not flush the folder " + Quoted(folder), err));
 }
 
 } // namespace
 
-std::string QuotedPath(const std::string& path) {
-    return "\"" + path + "\"";
-}
-
 std::string FileErrorText(const std::string& whatFailed, int err) {
     return whatFailed + ": " + std::strerror(err);
-}
-
-void InjectFileFault(TFileFaultOp op, int err, int times, int after, const std::string& pathPart) {
-    Faults().push_back({op, err, times, after, pathPart});
-}
-
-void InjectRenameDelay(int microseconds) {
-    RenameDelay() = microseconds;
-}
-
-void ClearFileFaults() {
-    Faults().clear();
-    RenameDelay() = 0;
 }
 
 // ---- TMemoryStream ----------------------------------------------------------
@@ -171,8 +118,8 @@ int TPlainFileStream::OpenRegular(const std::string& path, int flags, bool creat
     int fd = SysOpen(path, flags | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
-        if (creating) throw EFCreateError(FileErrorText("Unable to create file " + QuotedPath(path), err));
-        throw EFOpenError(FileErrorText("Unable to open file " + QuotedPath(path), err));
+        if (creating) throw EFCreateError(FileErrorText("Unable to create file " + Quoted(path), err));
+        throw EFOpenError(FileErrorText("Unable to open file " + Quoted(path), err));
     }
     RequireRegular(fd, path, creating);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -226,7 +173,7 @@ size_t TPlainFileStream::Read(void* buffer, size_t count) {
             return static_cast<size_t>(n);
         }
         const int err = errno;
-        if (err != EINTR) throw EReadError(FileErrorText("Could not read " + QuotedPath(FilePath), err));
+        if (err != EINTR) throw EReadError(FileErrorText("Could not read " + Quoted(FilePath), err));
     }
 }
 
@@ -235,8 +182,8 @@ void TPlainFileStream::Write(const void* buffer, size_t count) {
     while (count > 0) {
         size_t chunk = count;
         ssize_t n;
-        if (InjectedError(ffShortWrite, FilePath)) chunk = 1;
-        if (int e = InjectedError(ffWrite, FilePath)) {
+        if (InjectedFileError(ffShortWrite, FilePath)) chunk = 1;
+        if (int e = InjectedFileError(ffWrite, FilePath)) {
             errno = e;
             n = -1;
         } else {
@@ -245,9 +192,9 @@ void TPlainFileStream::Write(const void* buffer, size_t count) {
         if (n < 0) {
             const int err = errno;
             if (err == EINTR) continue;
-            throw EWriteError(FileErrorText("Could not write " + QuotedPath(FilePath), err));
+            throw EWriteError(FileErrorText("Could not write " + Quoted(FilePath), err));
         }
-        if (n == 0) throw EWriteError("Could not write " + QuotedPath(FilePath) + ": nothing was written");
+        if (n == 0) throw EWriteError("Could not write " + Quoted(FilePath) + ": nothing was written");
         Offset += n;
         p += n;
         count -= static_cast<size_t>(n);
@@ -258,7 +205,7 @@ int64_t TPlainFileStream::Seek(int64_t position) {
     off_t r = ::lseek(Fd, position, SEEK_SET);
     if (r < 0) {
         const int err = errno;
-        throw EReadError(FileErrorText("Could not seek in " + QuotedPath(FilePath), err));
+        throw EReadError(FileErrorText("Could not seek in " + Quoted(FilePath), err));
     }
     Offset = r;
     return r;
@@ -268,7 +215,7 @@ int64_t TPlainFileStream::Size() {
     struct stat st {};
     if (::fstat(Fd, &st) != 0) {
         const int err = errno;
-        throw EReadError(FileErrorText("Could not read " + QuotedPath(FilePath), err));
+        throw EReadError(FileErrorText("Could not read " + Quoted(FilePath), err));
     }
     return st.st_size;
 }
@@ -284,7 +231,7 @@ void TPlainFileStream::Close() {
     // Linux closes the descriptor even when close reports EINTR: never retry.
     if (::close(fd) != 0 && errno != EINTR) {
         const int err = errno;
-        throw EWriteError(FileErrorText("Could not write " + QuotedPath(FilePath), err));
+        throw EWriteError(FileErrorText("Could not write " + Quoted(FilePath), err));
     }
 }
 
@@ -334,9 +281,9 @@ std::string ReadWhole(const std::string& path) {
         bytes.resize(got);
         return bytes;
     } catch (const std::bad_alloc&) {
-        throw EReadError("Not enough memory to read " + QuotedPath(path));
+        throw EReadError("Not enough memory to read " + Quoted(path));
     } catch (const std::length_error&) {
-        throw EReadError("Not enough memory to read " + QuotedPath(path));
+        throw EReadError("Not enough memory to read " + Quoted(path));
     }
 }
 } // namespace
@@ -364,9 +311,10 @@ void AtomicWriteStream(const std::string& path, TStream& stream) {
 
 namespace {
 void RenameOver(const std::string& source, const std::string& target) {
-    if (RenameDelay() > 0) std::this_thread::sleep_for(std::chrono::microseconds(RenameDelay()));
+    if (InjectedRenameDelay() > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(InjectedRenameDelay()));
     int rc;
-    if (int e = InjectedError(ffRename, target)) {
+    if (int e = InjectedFileError(ffRename, target)) {
         errno = e;
         rc = -1;
     } else {
@@ -374,8 +322,7 @@ void RenameOver(const std::string& source, const std::string& target) {
     }
     if (rc != 0) {
         const int err = errno;
-        throw EInOutError(
-            FileErrorText("Could not rename " + QuotedPath(source) + " to " + QuotedPath(target), err));
+        throw EInOutError(FileErrorText("Could not rename " + Quoted(source) + " to " + Quoted(target), err));
     }
 }
 } // namespace
@@ -394,7 +341,7 @@ void FlushFolderOf(const std::string& path) {
 }
 
 int MoveNoReplace(const std::string& from, const std::string& to) {
-    if (int e = InjectedError(ffRename, to)) {
+    if (int e = InjectedFileError(ffRename, to)) {
         errno = e;
         return -1;
     }
@@ -417,7 +364,7 @@ void EnsureDir(const std::string& path) {
     std::string parent = ParentFolder(ExcludeTrailingSeparator(path));
     if (parent != path && parent != "." && parent != "/") EnsureDir(parent);
     int rc;
-    if (int e = InjectedError(ffMkdir, path)) {
+    if (int e = InjectedFileError(ffMkdir, path)) {
         errno = e;
         rc = -1;
     } else {
@@ -426,61 +373,7 @@ void EnsureDir(const std::string& path) {
     if (rc == 0) return;
     const int err = errno;
     if (!(err == EEXIST && DirectoryExists(path)))
-        throw EInOutError(FileErrorText("Could not create folder " + QuotedPath(path), err));
-}
-
-// ---- path helpers ------------------------------------------------------------
-
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool DirectoryExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool PathExists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string ExcludeTrailingSeparator(const std::string& path) {
-    std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
-    return p;
-}
-
-std::string ExtractFileName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ExtractFileExt(const std::string& path) {
-    std::string name = ExtractFileName(path);
-    auto dot = name.find_last_of('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-std::string ChangeFileExt(const std::string& path, const std::string& ext) {
-    std::string oldExt = ExtractFileExt(path);
-    return path.substr(0, path.size() - oldExt.size()) + ext;
-}
-
-std::string CanonicalPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return {};
-    std::string result = real;
-    std::free(real);
-    return result;
-}
-
-bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonicalFolder) {
-    if (canonicalFolder.empty() || canonicalPath.empty()) return false;
-    const std::string prefix = canonicalFolder == "/" ? canonicalFolder : canonicalFolder + "/";
-    return canonicalPath.size() > prefix.size() && canonicalPath.compare(0, prefix.size(), prefix) == 0;
+        throw EInOutError(FileErrorText("Could not create folder " + Quoted(path), err));
 }
 
 // ---- TAtomicWriteBatch ---------------------------------------------------------
@@ -533,7 +426,7 @@ std::vector<TJournalEntry> TAtomicWriteBatch::JournalEntries() const {
     const std::string prefix = BookFolder + "/";
     auto relative = [&](const std::string& path) {
         if (path.compare(0, prefix.size(), prefix) != 0)
-            throw EFileError("A save cannot list the file " + QuotedPath(path) + " in its journal.");
+            throw EFileError("A save cannot list the file " + Quoted(path) + " in its journal.");
         return path.substr(prefix.size());
     };
     std::vector<TJournalEntry> entries;
@@ -588,10 +481,10 @@ void SyncFileSystemOf(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        throw EInOutError(FileErrorText("Could not flush the folder " + QuotedPath(folder), err));
+        throw EInOutError(FileErrorText("Could not flush the folder " + Quoted(folder), err));
     }
     int rc;
-    if (int e = InjectedError(ffFsync, folder + "/")) {
+    if (int e = InjectedFileError(ffFsync, folder + "/")) {
         errno = e;
         rc = -1;
     } else {
@@ -599,27 +492,5 @@ void SyncFileSystemOf(const std::string& folder) {
     }
     const int err = errno;
     ::close(fd);
-    if (rc != 0) throw EInOutError(FileErrorText("Could not flush the folder " + QuotedPath(folder), err));
-}
-
-std::string UserTempFolder() {
-    const uid_t uid = ::getuid();
-    const std::string folder =
-        ExcludeTrailingSeparator(QDir::tempPath().toStdString()) + "/Alderquill-" + std::to_string(uid);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int err = errno;
-        throw EFileError(FileErrorText("Could not create folder " + QuotedPath(folder), err));
-    }
-    // Opened without following a link, then judged by what was opened, so the
-    // folder cannot be swapped between the check and the use.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        throw EFileError("The temporary folder " + QuotedPath(folder) + " is not a folder of your own.");
-    struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
-                      ((st.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);
-    ::close(fd);
-    if (!ours)
-        throw EFileError("The temporary folder " + QuotedPath(folder) + " is not a folder of your own.");
-    return folder;
+    if (rc != 0) throw EInOutError(FileErrorText("Could not flush the folder " + Quoted(folder), err));
 }

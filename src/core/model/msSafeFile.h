@@ -35,11 +35,9 @@ public:
 };
 
 // The words of every file error: what could not be done, naming the file as
-// QuotedPath does, then the reason as the system words it, e.g.
+// Quoted does (msText), then the reason as the system words it, e.g.
 // `Could not write "x.txt": No space left on device`.
 std::string FileErrorText(const std::string& whatFailed, int err);
-// The path in double quotation marks, as file errors name it.
-std::string QuotedPath(const std::string& path);
 
 // A minimal byte stream: what the atomic writers and the readers exchange.
 class TStream {
@@ -179,34 +177,3 @@ private:
 
 // Forces every file written on the folder's file system to disk (syncfs).
 void SyncFileSystemOf(const std::string& folder);
-
-// Small path helpers shared by the storage code.
-bool FileExists(const std::string& path);      // anything but a folder
-bool DirectoryExists(const std::string& path); // a folder (following links)
-bool PathExists(const std::string& path);      // anything at all, links not followed
-std::string ExcludeTrailingSeparator(const std::string& path);
-std::string ExtractFileName(const std::string& path); // the last component
-std::string ExtractFileExt(const std::string& path);  // the last extension with its dot, or empty
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
-// The path with every link and ".." resolved (realpath); empty when it cannot be resolved.
-std::string CanonicalPath(const std::string& path);
-// Whether a canonical path lies below a canonical folder (the folder itself is not below it).
-bool IsBelowFolder(const std::string& canonicalPath, const std::string& canonicalFolder);
-
-// The user's own folder for temporary files: "<system temporary
-// folder>/Alderquill-<uid>", created with mode 0700. An existing one must be
-// a real folder (not a link) owned by this user; its mode is narrowed to 0700.
-// Throws EFileError when the folder cannot be made or is not the user's.
-std::string UserTempFolder();
-
-// Fault injection for storage tests: makes the named system call fail with an
-// error number, after letting `after` calls through, `times` times, for paths
-// containing pathPart. ffShortWrite instead limits every write to one byte.
-enum TFileFaultOp { ffOpen, ffWrite, ffShortWrite, ffFsync, ffRename, ffMkdir };
-void InjectFileFault(TFileFaultOp op, int err, int times = 1, int after = 0,
-                     const std::string& pathPart = {});
-// Makes every rename wait this long first, so that a crash test's kills land
-// between the renames of a save.
-void InjectRenameDelay(int microseconds);
-// Clears the faults and the delay.
-void ClearFileFaults();

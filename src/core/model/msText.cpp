@@ -17,40 +17,6 @@ bool IsPlainAscii(unsigned char c) {
 
 } // namespace
 
-size_t DecodeSequence(std::string_view text, size_t i, char32_t& cp) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    size_t len;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        len = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return len;
-}
-
-size_t ValidSequenceLength(const std::string& text, size_t i) {
-    char32_t cp;
-    return DecodeSequence(text, i, cp);
-}
-
 int32_t CountWords(const std::string& text) {
     int32_t words = 0;
     bool inToken = false, tokenIsWord = false;
@@ -65,6 +31,10 @@ int32_t CountWords(const std::string& text) {
     }
     if (inToken && tokenIsWord) ++words;
     return words;
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
 }
 
 std::string Trim(const std::string& text) {
@@ -123,12 +93,12 @@ std::string CleanValue(const std::string& text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t len = ValidSequenceLength(text, i);
         if (len == 0) {
-            out += "\xEF\xBF\xBD";
+            AppendUtf8(out, ReplacementChar);
             ++i;
         } else if (len == 3 && c == 0xEF && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
                    static_cast<unsigned char>(text[i + 2]) >= 0xBE) {
             // U+FFFE and U+FFFF are valid UTF-8 but no XML character: a reader refuses the file.
-            out += "\xEF\xBF\xBD";
+            AppendUtf8(out, ReplacementChar);
             i += 3;
         } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             out += ' ';
@@ -181,13 +151,6 @@ bool ReadDigits(const std::string& text, size_t at, size_t count, int& value) {
         value = value * 10 + (text[i] - '0');
     }
     return true;
-}
-
-int32_t CodePointCount(const std::string& text) {
-    int32_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
 }
 
 int32_t WholeNumberOr(const std::string* value, int32_t fallback) {

@@ -8,9 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "model/msUtf8.h"
+
 // Words in a stored text: runs of bytes above space that hold a letter, a digit
 // or any non-ASCII byte. Markup characters do not count and do not split words.
 int32_t CountWords(const std::string& text);
+
+// The text between straight double quotation marks, as messages name a file,
+// a folder or an item.
+std::string Quoted(const std::string& text);
 
 // Removes every leading and trailing byte of value 0x20 or below.
 std::string Trim(const std::string& text);
@@ -34,15 +40,6 @@ std::string NewNodeId();
 
 // 1 to 64 bytes of A-Z, a-z, 0-9, "-" and "_".
 bool IsValidNodeId(const std::string& id);
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid
-// (cut off by the end, overlong forms, surrogates and values above U+10FFFF).
-size_t ValidSequenceLength(const std::string& text, size_t i);
-// The same, with the code point of a valid sequence in cp.
-size_t DecodeSequence(std::string_view text, size_t i, char32_t& cp);
-
-// Code points in UTF-8 text (bytes that do not continue a sequence).
-int32_t CodePointCount(const std::string& text);
 
 // A whole decimal number (an optional "+" allowed) that fits 32 bits, or the
 // fallback for anything else, a missing value included.

@@ -12,42 +12,31 @@ namespace {
 // walks of the tree far from the end of the stack.
 constexpr int MaxDepth = 1000;
 
-// U+FFFE and U+FFFF are no XML characters at all: a file holding one cannot be read back.
-bool HoldsNonCharacter(const std::string& value) {
-    return value.find("\xEF\xBF\xBE") != std::string::npos || value.find("\xEF\xBF\xBF") != std::string::npos;
+// ASCII that both modes copy as it is.
+bool IsPlainXmlByte(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"';
 }
 
-void AppendEscaped(std::string& out, const std::string& value) {
-    if (CleanValue(value) != value || HoldsNonCharacter(value)) {
-        // CleanValue keeps tab, LF and CR; anything else it would change cannot be written.
-        throw EMsProject("Illegal character");
-    }
-    for (char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\t':
-            out += "&#x9;";
-            break;
-        case '\n':
-            out += "&#xA;";
-            break;
-        case '\r':
-            out += "&#xD;";
-            break;
-        default:
-            out += c;
-        }
+// What an ASCII byte other than a plain one is written as; nullptr for a
+// control character the mode cannot write.
+const char* EntityOf(unsigned char c, TXmlEscape mode) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\t':
+        return mode == xeStructure ? "&#x9;" : " ";
+    case '\n':
+        return mode == xeStructure ? "&#xA;" : nullptr;
+    case '\r':
+        return mode == xeStructure ? "&#xD;" : nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -57,11 +46,8 @@ void AppendElement(std::string& out, const TXmlElement& element, int level) {
     auto attributes = element.Attributes;
     std::stable_sort(attributes.begin(), attributes.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [name, value] : attributes) {
-        out += " " + name + "=\"";
-        AppendEscaped(out, value);
-        out += "\"";
-    }
+    for (const auto& [name, value] : attributes)
+        out += XmlAttribute(name, value, xeStructure);
     if (element.Children.empty()) {
         out += "/>\n";
         return;
@@ -73,6 +59,54 @@ void AppendElement(std::string& out, const TXmlElement& element, int level) {
 }
 
 } // namespace
+
+void AppendXmlEscaped(std::string& out, std::string_view text, TXmlEscape mode) {
+    const bool word = mode == xeWordText;
+    for (size_t i = 0; i < text.size();) {
+        // Runs of printable ASCII, by far the most of any text, are taken whole.
+        size_t plain = i;
+        while (plain < text.size() && IsPlainXmlByte(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        out.append(text, i, plain - i);
+        i = plain;
+        if (i == text.size()) break;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (const char* entity = EntityOf(c, mode))
+                out += entity;
+            else if (!word)
+                throw EMsProject("Illegal character");
+            ++i; // a control character Word cannot hold is dropped
+            continue;
+        }
+        char32_t cp;
+        const size_t length = DecodeSequence(text, i, cp);
+        if (length == 0 || cp == 0xFFFE || cp == 0xFFFF) {
+            if (!word) throw EMsProject("Illegal character");
+            AppendUtf8(out, ReplacementChar);
+            i += length ? length : 1;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+}
+
+std::string XmlEscaped(std::string_view text, TXmlEscape mode) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    AppendXmlEscaped(out, text, mode);
+    return out;
+}
+
+std::string XmlAttribute(std::string_view name, std::string_view value, TXmlEscape mode) {
+    std::string out = " ";
+    out += name;
+    out += "=\"";
+    AppendXmlEscaped(out, value, mode);
+    out += '"';
+    return out;
+}
 
 const std::string* TXmlElement::Attribute(const std::string& name) const {
     for (const auto& a : Attributes)

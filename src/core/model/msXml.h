@@ -1,11 +1,33 @@
-// The small XML layer of the structure file: an element tree, a writer that
-// produces the file's exact shape, and a reader that refuses document type
-// declarations (and with them entity tricks).
+// The small XML layer: the one escaper of every XML the program writes (the
+// structure file and the parts of a Word package), the structure file's
+// element tree, a writer that produces its exact shape, and a reader that
+// refuses document type declarations (and with them entity tricks).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// How text that XML 1.0 cannot hold is treated. Both modes write & < > " as
+// entities and keep every other valid character as it is.
+enum TXmlEscape {
+    // The structure file keeps every value exactly: tab, LF and CR become the
+    // character references &#x9; &#xA; &#xD; (an attribute value would
+    // otherwise read back as spaces), and a value holding anything XML cannot
+    // hold (another control character, invalid UTF-8, U+FFFE, U+FFFF) fails
+    // with EMsProject "Illegal character" rather than being changed.
+    xeStructure,
+    // A Word document is made from whatever the writer typed: a tab becomes a
+    // space, other control characters are dropped, and each byte of invalid
+    // UTF-8 and each U+FFFE or U+FFFF becomes U+FFFD.
+    xeWordText,
+};
+
+void AppendXmlEscaped(std::string& out, std::string_view text, TXmlEscape mode);
+std::string XmlEscaped(std::string_view text, TXmlEscape mode);
+// ` name="value"`, the value escaped: an attribute as both writers put it.
+std::string XmlAttribute(std::string_view name, std::string_view value, TXmlEscape mode);
 
 struct TXmlElement {
     std::string Name;

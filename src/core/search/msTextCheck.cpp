@@ -1,4 +1,5 @@
 #include "msTextCheck.h"
+#include "model/msUtf8.h"
 
 #include "markup/msParagraphMarks.h"
 
@@ -11,10 +12,6 @@ constexpr char16_t OpenDouble = u'\u201C';  // “
 constexpr char16_t CloseDouble = u'\u201D'; // ”
 constexpr char16_t OpenSingle = u'\u2018';  // ‘
 constexpr char16_t CloseSingle = u'\u2019'; // ’
-
-QString Decode(const std::string& text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 bool IsBlankChar(char16_t c) {
     return c == u' ' || c == u'\t';
@@ -351,7 +348,7 @@ TQuoteProblems CheckQuotes(QStringView text, bool single) {
 }
 
 TQuoteProblems CheckQuotes(const std::string& text, bool single) {
-    return CheckQuotes(QStringView(Decode(text)), single);
+    return CheckQuotes(QStringView(ToQString(text)), single);
 }
 
 TQuoteProblems CheckDoubleQuotes(const std::string& text) {
@@ -380,7 +377,7 @@ std::string TidySpaces(const std::string& text, const TTidyOptions& options, int
 }
 
 std::string ParagraphSnippet(const std::string& text, int position, int maximum) {
-    const QString s = Decode(text);
+    const QString s = ToQString(text);
     return TParagraphSnippets(s, maximum).At(position);
 }
 

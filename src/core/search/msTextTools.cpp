@@ -1,4 +1,5 @@
 #include "msTextTools.h"
+#include "model/msUtf8.h"
 
 #include "model/msProject.h"
 
@@ -20,7 +21,7 @@ void AddScopeTree(TMsNode* node, std::vector<TMsNode*>& list) {
         AddScopeTree(node->GetChild(i), list);
 }
 
-std::string Quoted(const std::string& title) {
+std::string InCurlyQuotes(const std::string& title) {
     return "“" + title + "”";
 }
 
@@ -36,13 +37,13 @@ std::string ScopeName(const TMsProject& book, const TMsNode* item) {
     if (IsStoryRoot(book, item)) return "the whole book";
     switch (item->Kind()) {
     case nkChapter:
-        return "chapter " + Quoted(item->Title());
+        return "chapter " + InCurlyQuotes(item->Title());
     case nkScene:
-        return "scene " + Quoted(item->Title());
+        return "scene " + InCurlyQuotes(item->Title());
     case nkNote:
-        return "note " + Quoted(item->Title());
+        return "note " + InCurlyQuotes(item->Title());
     default:
-        return Quoted(item->Title());
+        return InCurlyQuotes(item->Title());
     }
 }
 
@@ -73,7 +74,7 @@ TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind
             token->Report(int64_t(i), int64_t(texts.size()));
         }
         // Decoded once for the check and every extract of it.
-        const QString text = QString::fromUtf8(item.Text.data(), qsizetype(item.Text.size()));
+        const QString text = ToQString(item.Text);
         TQuoteProblems problems = CheckQuotes(QStringView(text), kind == tcSingle);
         if (problems.empty()) continue;
         TParagraphSnippets snippets(text, SnippetLength);

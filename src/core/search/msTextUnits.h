@@ -12,25 +12,7 @@
 #include <cstdint>
 #include <string>
 
-// Decodes the sequence at p (avail >= 1 bytes): the number of bytes it takes
-// (1 for an invalid byte) and the code point (U+FFFD when invalid). Overlong
-// forms, surrogates and values above U+10FFFF are invalid.
-size_t DecodeUtf8(const char* p, size_t avail, char32_t& cp);
-
-std::u16string Utf8ToUnits(const std::string& text);
-// Lone surrogates (never produced by Utf8ToUnits) become U+FFFD.
-std::string UnitsToUtf8(const char16_t* units, size_t count);
-inline std::string UnitsToUtf8(const std::u16string& units) {
-    return UnitsToUtf8(units.data(), units.size());
-}
-void AppendUtf8(std::string& out, char32_t cp);
-
-inline bool IsHighSurrogate(char16_t u) {
-    return u >= 0xD800 && u <= 0xDBFF;
-}
-inline bool IsLowSurrogate(char16_t u) {
-    return u >= 0xDC00 && u <= 0xDFFF;
-}
+#include "model/msUtf8.h"
 
 // Walks a UTF-8 text forward, unit by unit of its decoding. Asking for an
 // earlier position starts again from the beginning, so callers that ask in

@@ -1,5 +1,6 @@
 #include "settings/msSettings.h"
 
+#include "model/msPaths.h"
 #include "model/msSafeFile.h"
 #include "model/msText.h"
 

@@ -72,6 +72,7 @@ enum class TActionId {
     DuplicateItem,
     RenameItem,
     DeleteItem,
+    ProgressItem,
     // Text Tools
     CheckDoubleItem,
     CheckSingleItem,

@@ -7,8 +7,8 @@
 #include "base/QtEdge.h"
 #include "base/UiHelpers.h"
 #include "model/msBookPaths.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -92,10 +92,10 @@ void TFormatController::PutBack(TManuscriptMemo* memo, const TSelectionEdit& edi
 }
 
 void TFormatController::ToggleSelection(TFmt bit) {
-    FormatSelection(0, bit);
+    FormatSelection(fkToggle, bit);
 }
 
-void TFormatController::FormatSelection(int kind, int value) {
+void TFormatController::FormatSelection(TFormatKind kind, int value) {
     TManuscriptMemo* memo = FormatTarget();
     if (!memo) return;
     if (!memo->isEnabled() || memo->SelLength() <= 0) {
@@ -111,9 +111,7 @@ void TFormatController::FormatSelection(int kind, int value) {
         emit Status(WithinOneScene);
         return;
     }
-    const TSelectionEdit edit = kind == 1   ? SetTextColour(text, start, length, value)
-                                : kind == 2 ? SetHighlight(text, start, length, value)
-                                            : ToggleFormat(text, start, length, TFmt(value));
+    const TSelectionEdit edit = FormatEdit(text, start, length, kind, value);
     if (edit.Changed)
         PutBack(memo, edit, false);
     else if (!edit.Message.empty())

@@ -13,6 +13,7 @@
 
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
+#include "markup/msSelectionEdits.h"
 
 #include <QObject>
 #include <QPointer>
@@ -51,8 +52,7 @@ public:
 
     // ---- characters, paragraphs, the clipboard ----
     void ToggleSelection(TFmt bit);
-    // kind 0 toggles the format bit value, 1 sets text colour value, 2 highlight value.
-    void FormatSelection(int kind, int value);
+    void FormatSelection(TFormatKind kind, int value);
     void MarkParagraphs(TParaMark mark, bool toggle, bool keepCentred);
     void IndentSelection(int direction);
     void MenuCopyPlainClick();

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace {
@@ -370,7 +371,7 @@ void TIconBar::ShowZoom(int percent) {
     Zoom->setText(QString::number(percent) + "%");
 }
 
-void TIconBar::PlaceToday(QLabel* label, QPushButton* reset) {
+void TIconBar::PlaceToday(QLabel* label, QPushButton* reset, QWidget* under) {
     label->setParent(this);
     label->setToolTip("Words written today in this book: the scenes in Story and Unused Material, not notes");
     label->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
@@ -379,7 +380,19 @@ void TIconBar::PlaceToday(QLabel* label, QPushButton* reset) {
     reset->setToolTip("Start today's count again from zero");
     reset->setFocusPolicy(Qt::NoFocus);
     Row->addSpacing(24);
-    Row->addWidget(label);
+    if (under) {
+        auto* column = new QVBoxLayout;
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(1);
+        column->addStretch(1);
+        column->addWidget(label);
+        column->addWidget(under);
+        column->addStretch(1);
+        under->setParent(this);
+        Row->addLayout(column);
+    } else {
+        Row->addWidget(label);
+    }
     Row->addSpacing(8);
     Row->addWidget(reset);
 }

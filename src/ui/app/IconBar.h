@@ -105,8 +105,9 @@ public:
 
     // The zoom as the label shows it ("125%").
     void ShowZoom(int percent);
-    // Today's words and their Reset button move onto the bar, at its right.
-    void PlaceToday(QLabel* label, QPushButton* reset);
+    // Today's words and their Reset button move onto the bar, at its right;
+    // `under`, when given, goes just below the label (the daily goal's bar).
+    void PlaceToday(QLabel* label, QPushButton* reset, QWidget* under = nullptr);
 
     void BarButtonClick(const TBarButton* button);
     // Pops the colour or highlight menu up just below the button.

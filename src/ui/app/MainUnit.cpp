@@ -36,6 +36,9 @@
 #include "export/NotesDocUnit.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
+#include "progress/ProgressUnit.h"
+#include "progress/TodayGoal.h"
+#include "progress/msProgressTracker.h"
 #include "search/FindUnit.h"
 #include "search/TextToolsController.h"
 #include "settings/msSettings.h"
@@ -49,6 +52,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -83,6 +87,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
     AppSettings->Load();
     Book = std::make_unique<TMsProject>();
     Tally = std::make_unique<TWordTally>(*Book);
+    Progress = std::make_unique<TProgressTracker>(*Book, *Tally, [this] { return AppSettings->BelowZero; });
     if (setup.Prompter) {
         Asker = setup.Prompter;
     } else {
@@ -127,6 +132,8 @@ TMainForm::~TMainForm() {
     Jobs.reset();
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete ProgressView;
+    delete Goal;
     delete PrefsCommands;
     delete Aids;
     delete Format;
@@ -210,6 +217,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
                                       *Asker, this);
     Exporter = new TExportController(*Book, *Asker, *Jobs, this);
+    Exporter->SetSpellingLanguage([this] { return AppSettings->SpellingLanguage; });
     Navigator = std::make_unique<TPlaceNavigator>(*OutlineTree, *PaneDisplay, *Scene, *Notes);
     ExportWindow = new TExportForm(*Exporter, this);
     FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,
@@ -222,7 +230,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
         {*Book, *AppSettings, Menu, *Scene, *Notes, *ScenePanel, *NotesPanel, [this] { SaveSettings(); }},
         this);
     Format = new TFormatController({*PaneDisplay, Menu, *Scene, *Notes, *View}, this);
-    Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton());
+    Goal = new TTodayGoal(*Progress, *Counts->TodayLabel(), this);
+    Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton(), Goal->Bar());
+    ProgressView = new TProgressForm(
+        *Progress, [this] { return Counts->TodayWords(); }, this);
     Aids = new TWritingAidsController(
         {*AppSettings, *Jobs, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
@@ -282,6 +293,12 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                    [this] { Counts->DisplayWordCounts(); });
     GuardedConnect(PaneDisplay, &TPanesController::ShownChanged, this, keep,
                    [this] { Counts->ShowWordCounts(); });
+    GuardedConnect(Counts, &TWordCountController::TodayShown, this, keep,
+                   [this](bool open, qint64 words) { Goal->Show(open, words); });
+    GuardedConnect(ProgressView, &TProgressForm::GoalsChanged, this, keep, [this] { Counts->ShowToday(); });
+    GuardedConnect(BookCommands, &TBookController::BookShown, this, "Could not show the progress:", [this] {
+        if (ProgressView->isVisible()) ProgressView->Refresh();
+    });
     GuardedConnect(Counts, &TWordCountController::ResetDone, this, keep,
                    [this] { PaneDisplay->ActiveMemo()->setFocus(); });
 }
@@ -327,6 +344,9 @@ void TMainForm::ConnectCommands() {
         BookCommands->UpdateCaption(); // the title may have changed
     });
     On(NotesDocItem, failed, [this] { NotesDocItemClick(); });
+    On(ProgressItem, failed, [this] {
+        if (NeedBook(BookCommands->Lifecycle(), *Asker)) ProgressView->Execute();
+    });
     On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
     On(ImportItem, failed, [this] { Importer->ImportItemClick(); });
     On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });
@@ -338,8 +358,8 @@ void TMainForm::ConnectCommands() {
     On(BoldItem, failed, [t] { t->ToggleSelection(fmtBold); });
     On(UnderlineItem, failed, [t] { t->ToggleSelection(fmtUnderline); });
     for (int i = 0; i <= ColourCount; ++i) {
-        On(ColourAction(i), failed, [t, i] { t->FormatSelection(1, i); });
-        On(HighlightAction(i), failed, [t, i] { t->FormatSelection(2, i); });
+        On(ColourAction(i), failed, [t, i] { t->FormatSelection(fkTextColour, i); });
+        On(HighlightAction(i), failed, [t, i] { t->FormatSelection(fkHighlight, i); });
     }
     On(CentreItem, failed, [t] { t->MarkParagraphs(pmCentred, true, false); });
     On(IndentFirstItem, failed, [t] { t->MarkParagraphs(pmNone, false, true); });

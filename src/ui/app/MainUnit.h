@@ -34,9 +34,12 @@ class TPlaceNavigator;
 class TPaneWidths;
 class TPanesController;
 class TPrefsController;
+class TProgressForm;
+class TProgressTracker;
 class TStatusPanels;
 class TTextToolsController;
 class TViewSettingsController;
+class TTodayGoal;
 class TWordCountController;
 class TWordTally;
 class TWritingAidsController;
@@ -87,6 +90,9 @@ public:
     TIconBar& IconBar() { return *Bar; }
     TPrefsController& Prefs() { return *PrefsCommands; }
     TWritingAidsController& WritingAids() { return *Aids; }
+    TProgressTracker& ProgressRecord() { return *Progress; }
+    TTodayGoal& TodayGoal() { return *Goal; }
+    TProgressForm& ProgressWindow() { return *ProgressView; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +114,7 @@ private:
     std::unique_ptr<TAppSettings> AppSettings;
     std::unique_ptr<TMsProject> Book;
     std::unique_ptr<TWordTally> Tally;
+    std::unique_ptr<TProgressTracker> Progress; // before the book and the tally go
     std::unique_ptr<IPrompter> OwnPrompter;
     IPrompter* Asker = nullptr;
     std::unique_ptr<TCommandGate> Commands;
@@ -147,4 +154,6 @@ private:
     TViewSettingsController* View = nullptr;
     TPrefsController* PrefsCommands = nullptr;
     TWritingAidsController* Aids = nullptr;
+    TTodayGoal* Goal = nullptr;
+    TProgressForm* ProgressView = nullptr;
 };

@@ -2,8 +2,8 @@
 
 #include "OutlineIcons.h"
 #include "base/UiHelpers.h"
+#include "lifecycle/msCaptions.h"
 #include "lifecycle/msDropPlan.h"
-#include "lifecycle/msOutline.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 

@@ -3,7 +3,7 @@
 #include "base/QtEdge.h"
 #include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
-#include "lifecycle/msOutline.h"
+#include "lifecycle/msCaptions.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "model/msText.h"

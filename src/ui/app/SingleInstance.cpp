@@ -2,6 +2,7 @@
 
 #include "base/QtEdge.h"
 #include "model/msSafeFile.h"
+#include "model/msTempFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>

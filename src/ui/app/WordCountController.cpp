@@ -56,10 +56,17 @@ void TWordCountController::ShowToday() {
     if (!Life.BookIsOpen()) {
         Label->clear();
         Reset->hide();
+        emit TodayShown(false, 0);
         return;
     }
-    Label->setText(Q(TodayText(Tally.Today(TodayKey(), Settings.BelowZero))));
+    const int64_t words = TodayWords();
+    Label->setText(Q(TodayText(words)));
     Reset->show();
+    emit TodayShown(true, words);
+}
+
+int64_t TWordCountController::TodayWords() {
+    return Tally.Today(TodayKey(), Settings.BelowZero);
 }
 
 void TWordCountController::TodayResetClick() {

@@ -33,6 +33,8 @@ public:
     // Shows the kept counts in panel 0 and today's words.
     void DisplayWordCounts();
     void ShowToday();
+    // Today's count as the label shows it (starting a new writing day when one has begun).
+    int64_t TodayWords();
     void TodayResetClick();
     void TodayTimerTick();
     // The Settings dialog calls this once the day's start hour changed from oldHour.
@@ -43,6 +45,8 @@ public:
 signals:
     // After Reset the writer goes back to the text.
     void ResetDone();
+    // Today's count was just shown (words as shown), or emptied without a book.
+    void TodayShown(bool bookOpen, qint64 words);
 
 private:
     std::string TodayKey() const;

@@ -1,4 +1,5 @@
 #include "UiHelpers.h"
+#include "model/msUtf8.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ void InitUiResources() {
 }
 
 QString Q(const std::string& utf8) {
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return ToQString(utf8);
 }
 
 std::string U(const QString& text) {

@@ -4,10 +4,12 @@
 #include "base/QtEdge.h"
 #include "base/UiHelpers.h"
 #include "export/msDocx.h"
+#include "export/msEpub.h"
 #include "export/msExportFiles.h"
 #include "export/msPdf.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
+#include "model/msTempFolder.h"
 #include "model/msText.h"
 
 #include <QDesktopServices>
@@ -49,16 +51,24 @@ bool TExportController::AnyChapterTicked() {
 }
 
 QString TExportController::ChooseDocxFile(const TMsDocxOptions& options) {
+    return ChooseFile(options, QStringLiteral(".docx"), QStringLiteral("Word document (*.docx)"));
+}
+
+QString TExportController::ChooseEpubFile(const TMsDocxOptions& options) {
+    return ChooseFile(options, QStringLiteral(".epub"), QStringLiteral("EPUB books (*.epub)"));
+}
+
+QString TExportController::ChooseFile(const TMsDocxOptions& options, const QString& extension,
+                                      const QString& filter) {
     const QString folder = QFileInfo(Q(ExcludeTrailingSeparator(Book.Folder()))).absolutePath();
-    const QString name = Q(SafeFileName(DocumentTitle(Book, options), "Manuscript")) + ".docx";
+    const QString name = Q(SafeFileName(DocumentTitle(Book, options), "Manuscript")) + extension;
     const QString caption = options.NotesDocument ? QStringLiteral("Save the notes as")
                                                   : QStringLiteral("Save the manuscript as");
-    QString path =
-        Ask.ChooseFileToSave(caption, folder + "/" + name, QStringLiteral("Word document (*.docx)"));
+    QString path = Ask.ChooseFileToSave(caption, folder + "/" + name, filter);
     if (path.isEmpty()) return {};
-    if (!path.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive)) {
+    if (!path.endsWith(extension, Qt::CaseInsensitive)) {
         // The file dialog only asked about the name the writer typed.
-        path += QStringLiteral(".docx");
+        path += extension;
         if (QFileInfo::exists(path) &&
             !Ask.YesNo(QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
                            .arg(QFileInfo(path).fileName())))
@@ -74,6 +84,16 @@ void TExportController::StartExport(const QString& path, const TMsDocxOptions& o
           [options](const TMsProject& copy, const std::string& target, const TExportProgress& progress) {
               return ExportDocx(copy, target, options, progress);
           });
+}
+
+void TExportController::StartEpub(const QString& path, const TMsDocxOptions& options) {
+    if (Busy()) return;
+    TargetIsPdf = false;
+    const std::string language = SpellingLanguage ? SpellingLanguage() : std::string();
+    Start(path, [options, language](const TMsProject& copy, const std::string& target,
+                                    const TExportProgress& progress) {
+        return ExportEpub(copy, target, options, language, progress);
+    });
 }
 
 QString TExportController::PdfPath(const TMsDocxOptions& options) const {

@@ -53,9 +53,19 @@ public:
     // under the longer name is only replaced when the writer says so. Empty
     // when the writer cancelled.
     QString ChooseDocxFile(const TMsDocxOptions& options);
+    // The same for an EPUB book: ".epub" and "EPUB books (*.epub)".
+    QString ChooseEpubFile(const TMsDocxOptions& options);
     // Writes the book's manuscript (or notes), as it stands now, to path as a
     // job. Progress reports percent done; Finished tells the outcome.
     void StartExport(const QString& path, const TMsDocxOptions& options);
+    // Writes the book as an EPUB at path on a worker thread, as StartExport
+    // does the Word document, in the language SpellingLanguage gives.
+    void StartEpub(const QString& path, const TMsDocxOptions& options);
+    // Where an EPUB's language comes from: the dictionary code the writer
+    // spells with (Settings' SpellingLanguage). Without it books are "en".
+    void SetSpellingLanguage(std::function<std::string()> language) {
+        SpellingLanguage = std::move(language);
+    }
     // Where the document's PDF goes: the user's own temporary folder, named
     // after the document's title ("Manuscript" when it is blank); an earlier
     // PDF of that name is replaced. Throws when the folder cannot be had.
@@ -109,6 +119,9 @@ private:
     };
     void Start(const QString& path, TJob job);
     void JobDone(const TOutcome& outcome);
+    // The file chooser of ChooseDocxFile and ChooseEpubFile: extension is
+    // ".docx" or ".epub".
+    QString ChooseFile(const TMsDocxOptions& options, const QString& extension, const QString& filter);
 
     TMsProject& Book;
     IPrompter& Ask;
@@ -119,4 +132,5 @@ private:
     bool TargetIsPdf = false;
     QString Exported;
     QStringList Report;
+    std::function<std::string()> SpellingLanguage;
 };

@@ -77,11 +77,14 @@ TExportForm::TExportForm(TExportController& controller, QWidget* parent)
     ProgressBar->hide();
 
     PdfButton = new QPushButton(QStringLiteral("Print or PDF..."));
+    EpubButton = new QPushButton(QStringLiteral("EPUB..."));
+    EpubButton->setToolTip(QStringLiteral("Save the manuscript as an ebook (EPUB)"));
     ExportButton = new QPushButton(QStringLiteral("Export..."));
     ExportButton->setDefault(true);
     CloseButton = new QPushButton(QStringLiteral("Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(PdfButton);
+    buttons->addWidget(EpubButton);
     buttons->addStretch();
     buttons->addWidget(ExportButton);
     buttons->addWidget(CloseButton);
@@ -104,6 +107,7 @@ TExportForm::TExportForm(TExportController& controller, QWidget* parent)
     GuardedConnect(AllButton, &QPushButton::clicked, this, failed, [this] { List->CheckAll(true); });
     GuardedConnect(NoneButton, &QPushButton::clicked, this, failed, [this] { List->CheckAll(false); });
     GuardedConnect(ExportButton, &QPushButton::clicked, this, failed, [this] { ExportButtonClick(); });
+    GuardedConnect(EpubButton, &QPushButton::clicked, this, failed, [this] { EpubButtonClick(); });
     GuardedConnect(PdfButton, &QPushButton::clicked, this, QStringLiteral("The PDF could not be made:"),
                    [this] { PdfButtonClick(); });
     connect(CloseButton, &QPushButton::clicked, this, &TExportForm::reject);
@@ -164,17 +168,28 @@ void TExportForm::ShowHeadings() {
 }
 
 void TExportForm::ExportButtonClick() {
+    SaveDocument(false);
+}
+
+void TExportForm::EpubButtonClick() {
+    SaveDocument(true);
+}
+
+void TExportForm::SaveDocument(bool epub) {
     if (Controller.Busy()) return;
     ApplyChoices();
     if (!Controller.AnyChapterTicked()) return;
     const TMsDocxOptions options = ManuscriptOptions();
-    const QString path = Controller.ChooseDocxFile(options);
+    const QString path = epub ? Controller.ChooseEpubFile(options) : Controller.ChooseDocxFile(options);
     if (path.isEmpty()) return;
     // The export goes on in the main window's status bar, on a copy of the
     // book: the dialog closes and the writer may write on meanwhile.
     MakingPdf = false;
     WordPending = true;
-    Controller.StartExport(path, options);
+    if (epub)
+        Controller.StartEpub(path, options);
+    else
+        Controller.StartExport(path, options);
     accept();
 }
 
@@ -191,7 +206,7 @@ void TExportForm::SetExporting(bool on) {
     Running = on;
     for (QWidget* w : std::initializer_list<QWidget*>{TitleEdit, AuthorEdit, PaperCombo, CaptionsCheck,
                                                       ColoursCheck, TitlePageCheck, IncludeList, AllButton,
-                                                      NoneButton, ExportButton, PdfButton})
+                                                      NoneButton, ExportButton, PdfButton, EpubButton})
         w->setEnabled(!on);
     CloseButton->setText(on ? QStringLiteral("Cancel") : QStringLiteral("Close"));
     ProgressBar->setValue(0);

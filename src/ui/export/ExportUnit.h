@@ -53,6 +53,7 @@ public:
     QLabel* InfoLabel;
     QProgressBar* ProgressBar;
     QPushButton* PdfButton;
+    QPushButton* EpubButton;
     QPushButton* ExportButton;
     QPushButton* CloseButton;
 
@@ -62,6 +63,11 @@ public slots:
 
 private:
     void ExportButtonClick();
+    // Saves the manuscript as an EPUB book where the writer chooses, as
+    // Export... does the Word document.
+    void EpubButtonClick();
+    // Asks for the file and starts writing the Word document or the EPUB.
+    void SaveDocument(bool epub);
     // Makes the manuscript as a PDF in the user's temporary folder and opens it
     // with the desktop's viewer; the dialog stays open.
     void PdfButtonClick();

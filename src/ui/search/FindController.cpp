@@ -2,9 +2,9 @@
 
 #include "backup/msBackup.h"
 #include "base/UiHelpers.h"
-#include "lifecycle/msOutline.h"
+#include "lifecycle/msCaptions.h"
+#include "model/msPaths.h"
 #include "model/msProject.h"
-#include "model/msSafeFile.h"
 #include "model/msText.h"
 #include "settings/msSettings.h"
 

@@ -5,6 +5,7 @@
 #include "base/Prompter.h"
 #include "base/QtEdge.h"
 #include "base/UiHelpers.h"
+#include "model/msText.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,14 +16,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QString Quoted(const std::string& text) {
-    return "\"" + Q(text) + "\"";
-}
-
-} // namespace
 
 TFindForm::TFindForm(TFindHost& host, IPrompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Tool), Prompter(prompter) {
@@ -221,21 +214,22 @@ void TFindForm::SetBusy(bool busy) {
 bool TFindForm::ConfirmReplaceAll(int hits, int items, const std::string& replacement) {
     // One pass: a "%1" typed in a box stays as typed.
     return Prompter.Confirm(QString("Replace %1 match(es) in %2 scene(s) with %3?")
-                                .arg(QString::number(hits), QString::number(items), Quoted(replacement)));
+                                .arg(QString::number(hits), QString::number(items), Q(Quoted(replacement))));
 }
 
 bool TFindForm::ConfirmDeleteAll(int hits, const std::string& find, int items) {
     return Prompter.AskCustom(
         "Delete All Matches?",
         QString("The Replace box is empty, so this will delete all %1 match(es) of %2 in %3 scene(s).")
-            .arg(QString::number(hits), Quoted(find), QString::number(items)),
+            .arg(QString::number(hits), Q(Quoted(find)), QString::number(items)),
         "Delete All", "Cancel");
 }
 
 bool TFindForm::ConfirmDeleteOne(const std::string& find) {
     return Prompter.AskCustom(
         "Delete the Found Text?",
-        QString("The Replace box is empty, so this will delete %1 rather than replace it.").arg(Quoted(find)),
+        QString("The Replace box is empty, so this will delete %1 rather than replace it.")
+            .arg(Q(Quoted(find))),
         "Delete", "Cancel");
 }
 

@@ -1,4 +1,4 @@
-#include "msOutline.h"
+#include "msCaptions.h"
 
 #include "model/msProject.h"
 #include "model/msText.h"

@@ -4,6 +4,7 @@
 // stops cleanly when cancelled. The thread pool is held by the test while a
 // job is started, so that the job waits unbegun: a job run in place on the
 // interface thread would be done before the command returned, and fails here.
+#include "PoolBlocker.h"
 #include "WindowFixture.h"
 #include "app/Actions.h"
 #include "app/FindCommands.h"
@@ -28,48 +29,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
 namespace {
-
-// Keeps every thread of the global pool busy until Release, so that a job
-// started meanwhile waits in the queue. The semaphores are shared with the
-// pool's tasks: a task may still be inside acquire() when the blocker goes,
-// and the next blocker must not be built over memory it is waiting on.
-class TPoolBlocker {
-public:
-    TPoolBlocker() : Threads(QThreadPool::globalInstance()->maxThreadCount()) {
-        for (int i = 0; i < Threads; ++i)
-            QThreadPool::globalInstance()->start([gates = Gates] {
-                gates->Started.release();
-                gates->Gate.acquire();
-            });
-        Gates->Started.acquire(Threads);
-    }
-    ~TPoolBlocker() { Release(); }
-    void Release() {
-        if (Released) return;
-        Released = true;
-        Gates->Gate.release(Threads);
-    }
-
-private:
-    struct TGates {
-        QSemaphore Started, Gate;
-    };
-    int Threads;
-    bool Released = false;
-    std::shared_ptr<TGates> Gates = std::make_shared<TGates>();
-};
 
 bool WaitForJobs(TJobRunner& runner) {
     return QTest::qWaitFor([&] { return !runner.Running(); }, 30000);

@@ -2,6 +2,7 @@
 // Overview's selection, a row opens its place in the editor (by click or by
 // Return), rows and scopes that left the book say so, and Tidy Spaces asks,
 // backs up, tidies and reports.
+#include "PoolBlocker.h"
 #include "WindowFixture.h"
 #include "app/Actions.h"
 #include "backup/msBackup.h"
@@ -16,10 +17,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <exception>
 
@@ -175,19 +174,11 @@ private slots:
         TTextResultsForm results(prompter, nullptr);
         results.SetJobRunner(&jobs);
         {
-            const int threads = QThreadPool::globalInstance()->maxThreadCount();
-            QSemaphore started, held;
-            for (int i = 0; i < threads; ++i)
-                QThreadPool::globalInstance()->start([&] {
-                    started.release();
-                    held.acquire();
-                });
-            started.acquire(threads);
+            TPoolBlocker pool;
             results.Run(book, nullptr, tcDouble, {});
             QVERIFY(jobs.Running());
             QVERIFY(results.Checking());
             scene->SetText("“Typed meanwhile");
-            held.release(threads);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!jobs.Running(), 30000);
         QCOMPARE(results.ResultsList->item(0)->text(),

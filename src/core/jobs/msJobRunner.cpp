@@ -1,6 +1,6 @@
 #include "msJobRunner.h"
 
-void TInlineJobs::Start(const TJobSpec&, TJobWork work, TJobDone done) {
+void TInlineJobs::Start(const TJobRequest&, TJobWork work, TJobDone done) {
     TJobToken token;
     std::exception_ptr failure;
     try {

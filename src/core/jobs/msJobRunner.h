@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-struct TJobSpec {
+struct TJobRequest {
     std::string Status; // what the status bar says while it runs ("Backing up...")
     // The book's commands and its saves wait until the job has ended: for jobs
     // that change the book, or read its folder (a snapshot).
@@ -28,12 +28,12 @@ using TJobDone = std::function<void(std::exception_ptr failure)>;
 class IJobRunner {
 public:
     virtual ~IJobRunner() = default;
-    virtual void Start(const TJobSpec& spec, TJobWork work, TJobDone done) = 0;
+    virtual void Start(const TJobRequest& request, TJobWork work, TJobDone done) = 0;
 };
 
 class TInlineJobs : public IJobRunner {
 public:
-    void Start(const TJobSpec& spec, TJobWork work, TJobDone done) override;
+    void Start(const TJobRequest& request, TJobWork work, TJobDone done) override;
 };
 
 // Raises failure again, when there is one: for a done that lets the failure

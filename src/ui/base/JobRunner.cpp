@@ -14,7 +14,7 @@ const int TickMs = 100;
 } // namespace
 
 struct TJobRunner::TJob {
-    TJobSpec Spec;
+    TJobRequest Request;
     QString Words; // the status text last shown for it
     std::shared_ptr<TJobToken> Token = std::make_shared<TJobToken>();
     TJobDone Done;
@@ -39,16 +39,16 @@ TJobRunner::~TJobRunner() {
         job->Watcher->waitForFinished();
     }
     for (const auto& job : Jobs)
-        if (job->Spec.HoldsBook) Gate.Hold(false);
+        if (job->Request.HoldsBook) Gate.Hold(false);
 }
 
-void TJobRunner::Start(const TJobSpec& spec, TJobWork work, TJobDone done) {
+void TJobRunner::Start(const TJobRequest& request, TJobWork work, TJobDone done) {
     auto owned = std::make_unique<TJob>();
     TJob* job = owned.get();
-    job->Spec = spec;
-    job->Words = QString::fromStdString(spec.Status);
+    job->Request = request;
+    job->Words = QString::fromStdString(request.Status);
     job->Done = std::move(done);
-    if (spec.HoldsBook) Gate.Hold(true);
+    if (request.HoldsBook) Gate.Hold(true);
     Jobs.push_back(std::move(owned));
     job->Watcher = new QFutureWatcher<std::exception_ptr>(this);
     GuardedConnect(job->Watcher, &QFutureWatcherBase::finished, this,
@@ -86,24 +86,24 @@ void TJobRunner::Finish(TJob* job) {
     }
     // The hold lasts through the continuation: it may still write the book.
     if (ended->Done) Guarded("Something went wrong:", [&] { ended->Done(failure); });
-    if (ended->Spec.HoldsBook) Gate.Hold(false);
+    if (ended->Request.HoldsBook) Gate.Hold(false);
     // The watcher is the sender of the signal being handled: it goes later.
     ended->Watcher->deleteLater();
     emit JobEnded();
 }
 
 bool TJobRunner::HoldingBook() const {
-    return std::any_of(Jobs.begin(), Jobs.end(), [](const auto& job) { return job->Spec.HoldsBook; });
+    return std::any_of(Jobs.begin(), Jobs.end(), [](const auto& job) { return job->Request.HoldsBook; });
 }
 
 void TJobRunner::CancelShown() {
-    if (!Jobs.empty() && Jobs.back()->Spec.Cancellable) Jobs.back()->Token->Cancel();
+    if (!Jobs.empty() && Jobs.back()->Request.Cancellable) Jobs.back()->Token->Cancel();
     ShowProgress();
 }
 
 void TJobRunner::CancelAll() {
     for (const auto& job : Jobs)
-        if (job->Spec.Cancellable) job->Token->Cancel();
+        if (job->Request.Cancellable) job->Token->Cancel();
 }
 
 QString TJobRunner::ShownStatus() const {
@@ -115,11 +115,11 @@ void TJobRunner::ShowProgress() {
     TJob& job = *Jobs.back();
     const TJobProgress progress = job.Token->Progress();
     const QString words = job.Token->Cancelled()  ? QStringLiteral("Stopping...")
-                          : progress.Text.empty() ? QString::fromStdString(job.Spec.Status)
+                          : progress.Text.empty() ? QString::fromStdString(job.Request.Status)
                                                   : QString::fromStdString(progress.Text);
     // Only the job's own words are replaced: a report shown meanwhile stays.
     if (words != job.Words && Status->Text(1) == job.Words) Status->Show(1, words);
     job.Words = words;
     Status->SetProgress(progress.Done, progress.Total,
-                        job.Spec.Cancellable && job.Token->CanCancel() && !job.Token->Cancelled());
+                        job.Request.Cancellable && job.Token->CanCancel() && !job.Token->Cancelled());
 }

@@ -27,7 +27,7 @@ public:
     // never run.
     ~TJobRunner() override;
 
-    void Start(const TJobSpec& spec, TJobWork work, TJobDone done) override;
+    void Start(const TJobRequest& request, TJobWork work, TJobDone done) override;
 
     bool Running() const { return !Jobs.empty(); }
     // Whether a job that holds the book is running.

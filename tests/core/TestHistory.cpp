@@ -181,6 +181,8 @@ TEST(WordDiffTest, EditsShowAsTheWordsRemovedAndAdded) {
          {{"\U0001F600", "\U0001F622"}}},
         {"a divider line is one token", "a\n" + divider + "\nb", "a\n* * *\nb", {{divider, "* * *"}}},
         {"a paragraph taken out", "one\ntwo\nthree", "one\nthree", {{"two", ""}}},
+        {"a sentence added at the end stays whole", "The end.", "The end. And after.", {{"", "And after."}}},
+        {"a paragraph added at the end stays whole", "One.\nTwo.", "One.\nTwo.\nThree.", {{"", "Three."}}},
         {"letters of other scripts", "Он пришёл домой.", "Он ушёл домой.", {{"пришёл", "ушёл"}}},
         {"nothing changed", "Same text.\nSame.", "Same text.\nSame.", {}},
         {"from nothing", "", "New words.", {{"", "New words."}}},

@@ -103,6 +103,34 @@ void Append(TDiffPieces& pieces, TDiffKind kind, std::string_view text) {
         pieces.push_back({kind, std::string(text)});
 }
 
+// An insertion or a deletion between equal tokens can often sit in more than
+// one place ("torrents{+. Then it stopped+}." or "torrents.{+ Then it
+// stopped.+}"); like diff, each is moved as far down the text as it goes, which
+// keeps a sentence or a paragraph added at the end whole.
+void SlideDown(std::vector<std::pair<TDiffKind, std::string_view>>& script) {
+    for (size_t i = 0; i < script.size();) {
+        if (script[i].first == dkSame) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < script.size() && script[end].first == script[i].first)
+            ++end;
+        const bool alone = (i == 0 || script[i - 1].first == dkSame) &&
+                           (end == script.size() || script[end].first == dkSame);
+        if (!alone) {
+            i = end;
+            continue;
+        }
+        while (end < script.size() && script[end].first == dkSame && script[end].second == script[i].second) {
+            std::swap(script[i].first, script[end].first);
+            ++i;
+            ++end;
+        }
+        i = end;
+    }
+}
+
 } // namespace
 
 std::vector<std::string_view> DiffTokens(std::string_view text) {
@@ -169,6 +197,10 @@ TDiffPieces WordDiff(std::string_view before, std::string_view after) {
         }
     }
 
+    for (size_t i = a.size() - tail; i < a.size(); ++i)
+        script.emplace_back(dkSame, a[i]);
+    SlideDown(script);
+
     TDiffPieces pieces;
     for (size_t i = 0; i < head; ++i)
         Append(pieces, dkSame, a[i]);
@@ -205,8 +237,6 @@ TDiffPieces WordDiff(std::string_view before, std::string_view after) {
         Append(pieces, dkAdded, added);
         i = end;
     }
-    for (size_t i = a.size() - tail; i < a.size(); ++i)
-        Append(pieces, dkSame, a[i]);
     return pieces;
 }
 

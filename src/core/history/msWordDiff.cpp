@@ -103,11 +103,44 @@ void Append(TDiffPieces& pieces, TDiffKind kind, std::string_view text) {
         pieces.push_back({kind, std::string(text)});
 }
 
+using TScript = std::vector<std::pair<TDiffKind, std::string_view>>;
+
+// How well a run placed at start reads: whole paragraphs (ending in a line
+// break) best, then paragraphs starting with their break, then anything else.
+int PlaceScore(const TScript& script, size_t start, size_t length) {
+    if (script[start + length - 1].second == "\n") return 2;
+    return script[start].second == "\n" ? 1 : 0;
+}
+
 // An insertion or a deletion between equal tokens can often sit in more than
 // one place ("torrents{+. Then it stopped+}." or "torrents.{+ Then it
-// stopped.+}"); like diff, each is moved as far down the text as it goes, which
-// keeps a sentence or a paragraph added at the end whole.
-void SlideDown(std::vector<std::pair<TDiffKind, std::string_view>>& script) {
+// stopped.+}"); each is put where it reads as whole paragraphs when it can,
+// else as far down as it goes, as diff does with lines.
+void PlaceRun(TScript& script, size_t start, size_t length) {
+    const auto up = [&] {
+        std::swap(script[start - 1].first, script[start + length - 1].first);
+        --start;
+    };
+    while (start > 0 && script[start - 1].first == dkSame &&
+           script[start - 1].second == script[start + length - 1].second)
+        up();
+    size_t best = start;
+    int bestScore = PlaceScore(script, start, length);
+    while (start + length < script.size() && script[start + length].first == dkSame &&
+           script[start + length].second == script[start].second) {
+        std::swap(script[start].first, script[start + length].first);
+        ++start;
+        if (const int score = PlaceScore(script, start, length); score >= bestScore) {
+            best = start;
+            bestScore = score;
+        }
+    }
+    while (start > best)
+        up();
+}
+
+// Every run of insertions alone or deletions alone, placed.
+void PlaceRuns(TScript& script) {
     for (size_t i = 0; i < script.size();) {
         if (script[i].first == dkSame) {
             ++i;
@@ -118,15 +151,7 @@ void SlideDown(std::vector<std::pair<TDiffKind, std::string_view>>& script) {
             ++end;
         const bool alone = (i == 0 || script[i - 1].first == dkSame) &&
                            (end == script.size() || script[end].first == dkSame);
-        if (!alone) {
-            i = end;
-            continue;
-        }
-        while (end < script.size() && script[end].first == dkSame && script[end].second == script[i].second) {
-            std::swap(script[i].first, script[end].first);
-            ++i;
-            ++end;
-        }
+        if (alone) PlaceRun(script, i, end - i);
         i = end;
     }
 }
@@ -178,7 +203,11 @@ TDiffPieces WordDiff(std::string_view before, std::string_view after) {
         y.push_back(number(b[i]));
 
     // The middle as one list of (kind, token).
-    std::vector<std::pair<TDiffKind, std::string_view>> script;
+    // The common start and end join the script as they are, so that a change
+    // may still be placed across them.
+    TScript script;
+    for (size_t i = 0; i < head; ++i)
+        script.emplace_back(dkSame, a[i]);
     if (x.empty() || y.empty()) {
         for (size_t i = head; i < a.size() - tail; ++i)
             script.emplace_back(dkRemoved, a[i]);
@@ -199,11 +228,9 @@ TDiffPieces WordDiff(std::string_view before, std::string_view after) {
 
     for (size_t i = a.size() - tail; i < a.size(); ++i)
         script.emplace_back(dkSame, a[i]);
-    SlideDown(script);
+    PlaceRuns(script);
 
     TDiffPieces pieces;
-    for (size_t i = 0; i < head; ++i)
-        Append(pieces, dkSame, a[i]);
     // A change is a run of edits, with the blanks alone between two edits taken
     // into it; its removed tokens are written before its added ones.
     for (size_t i = 0; i < script.size();) {

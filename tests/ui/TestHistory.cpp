@@ -64,11 +64,11 @@ struct TFixture {
         Form->Panes().CommitEdits();
         QCOMPARE(Scene("Scene 1")->Text(), Cut);
     }
+    // The snapshots read and the one chosen opened, or whatever job the window started done.
     void WaitForReading() {
-        for (int i = 0; i < 600 && History().Reading(); ++i)
-            QTest::qWait(50);
-        QVERIFY(!History().Reading());
+        WaitForJobs(*Form);
         Settle();
+        QVERIFY(!History().Reading());
     }
     QString Cell(int row, int column) { return History().SnapshotList()->topLevelItem(row)->text(column); }
 };
@@ -120,7 +120,7 @@ void TestHistory::ALostParagraphIsFoundAndBroughtBack() {
     QVERIFY(h.RestoreVersionButton()->isEnabled());
 
     QTest::mouseClick(h.RestoreVersionButton(), Qt::LeftButton);
-    Settle();
+    f.WaitForReading();
     QCOMPARE(f.Scene("Scene 1")->Text(), Story);
     QCOMPARE(f.Form->SceneMemo().Text(), Story);
     QVERIFY(f.W.Prompter.Seen.isEmpty());
@@ -151,9 +151,11 @@ void TestHistory::TheSnapshotLookedAtSurvivesThePruningOfARestore() {
     THistoryForm& h = f.History();
     f.WaitForReading();
     h.SelectSnapshot(1);
+    f.WaitForReading();
     QCOMPARE(h.OpenSnapshot()->Path(), oldest);
     h.SelectItem(f.Scene("Scene 1")->Id());
     h.RestoreVersionClick();
+    f.WaitForReading();
     QVERIFY(!fs::exists(oldest));
     QCOMPARE(f.Scene("Scene 1")->Text(), Story);
     h.close();
@@ -223,6 +225,7 @@ void TestHistory::AWholeBookIsRestoredBesideTheOpenOne() {
     const std::string target = (Home / "Whole restored 2026-04-05 100000.aqproj");
     f.W.Prompter.Answers = {true, false}; // make it; do not open it
     QTest::mouseClick(h.RestoreBookButton(), Qt::LeftButton);
+    f.WaitForReading();
     QCOMPARE(f.W.Prompter.Seen.value(0),
              QString("YesNo: Make a new book of the snapshot of 2026-04-05 10:00?\n\n"
                      "It goes beside this book as \"Whole restored 2026-04-05 "
@@ -236,6 +239,7 @@ void TestHistory::AWholeBookIsRestoredBesideTheOpenOne() {
     // Again: never over the first, and opened this time.
     f.W.Prompter.Answers = {true, true};
     QTest::mouseClick(h.RestoreBookButton(), Qt::LeftButton);
+    WaitForJobs(*f.Form);
     Settle();
     const std::string second = Home / "Whole restored 2026-04-05 100000 2.aqproj";
     QCOMPARE(f.Form->Project().Folder(), second);

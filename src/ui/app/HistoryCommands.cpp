@@ -3,8 +3,8 @@
 #include "OutlineController.h"
 #include "OutlineTree.h"
 #include "PanesController.h"
-#include "Prompter.h"
-#include "StatusPanels.h"
+#include "base/Prompter.h"
+#include "base/StatusPanels.h"
 #include "editor/ManuscriptMemo.h"
 #include "history/HistoryUnit.h"
 #include "lifecycle/msBookLifecycle.h"
@@ -54,8 +54,12 @@ void THistoryCommands::CommitEdits() {
     P.Panes.CommitEdits();
 }
 
-bool THistoryCommands::BackUpNow() {
-    return P.Life.DoBackup(false);
+IJobRunner& THistoryCommands::HistoryJobs() {
+    return P.Jobs;
+}
+
+void THistoryCommands::BackUpNow(std::function<void(bool made)> then) {
+    P.Life.DoBackup(false, std::move(then));
 }
 
 void THistoryCommands::RestoreText(TMsNode* node, const std::string& text) {

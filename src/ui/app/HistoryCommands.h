@@ -8,6 +8,7 @@
 
 #include <QObject>
 
+class IJobRunner;
 class IPrompter;
 class TAppSettings;
 class TBookLifecycle;
@@ -28,6 +29,7 @@ struct THistoryParts {
     TOutlineTree& Tree;
     TManuscriptMemo& SceneMemo;
     TStatusPanels& Status;
+    IJobRunner& Jobs;
     IPrompter& Prompter;
 };
 
@@ -49,8 +51,9 @@ public:
     TMsProject& HistoryBook() override;
     const TAppSettings& HistorySettings() override;
     QFont EditorFont() override;
+    IJobRunner& HistoryJobs() override;
     void CommitEdits() override;
-    bool BackUpNow() override;
+    void BackUpNow(std::function<void(bool made)> then) override;
     void RestoreText(TMsNode* node, const std::string& text) override;
     void AddToUnused(const std::string& title, const std::string& text) override;
     void OpenOtherBook(const std::string& folder) override;

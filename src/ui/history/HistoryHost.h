@@ -7,8 +7,10 @@
 
 #include <QFont>
 #include <QString>
+#include <functional>
 #include <string>
 
+class IJobRunner;
 class TAppSettings;
 class TMsNode;
 class TMsProject;
@@ -20,13 +22,15 @@ public:
     virtual const TAppSettings& HistorySettings() = 0;
     // The font of the scene editor, for the texts compared.
     virtual QFont EditorFont() = 0;
+    // The window's runner of long jobs.
+    virtual IJobRunner& HistoryJobs() = 0;
 
     // What the panes hold goes into the model, so that the book compared is
     // the book the writer sees.
     virtual void CommitEdits() = 0;
-    // Saves and makes a checked snapshot of the book as it is now; false
-    // (and the writer told why) when there is none.
-    virtual bool BackUpNow() = 0;
+    // Saves and makes a checked snapshot of the book as it is now, then
+    // calls then with whether it was made (when not, the writer was told why).
+    virtual void BackUpNow(std::function<void(bool made)> then) = 0;
     // Shows the item in the editor and puts text in place of its own as one
     // step of the editor's undo history.
     virtual void RestoreText(TMsNode* node, const std::string& text) = 0;

@@ -1,25 +1,26 @@
 #include "HistoryScan.h"
 
-#include "app/QtEdge.h"
+#include "base/QtEdge.h"
+#include "jobs/msJobRunner.h"
 
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPointer>
+#include <atomic>
+#include <mutex>
 
 namespace {
 const int PollMs = 100;
 } // namespace
 
-// What the worker and the window share; the worker holds it too, so it lives
-// as long as either.
+// What one scan's worker and the window share; the worker holds it too, so it
+// lives as long as either.
 struct THistoryScan::TShared {
     std::mutex Lock;
     std::vector<TResult> Results;
     std::atomic<bool> Stop{false};
-    std::atomic<bool> Done{true};
-    QFuture<void> Work;
 };
 
-THistoryScan::THistoryScan(QObject* parent) : QObject(parent), Shared(std::make_shared<TShared>()) {
+THistoryScan::THistoryScan(IJobRunner& jobs, QObject* parent)
+    : QObject(parent), Jobs(jobs), Shared(std::make_shared<TShared>()) {
     Ticker.setInterval(PollMs);
     GuardedConnect(&Ticker, &QTimer::timeout, this, "Could not read the snapshots:", [this] { Poll(); });
 }
@@ -31,14 +32,18 @@ THistoryScan::~THistoryScan() {
 void THistoryScan::Start(std::vector<TSnapshotEntry> entries, const std::string& settingsFolder,
                          const std::string& baseName) {
     Stop();
-    Shared = std::make_shared<TShared>();
-    Shared->Done = false;
-    Shared->Work = QtConcurrent::run(
-        [shared = Shared, entries = std::move(entries), settingsFolder, baseName]() mutable {
+    auto shared = std::make_shared<TShared>();
+    Shared = shared;
+    const int64_t total = static_cast<int64_t>(entries.size());
+    Ticker.start();
+    Jobs.Start(
+        {"Reading the snapshots...", false, true},
+        [shared, entries = std::move(entries), settingsFolder, baseName, total](TJobToken& token) mutable {
             TSnapshotCounts counts(settingsFolder);
             counts.Load();
             bool counted = false;
-            for (size_t i = 0; i < entries.size() && !shared->Stop; ++i) {
+            for (size_t i = 0; i < entries.size() && !shared->Stop && !token.Cancelled(); ++i) {
+                token.Report(static_cast<int64_t>(i), total);
                 TResult result;
                 result.Index = i;
                 try {
@@ -55,26 +60,27 @@ void THistoryScan::Start(std::vector<TSnapshotEntry> entries, const std::string&
                 const std::lock_guard<std::mutex> hold(shared->Lock);
                 shared->Results.push_back(std::move(result));
             }
-            if (counted) {
-                try {
+            // Stopped or not, what was counted is kept: only a shortcut for next time.
+            if (counted) try {
                     counts.Save(baseName, entries);
                 } catch (const std::exception&) {
-                    // Only a shortcut for next time: they are counted again then.
                 }
-            }
-            shared->Done = true;
+        },
+        [self = QPointer<THistoryScan>(this), shared](std::exception_ptr) {
+            if (!self || shared != self->Shared) return; // a scan stopped for another
+            self->Poll();
+            self->Ticker.stop();
+            emit self->Finished();
         });
-    Ticker.start();
 }
 
 void THistoryScan::Stop() {
     Shared->Stop = true;
-    Shared->Work.waitForFinished();
     Ticker.stop();
+    Shared = std::make_shared<TShared>();
 }
 
 bool THistoryScan::Running() const {
-    // Until the last results have been handed over, not merely found.
     return Ticker.isActive();
 }
 
@@ -86,15 +92,10 @@ std::vector<THistoryScan::TResult> THistoryScan::TakeResults() {
 }
 
 void THistoryScan::Poll() {
-    const bool done = Shared->Done;
     bool waiting = false;
     {
         const std::lock_guard<std::mutex> hold(Shared->Lock);
         waiting = !Shared->Results.empty();
     }
     if (waiting) emit Arrived();
-    if (done) {
-        Ticker.stop();
-        emit Finished();
-    }
 }

@@ -1,4 +1,4 @@
-// The slow part of a book's history, on a worker: for each snapshot, newest
+// The slow part of a book's history, run as a job: for each snapshot, newest
 // first, its directory's digest of texts (what changed from one to the next)
 // and, unless the cache knows it already, its word count. Results are handed
 // back as they come, so that the list fills in while the snapshots are read;
@@ -9,12 +9,12 @@
 
 #include <QObject>
 #include <QTimer>
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+class IJobRunner;
 
 class THistoryScan : public QObject {
     Q_OBJECT
@@ -25,14 +25,14 @@ public:
         std::optional<TSnapshotDigest> Digest; // none when its directory cannot be read
     };
 
-    explicit THistoryScan(QObject* parent = nullptr);
-    // Stops a scan under way and waits for its worker.
+    explicit THistoryScan(IJobRunner& jobs, QObject* parent = nullptr);
     ~THistoryScan() override;
 
     // Starts reading the snapshots (a scan under way is stopped first).
     void Start(std::vector<TSnapshotEntry> entries, const std::string& settingsFolder,
                const std::string& baseName);
-    // Asks the worker to stop after the snapshot it is reading, and waits.
+    // Asks the worker to stop after the snapshot it is reading; what it still
+    // finds is dropped.
     void Stop();
     // Until Finished has been sent.
     bool Running() const;
@@ -42,13 +42,14 @@ public:
 signals:
     // Results are waiting (TakeResults).
     void Arrived();
-    // Every snapshot has been read, or the scan was stopped.
+    // Every snapshot has been read, or the reading failed or was cancelled.
     void Finished();
 
 private:
     struct TShared;
     void Poll();
 
-    std::shared_ptr<TShared> Shared;
+    IJobRunner& Jobs;
+    std::shared_ptr<TShared> Shared; // of the scan under way
     QTimer Ticker;
 };

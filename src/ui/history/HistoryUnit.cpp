@@ -2,12 +2,13 @@
 
 #include "ComparisonView.h"
 #include "HistoryHost.h"
-#include "app/QtEdge.h"
-#include "app/UiHelpers.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "editor/StyledDisplay.h"
 #include "history/msBookCompare.h"
 #include "history/msSnapshotBook.h"
 #include "history/msWordDiff.h"
+#include "jobs/msJobRunner.h"
 #include "lifecycle/msCaptions.h"
 #include "lifecycle/msWordCounts.h"
 #include "markup/msMarkup.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -58,7 +60,8 @@ std::string CopyTitle(const std::string& title, const std::string& date) {
 
 } // namespace
 
-THistoryForm::THistoryForm(THistoryHost& host, QWidget* parent) : QDialog(parent), Host(host) {
+THistoryForm::THistoryForm(THistoryHost& host, QWidget* parent)
+    : QDialog(parent), Host(host), Scan(host.HistoryJobs()) {
     setObjectName("HistoryForm");
     setWindowTitle("History");
     Build();
@@ -158,6 +161,8 @@ void THistoryForm::Execute(const std::string& itemId) {
 
 void THistoryForm::BookGone() {
     Scan.Stop();
+    ++OpenRequest; // a snapshot still opening is dropped
+    ShownRow = -1;
     Shown.reset();
     List.clear();
     Snapshots->clear();
@@ -200,7 +205,6 @@ void THistoryForm::Reload(const std::string& keepPath) {
     for (int c = colDate; c <= colWords; ++c)
         Snapshots->resizeColumnToContents(c);
 
-    Shown.reset();
     ShownRow = -1;
     Outline->clear();
     if (List.empty()) {
@@ -284,31 +288,56 @@ void THistoryForm::ShowChangedColumn(size_t index) {
 void THistoryForm::SelectSnapshot(int row) {
     if (row == ShownRow && Shown) return;
     ShownRow = row;
-    Shown.reset();
     Outline->clear();
+    Selected.clear();
     if (Snapshots->currentItem() != Snapshots->topLevelItem(row)) {
         const QSignalBlocker quiet(Snapshots);
         Snapshots->setCurrentItem(Snapshots->topLevelItem(row));
     }
+    const int request = ++OpenRequest;
     if (row < 0 || static_cast<size_t>(row) >= List.size()) {
+        Shown.reset();
         UpdateButtons();
         return;
     }
-    const TSnapshotEntry& entry = List[static_cast<size_t>(row)];
+    const std::string path = List[static_cast<size_t>(row)].Path;
+    if (Shown && Shown->Path() == path) { // held: not read again
+        ShowSnapshot();
+        return;
+    }
+    Shown.reset();
+    UpdateButtons();
+    Caption->setText("Opening the snapshot...");
+    Compare->ShowNote({});
+    auto opened = std::make_shared<std::shared_ptr<TSnapshotBook>>();
+    Host.HistoryJobs().Start(
+        {"Opening the snapshot...", false, false},
+        [path, opened](TJobToken&) { *opened = TSnapshotBook::Open(path); },
+        [self = QPointer<THistoryForm>(this), request, opened](std::exception_ptr failure) {
+            if (self && request == self->OpenRequest) self->Opened(*opened, failure);
+        });
+}
+
+void THistoryForm::Opened(std::shared_ptr<TSnapshotBook> book, std::exception_ptr failure) {
     try {
-        Shown = TSnapshotBook::Open(entry.Path);
+        RethrowFailure(failure);
     } catch (const std::exception& e) {
         Caption->setText("This snapshot cannot be opened.");
         Compare->ShowNote(Q(e.what()));
         UpdateButtons();
         return;
     }
+    Shown = std::move(book);
+    ShowSnapshot();
+}
+
+void THistoryForm::ShowSnapshot() {
     FillOutline();
-    // The item followed, or else the first item that differs from the book now.
+    // The item followed, or else the first item whose text differs from the book now.
     std::string select = ItemId;
     if (select.empty())
         for (const TItemComparison& c : CompareBooks(Shown->Book(), Host.HistoryBook()))
-            if (c.Change != icSame && c.Then && c.Now && c.TextChanged) {
+            if (c.Then && c.Now && c.TextChanged) {
                 select = c.Now->Id();
                 break;
             }
@@ -427,25 +456,29 @@ void THistoryForm::RestoreVersionClick() {
     if (!Shown || Selected.empty()) return;
     const TMsNode* then = Shown->Book().FindById(Selected);
     if (!HoldsText(then)) return;
-    // Copies: the list is read again below, but the snapshot itself stays held.
     const std::string id = Selected, text = then->Text(), path = Shown->Path();
     const QString when = When(static_cast<size_t>(ShownRow), "yyyy-MM-dd hh:mm");
     Host.CommitEdits();
-    // The text it replaces is kept in a snapshot of its own first.
-    if (!Host.BackUpNow()) return;
+    // The text it replaces goes into a snapshot of its own first. The pruning
+    // after it may delete the snapshot looked at: it is held here meanwhile.
+    Host.BackUpNow([self = QPointer<THistoryForm>(this), held = Shown, id, text, when, path](bool made) {
+        if (self && made) self->FinishRestore(id, text, when, path);
+    });
+}
+
+void THistoryForm::FinishRestore(const std::string& id, const std::string& text, const QString& when,
+                                 const std::string& path) {
     TMsNode* now = Host.HistoryBook().FindById(id);
     if (!now) {
         Host.Inform("The item is no longer in the book. Copy to Unused Material brings its text back.");
         return;
     }
     Host.RestoreText(now, text);
+    // The snapshot just made joins the list; the one looked at stays chosen while it is there.
+    Reload(path);
+    // Said once the list's reading has started, so that its words do not cover it.
     Host.ShowStatus("Restored \"" + Q(NodeCaption(now)) + "\" as it was on " + when +
                     ". Edit > Undo takes it back.");
-    // The snapshot just made joins the list; the one looked at stays chosen.
-    std::unique_ptr<TSnapshotBook> held = std::move(Shown);
-    Reload(path);
-    if (!Shown) Shown = std::move(held);
-    SelectItem(id);
 }
 
 void THistoryForm::CopyToUnusedClick() {
@@ -465,26 +498,35 @@ void THistoryForm::RestoreBookClick() {
     if (!Shown) return;
     const std::string folder = Host.HistoryBook().Folder();
     const std::string parent = folder.substr(0, folder.find_last_of('/'));
+    const QString when = When(static_cast<size_t>(ShownRow), "yyyy-MM-dd hh:mm");
     const std::string stem = parent + "/" + BookNameOf(folder) + " restored " +
                              When(static_cast<size_t>(ShownRow), "yyyy-MM-dd hhmmss").toStdString();
     std::string target = stem + ".aqproj";
     for (int n = 2; PathExists(target); ++n)
         target = stem + " " + std::to_string(n) + ".aqproj";
     const QString name = Q(ExtractFileName(target));
-    if (!Host.AskYesNo("Make a new book of the snapshot of " +
-                       When(static_cast<size_t>(ShownRow), "yyyy-MM-dd hh:mm") +
-                       "?\n\nIt goes beside this book as \"" + name + "\"; this book stays as it is."))
+    if (!Host.AskYesNo("Make a new book of the snapshot of " + when + "?\n\nIt goes beside this book as \"" +
+                       name + "\"; this book stays as it is."))
         return;
-    try {
-        Shown->RestoreTo(target);
-    } catch (const std::exception& e) {
-        Host.ShowError("Could not restore the book:\n" + Q(e.what()));
-        return;
-    }
-    if (Host.AskYesNo("The snapshot is now the book \"" + name + "\", beside this one.\n\nOpen it now?")) {
-        BookGone();
-        Host.OpenOtherBook(target);
-    } else {
-        Host.ShowStatus("Restored the snapshot as " + Q(target));
-    }
+    RestoreBook->setEnabled(false);
+    Host.HistoryJobs().Start(
+        {"Restoring the book...", false, false},
+        [held = Shown, target](TJobToken&) { held->RestoreTo(target); },
+        [self = QPointer<THistoryForm>(this), target, name](std::exception_ptr failure) {
+            if (!self) return;
+            self->UpdateButtons();
+            try {
+                RethrowFailure(failure);
+            } catch (const std::exception& e) {
+                self->Host.ShowError("Could not restore the book:\n" + Q(e.what()));
+                return;
+            }
+            if (self->Host.AskYesNo("The snapshot is now the book \"" + name +
+                                    "\", beside this one.\n\nOpen it now?")) {
+                self->BookGone();
+                self->Host.OpenOtherBook(target);
+            } else {
+                self->Host.ShowStatus("Restored the snapshot as " + Q(target));
+            }
+        });
 }

@@ -14,6 +14,7 @@
 #include "history/msSnapshotList.h"
 
 #include <QDialog>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,10 @@ private:
     void Build();
     void Reload(const std::string& keepPath);
     void ResultsArrived();
+    void Opened(std::shared_ptr<TSnapshotBook> book, std::exception_ptr failure);
+    void ShowSnapshot();
+    void FinishRestore(const std::string& id, const std::string& text, const QString& when,
+                       const std::string& path);
     void ShowRow(size_t index);
     void ShowChangedColumn(size_t index);
     void FillOutline();
@@ -85,8 +90,9 @@ private:
     std::string Selected; // the item of the outline being compared
     std::vector<TSnapshotEntry> List;
     std::vector<std::optional<TSnapshotDigest>> Digests;
-    std::unique_ptr<TSnapshotBook> Shown; // the snapshot looked at, held in memory
+    std::shared_ptr<TSnapshotBook> Shown; // the snapshot looked at, held in memory
     int ShownRow = -1;
+    int OpenRequest = 0; // the latest snapshot asked for; earlier ones opening are dropped
     THistoryScan Scan;
 
     QLabel* Heading;

@@ -27,18 +27,9 @@
 
 namespace {
 
-QDateTime LocalDateTime(TSnapshotTime time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day ymd{day};
-    const auto secs = static_cast<int>((time - day).count());
-    return QDateTime(QDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                           static_cast<int>(static_cast<unsigned>(ymd.day()))),
-                     QTime(secs / 3600, secs / 60 % 60, secs % 60), Qt::LocalTime);
-}
-
 // ISO 8601 in local time with its offset from UTC: "2026-03-02T14:05:09+01:00".
 QString IsoLocal(TSnapshotTime time) {
-    const QDateTime local = LocalDateTime(time);
+    const QDateTime local = SnapshotDateTime(time);
     const int offset = local.offsetFromUtc() / 60;
     const QChar sign = offset < 0 ? u'-' : u'+';
     return local.toString("yyyy-MM-ddThh:mm:ss") + sign +
@@ -63,7 +54,7 @@ void PrintSnapshotsJson(const std::vector<TSnapshotEntry>& entries) {
 
 void PrintSnapshotsText(const std::vector<TSnapshotEntry>& entries) {
     for (const TSnapshotEntry& e : entries) {
-        std::cout << LocalDateTime(e.Time).toString("yyyy-MM-dd hh:mm:ss").toStdString() << "  "
+        std::cout << SnapshotDateTime(e.Time).toString("yyyy-MM-dd hh:mm:ss").toStdString() << "  "
                   << GroupedNumber(static_cast<int64_t>(e.Bytes)) << " bytes  ";
         if (e.Words)
             std::cout << GroupedNumber(*e.Words) << (*e.Words == 1 ? " word" : " words");

@@ -49,6 +49,15 @@ std::string TextIdOf(const std::string& entryName) {
 
 // ---- listing ------------------------------------------------------------------------
 
+QDateTime SnapshotDateTime(TSnapshotTime time) {
+    const auto day = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day ymd{day};
+    const auto secs = static_cast<int>((time - day).count());
+    return QDateTime(QDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+                           static_cast<int>(static_cast<unsigned>(ymd.day()))),
+                     QTime(secs / 3600, secs / 60 % 60, secs % 60), Qt::LocalTime);
+}
+
 std::vector<TSnapshotEntry> ListBookSnapshots(const std::string& backupFolder, const std::string& baseName) {
     std::vector<TSnapshotEntry> entries;
     for (const std::string& path : ListSnapshots(backupFolder, baseName)) {

@@ -13,6 +13,7 @@
 
 #include "backup/msSnapshotPruning.h"
 
+#include <QDateTime>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -31,6 +32,9 @@ struct TSnapshotEntry {
 
     bool Known() const { return Words.has_value() || Damaged; }
 };
+
+// A snapshot's time as the writer's clock showed it (local time).
+QDateTime SnapshotDateTime(TSnapshotTime time);
 
 // This book's snapshots in backupFolder, newest first, as ListSnapshots finds
 // them, with their sizes and modification times; none of them is opened.

@@ -37,15 +37,6 @@ enum TColumn { colDate, colTime, colWords, colChanged };
 constexpr size_t NamedChanges = 2;
 constexpr int IdRole = Qt::UserRole;
 
-QDateTime DateTimeOf(TSnapshotTime time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day ymd{day};
-    const auto secs = static_cast<int>((time - day).count());
-    return QDateTime(QDate(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-                           static_cast<int>(static_cast<unsigned>(ymd.day()))),
-                     QTime(secs / 3600, secs / 60 % 60, secs % 60));
-}
-
 // Items whose text holds the writer's words: not the story root, not a picture.
 bool HoldsText(const TMsNode* node) {
     return node && node->Kind() != nkRoot && node->Kind() != nkPicture;
@@ -218,7 +209,7 @@ void THistoryForm::Reload(const std::string& keepPath) {
 }
 
 QString THistoryForm::When(size_t index, const char* format) const {
-    return DateTimeOf(List[index].Time).toString(QString::fromLatin1(format));
+    return SnapshotDateTime(List[index].Time).toString(QString::fromLatin1(format));
 }
 
 void THistoryForm::ResultsArrived() {

@@ -2,8 +2,9 @@
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
 // Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup check backup export
-// import-text import-docx search pdf epub)
+// import-text import-docx search pdf epub history)
 #include "backup/msBackup.h"
+#include "history/msWordDiff.h"
 #include "import/msTextImport.h"
 #include "markup/msMarkup.h"
 #include "markup/msParagraphMarks.h"
@@ -16,6 +17,7 @@
 #include "search/msTextTools.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -474,6 +476,94 @@ void ExportBesidePandoc(const char* name, const std::string& format, const std::
     fs::remove(markdown);
 }
 
+// A book's history: aqtool snapshots listing 1,000 snapshots of the corpus
+// novel, counting the words of each the first time beside unzip testing each
+// of them, then from its cache beside ls; and the word diff of a 10,000-word
+// scene with ten edits beside diff -u of the same texts split one word a line.
+// The changes of a word diff: runs of pieces that are not the same.
+size_t Changes(const TDiffPieces& pieces) {
+    size_t changes = 0;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].Kind != dkSame && (i == 0 || pieces[i - 1].Kind == dkSame)) ++changes;
+    return changes;
+}
+
+void CaseHistory(const std::string& work, const std::string& corpusPath) {
+    const std::string aqtool =
+        (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "src/cli/aqtool").string();
+    const std::string root = work + "/history", backups = root + "/Backups", book = root + "/Novel.aqproj";
+    fs::remove_all(root);
+    fs::create_directories(root + "/config/Alderquill");
+    AtomicWriteString(root + "/config/Alderquill/Settings.ini",
+                      "[Backups]\nFolder=" + backups + "\nKeep=0\n");
+    Run({aqtool, "import-text", book, corpusPath});
+    // One snapshot under 1,000 names (hard links: the disk holds it once).
+    const std::string first = CreateSnapshot(book, backups, MakeSnapshotTime(2020, 1, 1, 0, 0, 0));
+    constexpr int Snapshots = 1000;
+    for (int i = 1; i < Snapshots; ++i)
+        fs::create_hard_link(first, backups + "/" +
+                                        SnapshotFileName("Novel", MakeSnapshotTime(2020, 1, 1, 0, 0, 0) +
+                                                                      std::chrono::hours(i)));
+    const std::vector<std::string> user = {"HOME=" + root, "XDG_CONFIG_HOME=" + root + "/config"};
+    const std::string cache = root + "/config/Alderquill/Snapshot Counts.tsv";
+    const std::string testAll = "for f in \"" + backups + "\"/*.zip; do unzip -tqq \"$f\" || exit 1; done";
+    constexpr int ListRounds = 2; // seconds a round
+    std::vector<double> counting, testing, cached, ls;
+    for (int i = 0; i < ListRounds; ++i) {
+        fs::remove(cache);
+        counting.push_back(Seconds([&] { RunTo({aqtool, "snapshots", book, "--json"}, "/dev/null", user); }));
+        testing.push_back(Seconds([&] { Run({"bash", "-c", testAll}); }));
+        cached.push_back(Seconds([&] { RunTo({aqtool, "snapshots", book, "--json"}, "/dev/null", user); }));
+        ls.push_back(Seconds([&] { Run({"ls", "-l", backups}); }));
+    }
+    Print("history", "list_1000_counting_ms", Median(counting) * 1000, "info");
+    Print("history", "unzip_t_1000_ms", Median(testing) * 1000, "info");
+    Print("history", "list_counting_ratio_to_unzip_t", Median(counting) / Median(testing), "<= 1.0");
+    Print("history", "list_1000_cached_ms", Median(cached) * 1000, "info");
+    Print("history", "ls_ms", Median(ls) * 1000, "info");
+    Print("history", "list_cached_ratio_to_ls", Median(cached) / Median(ls), "info");
+
+    // The first 10,000 words of the novel, and the same with ten words changed.
+    const std::string corpus = ReadFileBytes(corpusPath);
+    size_t end = 0;
+    for (int words = 0; words < 10000 && end < corpus.size();) {
+        while (end < corpus.size() && std::isspace(static_cast<unsigned char>(corpus[end])))
+            ++end;
+        while (end < corpus.size() && !std::isspace(static_cast<unsigned char>(corpus[end])))
+            ++end;
+        ++words;
+    }
+    const std::string before = corpus.substr(0, end);
+    std::string after = before;
+    for (size_t at = after.size() / 11, n = 0; n < 10; ++n, at += after.size() / 11) {
+        at = after.find(" the ", at);
+        if (at == std::string::npos) break;
+        after.replace(at + 1, 3, "THAT");
+    }
+    const auto oneWordALine = [](const std::string& text) {
+        std::string lines;
+        for (const std::string_view token : DiffTokens(text))
+            if (token.find_first_not_of(" \t\r\n") != std::string_view::npos)
+                lines += std::string(token) + "\n";
+        return lines;
+    };
+    AtomicWriteString(root + "/before.txt", oneWordALine(before));
+    AtomicWriteString(root + "/after.txt", oneWordALine(after));
+    const std::string diffU =
+        "diff -u \"" + root + "/before.txt\" \"" + root + "/after.txt\" >/dev/null; [ $? -le 1 ]";
+    std::vector<double> ours, peer;
+    size_t changes = 0;
+    for (int i = 0; i < Rounds * 3; ++i) {
+        ours.push_back(Seconds([&] { changes = Changes(WordDiff(before, after)); }));
+        peer.push_back(Seconds([&] { Run({"bash", "-c", diffU}); }));
+    }
+    Print("history", "diff_changes", double(changes), "== 10");
+    Print("history", "diff_10000_words_ms", Median(ours) * 1000, "info");
+    Print("history", "diff_u_ms", Median(peer) * 1000, "info");
+    Print("history", "diff_ratio_to_diff_u", Median(ours) / Median(peer), "<= 1.0");
+    fs::remove_all(root);
+}
+
 void CaseExport(const std::string& book, const std::string& work, const std::string& corpusPath) {
     ExportBesidePandoc("export", "docx", book, work, corpusPath);
 }
@@ -673,16 +763,16 @@ void CaseExportPdf(const std::string& book, const std::string& work) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr
-            << "usage: aqbench BOOK WORKDIR CORPUS "
-               "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search|pdf|epub ...]\n";
+        std::cerr << "usage: aqbench BOOK WORKDIR CORPUS "
+                     "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search|pdf|epub|"
+                     "history ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
     if (cases.empty())
-        cases = {"load",   "saveas", "save", "markup",      "check",       "backup",
-                 "export", "pdf",    "epub", "import-text", "import-docx", "search"};
+        cases = {"load", "saveas", "save",        "markup",      "check",  "backup", "export",
+                 "pdf",  "epub",   "import-text", "import-docx", "search", "history"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -709,6 +799,8 @@ int main(int argc, char** argv) {
                 CaseExportPdf(book, work);
             else if (c == "epub")
                 CaseExportEpub(book, work, corpus);
+            else if (c == "history")
+                CaseHistory(work, corpus);
             else
                 std::cerr << "aqbench: unknown case " << c << " (skipped)\n";
         }

@@ -43,6 +43,18 @@ const TCommand Commands[] = {
      CmdBackup},
     {"verify", "verify FILE.zip", "reads every entry of a snapshot to its end, checking sizes and CRCs",
      "check the snapshot", CmdVerify},
+    {"snapshots", "snapshots BOOK [--json]",
+     "the book's snapshots in the backup folder, newest first: time, size and the book's words then",
+     "list the snapshots", CmdSnapshots},
+    {"diff", "diff BOOK SNAPSHOT.zip [ITEM]",
+     "the book now against a snapshot, word by word as [-removed-]{+added+}, for every item or the one "
+     "ITEM names (its id or its path as the outline shows it); exit 0 when nothing differs, 1 when "
+     "something does, 2 when the call or the snapshot is wrong",
+     "compare the book with the snapshot", CmdDiff},
+    {"restore", "restore SNAPSHOT.zip NEWPATH",
+     "a new book at NEWPATH (\".aqproj\" added unless present) holding the snapshot's files; never over "
+     "anything there",
+     "restore the snapshot", CmdRestore},
     {"export",
      "export BOOK OUT.docx|OUT.pdf|OUT.epub [--paper a4|letter] [--title-page] [--colours] [--captions] "
      "[--notes]",
@@ -78,7 +90,8 @@ void PrintHelp(std::ostream& out) {
     out << "usage: aqtool COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const TCommand& c : Commands)
         out << "  " << c.Usage << "\n      " << c.Summary << "\n";
-    out << "\nExit codes: 0 done, 1 the job failed (check: there are places to look at), 2 wrong usage.\n";
+    out << "\nExit codes: 0 done, 1 the job failed (check: there are places to look at; diff: something "
+           "differs), 2 wrong usage.\n";
 }
 
 } // namespace

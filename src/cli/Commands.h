@@ -33,3 +33,6 @@ int CmdCheck(const TWords& words);
 int CmdTidy(const TWords& words);
 int CmdGoal(const TWords& words);
 int CmdStats(const TWords& words);
+int CmdSnapshots(const TWords& words);
+int CmdDiff(const TWords& words);
+int CmdRestore(const TWords& words);

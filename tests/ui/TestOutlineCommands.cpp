@@ -529,7 +529,7 @@ private slots:
             if (!action->isSeparator()) names << action->objectName();
         QCOMPARE(names, (QStringList{"AddChapterItem", "AddSceneItem", "AddPartItem", "AddNoteItem",
                                      "AddFolderItem", "AddPictureItem", "DuplicateItem", "RenameItem",
-                                     "DeleteItem", "ExpandAllItem", "CollapseAllItem"}));
+                                     "DeleteItem", "ItemHistoryItem", "ExpandAllItem", "CollapseAllItem"}));
     }
 };
 

@@ -59,7 +59,7 @@ std::string InBookTerms(const std::string& message, const std::string& hidden, c
 
 } // namespace
 
-void CreateBookFolder(TMsProject& project, const std::string& path) {
+void PlaceNewBookFolder(const std::string& path, const std::function<void(const std::string& hidden)>& fill) {
     CheckNewBookPath(path);
     // A short name of its own, so that any name the file system takes for the book
     // also fits its sibling, and hidden until it is renamed into place.
@@ -72,7 +72,7 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
         std::filesystem::remove_all(hidden, ignored);
     };
     try {
-        project.SaveAs(hidden);
+        fill(hidden);
         int rc = RenameNoReplace(hidden.c_str(), path.c_str());
         if (rc != 0 && errno == ENOSYS) {
             // No such flag on this file system: check, then rename.
@@ -91,5 +91,9 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
         removeHidden();
         throw EMsProject(InBookTerms(e.what(), hidden, target));
     }
+}
+
+void CreateBookFolder(TMsProject& project, const std::string& path) {
+    PlaceNewBookFolder(path, [&](const std::string& hidden) { project.SaveAs(hidden); });
     project.LoadFromFolder(path);
 }

@@ -2,6 +2,7 @@
 // brand-new book so that it appears whole or not at all.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class TMsProject;
@@ -21,6 +22,12 @@ std::string BookFolderOf(const std::string& path);
 
 // Fills an empty model as a new book: "Chapter 1" holding "Scene 1".
 void MakeNewBook(TMsProject& project, const std::string& title);
+
+// Makes a new book folder at path whole or not at all: fill writes it under a
+// hidden sibling name, which is then renamed to path, never over anything
+// there. Failures are EMsProject naming path, never the hidden folder, which
+// is removed.
+void PlaceNewBookFolder(const std::string& path, const std::function<void(const std::string& hidden)>& fill);
 
 // Writes the model as a new book at path: into a hidden sibling folder first,
 // then renamed into place, so that a failure leaves nothing behind. Failures

@@ -214,6 +214,12 @@ public:
     void Save();
     void SaveAs(const std::string& folder);
     void LoadFromFolder(const std::string& folder);
+    // A book whose files are held elsewhere (a snapshot read into memory): the
+    // structure from the bytes of its project.xml, each item's text and notes
+    // from fileOf("content/<id>.txt") and fileOf("notes/<id>.txt"), null for a
+    // file that is not there. The book has no folder: it is read, never saved.
+    void LoadFromFiles(const std::string& structureXml,
+                       const std::function<const std::string*(const std::string& relativePath)>& fileOf);
     void MarkFirstLines();
     void WriteNodes(TMsNode* node, bool all);
     void WriteStructure();

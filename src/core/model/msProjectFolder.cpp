@@ -251,6 +251,29 @@ void TMsProject::LoadFromFolder(const std::string& folder) {
     StructureModified = false;
 }
 
+void TMsProject::LoadFromFiles(
+    const std::string& structureXml,
+    const std::function<const std::string*(const std::string& relativePath)>& fileOf) {
+    try {
+        TMsProject fresh;
+        fresh.ReadStructureXml(structureXml);
+        const auto textOf = [&](const std::string& path) {
+            const std::string* bytes = fileOf(path);
+            return bytes ? NormaliseLineEndings(*bytes) : std::string();
+        };
+        for (TMsNode* root : {fresh.Root(), fresh.Research(), fresh.Unused()})
+            ForEachNode(root, [&](TMsNode* n) {
+                if (n == fresh.Root()) return;
+                n->NodeText = textOf("content/" + n->Id() + ".txt");
+                n->NodeNotes = textOf("notes/" + n->Id() + ".txt");
+            });
+        MoveContentFrom(fresh);
+    } catch (const std::bad_alloc&) {
+        throw EMsProject("Not enough memory to read the book");
+    }
+    StructureModified = false;
+}
+
 void TMsProject::MoveContentFrom(TMsProject& other) {
     TMsNode* roots[] = {Root(), Research(), Unused()};
     TMsNode* sources[] = {other.Root(), other.Research(), other.Unused()};

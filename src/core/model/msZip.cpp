@@ -152,7 +152,7 @@ std::unique_ptr<TZipReader> TZipReader::OpenFile(FILE* file, uint64_t length) {
     return Open(source);
 }
 
-std::unique_ptr<TZipReader> TZipReader::OpenBytes(std::string bytes) {
+std::unique_ptr<TZipReader> TZipReader::OpenBytes(std::string bytes, bool checkConsistency) {
     std::unique_ptr<TZipReader> reader(new TZipReader);
     reader->Bytes = std::move(bytes);
     zip_error_t error;
@@ -160,7 +160,7 @@ std::unique_ptr<TZipReader> TZipReader::OpenBytes(std::string bytes) {
     zip_source_t* source = zip_source_buffer_create(reader->Bytes.data(), reader->Bytes.size(), 0, &error);
     if (!source) throw EZip(TextOf(error));
     zip_error_fini(&error);
-    reader->Start(source, false);
+    reader->Start(source, checkConsistency);
     return reader;
 }
 
@@ -180,6 +180,16 @@ std::string TZipReader::Name(uint64_t index) const {
     const char* name = zip_get_name(Zip, index, ZIP_FL_ENC_RAW);
     if (!name) throw EZip(zip_strerror(Zip));
     return name;
+}
+
+TZipReader::TEntryInfo TZipReader::Info(uint64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(Zip, index, ZIP_FL_ENC_RAW, &st) != 0) throw EZip(zip_strerror(Zip));
+    TEntryInfo info;
+    if (st.valid & ZIP_STAT_SIZE) info.Size = st.size;
+    if (st.valid & ZIP_STAT_CRC) info.Crc = st.crc;
+    return info;
 }
 
 TZipEntry TZipReader::Open(uint64_t index, uint64_t limit) const {

@@ -114,7 +114,7 @@ public:
     // The first length bytes of an open file, which it takes and closes.
     static std::unique_ptr<TZipReader> OpenFile(FILE* file, uint64_t length);
     // An archive held in memory.
-    static std::unique_ptr<TZipReader> OpenBytes(std::string bytes);
+    static std::unique_ptr<TZipReader> OpenBytes(std::string bytes, bool checkConsistency = false);
 
     TZipReader(const TZipReader&) = delete;
     TZipReader& operator=(const TZipReader&) = delete;
@@ -124,6 +124,13 @@ public:
     // The entry's index, or -1 when there is none of that name.
     int64_t Find(const std::string& name) const;
     std::string Name(uint64_t index) const;
+    // What the directory says of an entry, without inflating it: enough to
+    // tell whether two archives hold the same file.
+    struct TEntryInfo {
+        uint64_t Size = 0; // inflated, as claimed
+        uint32_t Crc = 0;
+    };
+    TEntryInfo Info(uint64_t index) const;
     // Opens an entry to inflate no more than limit bytes; a claim above the
     // limit is believed at once (EZipEntryTooLarge), one below it is not trusted.
     TZipEntry Open(uint64_t index, uint64_t limit = UINT64_MAX) const;

@@ -73,6 +73,8 @@ enum class TActionId {
     RenameItem,
     DeleteItem,
     ProgressItem,
+    HistoryItem,
+    ItemHistoryItem,
     // Text Tools
     CheckDoubleItem,
     CheckSingleItem,

@@ -5,6 +5,7 @@
 #include "FindCommands.h"
 #include "FormatController.h"
 #include "HelpCommands.h"
+#include "HistoryCommands.h"
 #include "IconBar.h"
 #include "IdleClose.h"
 #include "ImportCommands.h"
@@ -132,6 +133,7 @@ TMainForm::~TMainForm() {
     Jobs.reset();
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
+    delete HistoryWindow;
     delete ProgressView;
     delete Goal;
     delete PrefsCommands;
@@ -264,6 +266,11 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
+    HistoryWindow = new THistoryCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,
+                                          *OutlineCommands, *OutlineTree, *Scene, *StatusBar, *Jobs, *Asker},
+                                         this);
+    GuardedConnect(BookCommands, &TBookController::BookForgotten, this, keep,
+                   [this] { HistoryWindow->BookForgotten(); });
     Importer = new TImportCommands(*Book, BookCommands->Lifecycle(), *Jobs, *Asker, this);
     GuardedConnect(BookCommands, &TBookController::ImportRequested, this,
                    "Could not import:", [this] { Importer->ImportItemClick(); });
@@ -347,6 +354,8 @@ void TMainForm::ConnectCommands() {
     On(ProgressItem, failed, [this] {
         if (NeedBook(BookCommands->Lifecycle(), *Asker)) ProgressView->Execute();
     });
+    On(HistoryItem, failed, [this] { HistoryWindow->HistoryItemClick(); });
+    On(ItemHistoryItem, failed, [this] { HistoryWindow->ItemHistoryItemClick(); });
     On(MenuFind, failed, [this] { FindWindow->MenuFindClick(); });
     On(ImportItem, failed, [this] { Importer->ImportItemClick(); });
     On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });

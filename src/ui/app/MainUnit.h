@@ -19,6 +19,7 @@ class TBookController;
 class TCommandGate;
 class TExportController;
 class TFindCommands;
+class THistoryCommands;
 class TImportCommands;
 class TFormatController;
 class TExportForm;
@@ -93,6 +94,7 @@ public:
     TProgressTracker& ProgressRecord() { return *Progress; }
     TTodayGoal& TodayGoal() { return *Goal; }
     TProgressForm& ProgressWindow() { return *ProgressView; }
+    THistoryCommands& History() { return *HistoryWindow; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -156,4 +158,5 @@ private:
     TWritingAidsController* Aids = nullptr;
     TTodayGoal* Goal = nullptr;
     TProgressForm* ProgressView = nullptr;
+    THistoryCommands* HistoryWindow = nullptr;
 };

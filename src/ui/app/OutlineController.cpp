@@ -52,9 +52,9 @@ void TOutlineController::BuildPopup() {
     auto* popup = new QMenu(&Tree);
     popup->setObjectName("TreePopup");
     const TActionId none = TActionId::Count;
-    for (TActionId id :
-         {AddChapterItem, AddSceneItem, AddPartItem, none, AddNoteItem, AddFolderItem, AddPictureItem, none,
-          DuplicateItem, RenameItem, DeleteItem, none, ExpandAllItem, CollapseAllItem}) {
+    for (TActionId id : {AddChapterItem, AddSceneItem, AddPartItem, none, AddNoteItem, AddFolderItem,
+                         AddPictureItem, none, DuplicateItem, RenameItem, DeleteItem, none, ItemHistoryItem,
+                         none, ExpandAllItem, CollapseAllItem}) {
         if (id == none)
             popup->addSeparator();
         else

@@ -67,7 +67,7 @@ QTextBlockFormat ParagraphStyle(TParaKind kind, int tabs, int numberWidth, const
 
 // The formats of one styling call, made once.
 struct TPalette {
-    QTextCharFormat ShownMark, HiddenMark, Divider, Found, Misspelt;
+    QTextCharFormat ShownMark, HiddenMark, Divider, Found, Misspelt, Removed, Added;
     QHash<TFmt, QTextCharFormat> Text; // by format word, made on first use
 
     explicit TPalette(const TDisplayOptions& o) {
@@ -87,6 +87,9 @@ struct TPalette {
         Found.setForeground(FoundForeground());
         Misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
         Misspelt.setUnderlineColor(MisspeltColour());
+        Removed.setFontStrikeOut(true);
+        Removed.setForeground(RemovedColour());
+        Added.setForeground(AddedColour());
     }
 
     const QTextCharFormat& Of(TFmt fmt) {
@@ -200,6 +203,12 @@ QColor FoundForeground() {
 QColor MisspeltColour() {
     return QColor(Qt::red);
 }
+QColor RemovedColour() {
+    return RGBColour(TextColourRGB[1]); // the markup's red
+}
+QColor AddedColour() {
+    return RGBColour(TextColourRGB[3]); // the markup's green
+}
 QColor RGBColour(uint32_t rgb) {
     return QColor(int((rgb >> 16) & 255), int((rgb >> 8) & 255), int(rgb & 255));
 }
@@ -217,6 +226,7 @@ int StyleParagraphs(QTextDocument* doc, const TParaInfos& layout, int first, int
     QTextCursor batch(doc);
     batch.beginEditBlock();
     int styled = 0;
+    size_t nextChange = 0;
     {
         TBlockStyler styler(doc);
         QTextBlock block = doc->findBlock(layout[size_t(first)].Start);
@@ -249,6 +259,20 @@ int StyleParagraphs(QTextDocument* doc, const TParaInfos& layout, int first, int
                 const int to =
                     std::min(options.FoundStart + options.FoundLen, block.position() + int(para.size()));
                 if (from < to) ranges.append({from - block.position(), to - from, palette.Found});
+            }
+            // Changes are in document order: those before this block are passed for good.
+            const int blockEnd = block.position() + int(para.size());
+            while (nextChange < options.Changes.size() &&
+                   options.Changes[nextChange].Start + options.Changes[nextChange].Len <= block.position())
+                ++nextChange;
+            for (size_t c = nextChange; c < options.Changes.size() && options.Changes[c].Start < blockEnd;
+                 ++c) {
+                const TChangeMark& change = options.Changes[c];
+                const int from = std::max(change.Start, block.position());
+                const int to = std::min(change.Start + change.Len, blockEnd);
+                if (from < to)
+                    ranges.append(
+                        {from - block.position(), to - from, change.Added ? palette.Added : palette.Removed});
             }
             QTextLayout* textLayout = block.layout();
             if (textLayout && textLayout->formats() != ranges) textLayout->setFormats(ranges);

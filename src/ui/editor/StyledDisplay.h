@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QTextCharFormat>
 #include <cstdint>
+#include <vector>
 
 class QFont;
 class TMsSpeller;
@@ -20,6 +21,14 @@ class QWidget;
 // Widths and indents are set in points; on the Mac a point is one
 // device-independent pixel, and so it is taken here, in this one place.
 double PointsToPixels(double points);
+
+// A stretch of text marked as taken out or put in, when two versions of a
+// text are shown as one: 0-based UTF-16 document positions.
+struct TChangeMark {
+    int32_t Start = 0;
+    int32_t Len = 0;
+    bool Added = false;
+};
 
 // Built by the editor control for each styling call.
 struct TDisplayOptions {
@@ -34,6 +43,8 @@ struct TDisplayOptions {
     double Hang[4] = {0, 0, 0, 0}; // [1..3]: list numbers of 1, 2, 3 digits with ". "
     TMsSpeller* Speller = nullptr; // words it refuses get the red wavy underline; null: none
     int32_t TypingAt = -1;         // a word ending here (0-based UTF-16) is being typed: not judged yet
+    // Removed text struck through in red, added text in green, in document order.
+    std::vector<TChangeMark> Changes;
 };
 
 // The colours of the page.
@@ -41,6 +52,8 @@ QColor MarkColour();      // shown marks and divider lines
 QColor FoundBackground(); // the found hit
 QColor FoundForeground();
 QColor MisspeltColour(); // the wavy underline of a refused word
+QColor RemovedColour();  // text taken out, struck through
+QColor AddedColour();    // text put in
 QColor RGBColour(uint32_t rgb);
 
 // Styles paragraphs first..last of layout, whose starts are document

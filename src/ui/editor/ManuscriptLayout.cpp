@@ -35,8 +35,53 @@ double TManuscriptLayout::Margin() const {
     return document()->documentMargin();
 }
 
+double TManuscriptLayout::Top() const {
+    return Margin() + RoomAbove;
+}
+
+double TManuscriptLayout::SideRoom() const {
+    const double page = PageWidth(), margin = Margin();
+    if (Column <= 0 || page - 2 * margin <= Column) return margin;
+    return margin + (page - 2 * margin - Column) / 2;
+}
+
+double TManuscriptLayout::LineWidth(const QTextBlockFormat& format) const {
+    if (PageWidth() <= 0) return Unwrapped;
+    return std::max(1.0, PageWidth() - 2 * SideRoom() - format.leftMargin() - format.rightMargin());
+}
+
+void TManuscriptLayout::SetRoom(double top, double bottom) {
+    top = std::max(0.0, top);
+    bottom = std::max(0.0, bottom);
+    if (top == RoomAbove && bottom == RoomBelow) return;
+    RoomAbove = top;
+    RoomBelow = bottom;
+    ReportedHeight = -1; // the size changed though the paragraphs did not
+    ReportSize(true);
+    emit update(QRectF(0, 0, Unwrapped, Unwrapped));
+}
+
+void TManuscriptLayout::SetColumnWidth(double width) {
+    width = std::max(0.0, width);
+    if (width == Column) return;
+    Column = width;
+    Relayout();
+}
+
+void TManuscriptLayout::SetFadeOthers(bool fade) {
+    if (fade == Fade) return;
+    Fade = fade;
+    emit update(QRectF(0, 0, Unwrapped, Unwrapped));
+}
+
+// Every paragraph again, as after a new page width.
+void TManuscriptLayout::Relayout() {
+    const int length = document()->characterCount();
+    documentChanged(0, length, length);
+}
+
 double TManuscriptLayout::Estimate(const QTextBlock& block, const QFontMetricsF& metrics) const {
-    const double width = PageWidth() > 0 ? std::max(1.0, PageWidth() - 2 * Margin()) : Unwrapped;
+    const double width = LineWidth(QTextBlockFormat());
     const double lines = std::max(1.0, std::ceil(block.length() * metrics.averageCharWidth() / width));
     return lines * metrics.height();
 }
@@ -53,10 +98,9 @@ double TManuscriptLayout::LayoutBlock(const QTextBlock& block) const {
     if (!format.tabPositions().isEmpty()) option.setTabs(format.tabPositions());
     layout->setTextOption(option);
 
-    const double margin = Margin(), page = PageWidth();
+    const double margin = SideRoom();
     const double left = format.leftMargin(), indent = format.textIndent();
-    const double width =
-        page > 0 ? std::max(1.0, page - 2 * margin - left - format.rightMargin()) : Unwrapped;
+    const double width = LineWidth(format);
     const double factor =
         format.lineHeightType() == QTextBlockFormat::ProportionalHeight && format.lineHeight() > 0
             ? format.lineHeight() / 100
@@ -90,14 +134,14 @@ void TManuscriptLayout::EnsureUpTo(int index) const {
 int TManuscriptLayout::BlockAtY(double y, double& top) const {
     for (;;) {
         double t = 0;
-        const int i = Heights.At(y - Margin(), t);
+        const int i = Heights.At(y - Top(), t);
         if (i < 0) return -1;
         const int pending = Heights.FirstPending();
         if (pending >= 0 && pending <= i) {
             EnsureUpTo(i);
             continue;
         }
-        top = Margin() + t;
+        top = Top() + t;
         return i;
     }
 }
@@ -130,7 +174,7 @@ void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdd
         for (int i = b1; i <= b2; ++i)
             LayoutAt(i);
     ReportSize(true);
-    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, Unwrapped));
+    emit update(QRectF(0, Top() + Heights.Before(b1), Unwrapped, Unwrapped));
     if (Heights.PendingCount() > 0) Idle.start();
 }
 
@@ -149,6 +193,11 @@ void TManuscriptLayout::FinishLayout() {
     ReportSize(true);
 }
 
+void TManuscriptLayout::LayoutThrough(int index) {
+    EnsureUpTo(index);
+    ReportSize(true);
+}
+
 void TManuscriptLayout::ReportSize(bool now) const {
     if (Heights.Total() == ReportedHeight) return;
     ReportedHeight = Heights.Total();
@@ -164,7 +213,7 @@ void TManuscriptLayout::ReportSize(bool now) const {
 }
 
 QSizeF TManuscriptLayout::documentSize() const {
-    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin());
+    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin() + RoomAbove + RoomBelow);
 }
 
 QRectF TManuscriptLayout::frameBoundingRect(QTextFrame* frame) const {
@@ -179,7 +228,7 @@ QRectF TManuscriptLayout::blockBoundingRect(const QTextBlock& block) const {
     EnsureUpTo(n);
     if (Heights.Pending(n)) LayoutAt(n);
     ReportSize(false);
-    return QRectF(0, Margin() + Heights.Before(n), PageWidth(), Heights.Height(n));
+    return QRectF(0, Top() + Heights.Before(n), PageWidth(), Heights.Height(n));
 }
 
 int TManuscriptLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
@@ -232,7 +281,11 @@ void TManuscriptLayout::draw(QPainter* painter, const PaintContext& context) {
         }
         const QPointF offset(0, y);
         painter->setPen(context.palette.color(QPalette::Text));
+        // The fading costs nothing per key: it is this paint's opacity, not a format.
+        const bool faded = Fade && (Caret < start || Caret >= start + length);
+        if (faded) painter->setOpacity(FadedInk);
         layout->draw(painter, offset, selections, clip);
+        if (faded) painter->setOpacity(1.0);
         const bool here = context.cursorPosition >= start && context.cursorPosition < start + length;
         if (here || (context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty())) {
             const int at = context.cursorPosition < -1

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "markup/msParagraphMarks.h"
+#include "theme/msPageColours.h"
 
 #include <QColor>
 #include <QTextCharFormat>
@@ -34,14 +35,17 @@ struct TDisplayOptions {
     double Hang[4] = {0, 0, 0, 0}; // [1..3]: list numbers of 1, 2, 3 digits with ". "
     TMsSpeller* Speller = nullptr; // words it refuses get the red wavy underline; null: none
     int32_t TypingAt = -1;         // a word ending here (0-based UTF-16) is being typed: not judged yet
+    const TPageColours* Colours = nullptr; // the page's colours; null: the light page
 };
 
-// The colours of the page.
+// The colours of the light page.
 QColor MarkColour();      // shown marks and divider lines
 QColor FoundBackground(); // the found hit
 QColor FoundForeground();
 QColor MisspeltColour(); // the wavy underline of a refused word
 QColor RGBColour(uint32_t rgb);
+// The paper and ink of an editor's palette.
+void SetPagePalette(QWidget& editor, const TPageColours& colours);
 
 // Styles paragraphs first..last of layout, whose starts are document
 // positions. Each paragraph's text is read from its block; its kind is kept in

@@ -39,6 +39,8 @@ struct TFormatParts {
     QWidget& NotesPanel;
     // Writes the settings after a change (reporting a failure itself).
     std::function<void()> SaveSettings;
+    // Whether the editors show the dark page (null: never).
+    std::function<bool()> DarkPage = {};
 };
 
 class TFormatController : public QObject {

@@ -25,10 +25,12 @@
 #include "WindowPlace.h"
 #include "WordCountController.h"
 #include "WritingAidsController.h"
+#include "editor/FocusView.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
 #include "export/NotesDocUnit.h"
+#include "focus/FocusMode.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "progress/ProgressUnit.h"
@@ -37,6 +39,7 @@
 #include "search/FindUnit.h"
 #include "search/TextToolsController.h"
 #include "settings/msSettings.h"
+#include "theme/Theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +55,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -215,11 +219,20 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
         std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
     TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
                                                  *TextToolsView, this);
+    Themes = new TThemeController([this] { return AppSettings->Theme; }, this);
     Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
-                                    *NotesPanel, [this] { SaveSettings(); }},
+                                    *NotesPanel, [this] { SaveSettings(); },
+                                    [this] { return Themes->DarkPage(); }},
                                    this);
     Goal = new TTodayGoal(*Progress, *Counts->TodayLabel(), this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton(), Goal->Bar());
+    SceneFocus = new TFocusView(*Scene);
+    SceneFocus->SetTypewriter(AppSettings->Typewriter);
+    Focus = new TFocusMode({*this, *Splitter, *ScenePanel, *Scene, *SceneFocus,
+                            std::vector<QWidget*>{Bar, SceneLabel, Format->NotesToggle()},
+                            *Counts->TodayLabel(), Goal->Bar(), [this] { return AppSettings->FocusColumn; },
+                            [this] { return AppSettings->FadeOthers; }},
+                           this);
     ProgressView = new TProgressForm(
         *Progress, [this] { return Counts->TodayWords(); }, this);
     Aids = new TWritingAidsController(
@@ -233,6 +246,15 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     PrefsCommands->Form().SetWritingAidsAvailable(TWritingAidsController::WritingAidsAvailable());
     GuardedConnect(PrefsCommands, &TPrefsController::WritingAidsChanged, this,
                    "Could not apply the writing aids:", [this] { Aids->ApplyWritingAids(); });
+    GuardedConnect(PrefsCommands, &TPrefsController::LookChanged, this,
+                   "Could not change the colours:", [this] {
+                       Themes->Apply();
+                       Focus->ApplySettings();
+                   });
+    GuardedConnect(Themes, &TThemeController::PageChanged, this,
+                   "Could not change the colours:", [this] { Format->ApplyAppearance(); });
+    GuardedConnect(Focus, &TFocusMode::ActiveChanged, this, "Could not change the view:",
+                   [this](bool active) { Menu[TActionId::FocusModeItem]->setChecked(active); });
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
@@ -278,8 +300,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                    [this] { Counts->DisplayWordCounts(); });
     GuardedConnect(PaneDisplay, &TPanesController::ShownChanged, this, keep,
                    [this] { Counts->ShowWordCounts(); });
-    GuardedConnect(Counts, &TWordCountController::TodayShown, this, keep,
-                   [this](bool open, qint64 words) { Goal->Show(open, words); });
+    GuardedConnect(Counts, &TWordCountController::TodayShown, this, keep, [this](bool open, qint64 words) {
+        Goal->Show(open, words);
+        Focus->ShowToday();
+    });
     GuardedConnect(ProgressView, &TProgressForm::GoalsChanged, this, keep, [this] { Counts->ShowToday(); });
     GuardedConnect(BookCommands, &TBookController::BookShown, this, "Could not show the progress:", [this] {
         if (ProgressView->isVisible()) ProgressView->Refresh();
@@ -359,6 +383,19 @@ void TMainForm::ConnectCommands() {
     On(ZoomInItem, failed, [t] { t->ZoomInItemClick(); });
     On(ZoomOutItem, failed, [t] { t->ZoomOutItemClick(); });
     On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
+    On(FocusModeItem, failed, [this] { Focus->Toggle(); });
+    On(TypewriterItem, failed, [this] {
+        AppSettings->Typewriter = !AppSettings->Typewriter;
+        SaveSettings();
+        Menu[TypewriterItem]->setChecked(AppSettings->Typewriter);
+        SceneFocus->SetTypewriter(AppSettings->Typewriter);
+    });
+    On(FadeOthersItem, failed, [this] {
+        AppSettings->FadeOthers = !AppSettings->FadeOthers;
+        SaveSettings();
+        Menu[FadeOthersItem]->setChecked(AppSettings->FadeOthers);
+        Focus->ApplySettings();
+    });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     On(SettingsItem, failed, [this] { PrefsCommands->SettingsItemClick(); });
     TWritingAidsController* w = Aids;
@@ -394,6 +431,9 @@ void TMainForm::ConnectCommands() {
     }
     Menu[ShowNotesItem]->setChecked(AppSettings->ShowNotes);
     Menu[ShowMarksItem]->setChecked(AppSettings->ShowMarks);
+    Menu[TypewriterItem]->setChecked(AppSettings->Typewriter);
+    Menu[FadeOthersItem]->setChecked(AppSettings->FadeOthers);
+    Themes->Apply();
     // The zoom label and the zoom commands' limits, and the editors' fonts.
     Format->SetZoom(AppSettings->Zoom);
     Format->ApplyAppearance();
@@ -418,8 +458,7 @@ void TMainForm::NotesDocItemClick() {
         NotesWindow = new TNotesDocForm(
             *Exporter, [this] { return ExportWindow->NotesOptions(); }, this);
     // The preview looks like the scene editor.
-    WithFindAside(
-        [this] { NotesWindow->Execute(Scene->font().pointSize(), Scene->palette().color(QPalette::Base)); });
+    WithFindAside([this] { NotesWindow->Execute(Scene->font().pointSize(), Scene->PageColours()); });
 }
 
 void TMainForm::SaveSettings() {
@@ -435,6 +474,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    Focus->Leave(); // the window's place and panes as the writer left them outside
     RememberWindowPlace(*this, *AppSettings);
     SaveSettings();
     event->accept();

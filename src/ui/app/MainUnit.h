@@ -22,6 +22,9 @@ class TExportController;
 class TFindCommands;
 class TImportCommands;
 class TFormatController;
+class TFocusMode;
+class TFocusView;
+class TThemeController;
 class TExportForm;
 class TNotesDocForm;
 class TIconBar;
@@ -89,6 +92,9 @@ public:
     TProgressTracker& ProgressRecord() { return *Progress; }
     TTodayGoal& TodayGoal() { return *Goal; }
     TProgressForm& ProgressWindow() { return *ProgressView; }
+    TFocusMode& FocusMode() { return *Focus; }
+    TFocusView& SceneView() { return *SceneFocus; }
+    TThemeController& Theme() { return *Themes; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,4 +156,7 @@ private:
     TWritingAidsController* Aids = nullptr;
     TTodayGoal* Goal = nullptr;
     TProgressForm* ProgressView = nullptr;
+    TThemeController* Themes = nullptr;
+    TFocusView* SceneFocus = nullptr;
+    TFocusMode* Focus = nullptr;
 };

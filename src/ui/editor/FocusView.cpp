@@ -63,15 +63,10 @@ void TFocusView::CaretMoved() {
     if (QApplication::mouseButtons() == Qt::NoButton) KeepCaretLine();
 }
 
-// Room enough above and below for the first and the last line to come to a third of the view.
+// Room enough below the last line for it to come up to a third of the view.
 void TFocusView::FitRoom() {
-    TManuscriptLayout* layout = Layout();
-    if (!layout) return;
-    const int height = Memo.viewport()->height();
-    if (FTypewriter)
-        layout->SetRoom(CaretLineTop(), height - CaretLineTop());
-    else
-        layout->SetRoom(0, 0);
+    if (TManuscriptLayout* layout = Layout())
+        layout->SetRoomBelow(FTypewriter ? Memo.viewport()->height() - CaretLineTop() : 0);
 }
 
 void TFocusView::FitColumn() {

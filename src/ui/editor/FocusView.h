@@ -1,6 +1,6 @@
 // How one editor shows the writing in focus: typewriter scrolling (the line
 // with the caret held a third down the view as the writer types, with room
-// above the first line and below the last for any line to get there), the
+// below the last line for it to get there), the
 // text in a centred column some characters wide, and every paragraph but the
 // caret's faded. The editor's own layout does all three as it draws, so a key
 // costs what it cost before: one caret rectangle, and a scroll when the line

@@ -35,10 +35,6 @@ double TManuscriptLayout::Margin() const {
     return document()->documentMargin();
 }
 
-double TManuscriptLayout::Top() const {
-    return Margin() + RoomAbove;
-}
-
 double TManuscriptLayout::SideRoom() const {
     const double page = PageWidth(), margin = Margin();
     if (Column <= 0 || page - 2 * margin <= Column) return margin;
@@ -50,15 +46,12 @@ double TManuscriptLayout::LineWidth(const QTextBlockFormat& format) const {
     return std::max(1.0, PageWidth() - 2 * SideRoom() - format.leftMargin() - format.rightMargin());
 }
 
-void TManuscriptLayout::SetRoom(double top, double bottom) {
-    top = std::max(0.0, top);
-    bottom = std::max(0.0, bottom);
-    if (top == RoomAbove && bottom == RoomBelow) return;
-    RoomAbove = top;
-    RoomBelow = bottom;
+void TManuscriptLayout::SetRoomBelow(double room) {
+    room = std::max(0.0, room);
+    if (room == RoomBelow) return;
+    RoomBelow = room;
     ReportedHeight = -1; // the size changed though the paragraphs did not
     ReportSize(true);
-    emit update(QRectF(0, 0, Unwrapped, Unwrapped));
 }
 
 void TManuscriptLayout::SetColumnWidth(double width) {
@@ -134,14 +127,14 @@ void TManuscriptLayout::EnsureUpTo(int index) const {
 int TManuscriptLayout::BlockAtY(double y, double& top) const {
     for (;;) {
         double t = 0;
-        const int i = Heights.At(y - Top(), t);
+        const int i = Heights.At(y - Margin(), t);
         if (i < 0) return -1;
         const int pending = Heights.FirstPending();
         if (pending >= 0 && pending <= i) {
             EnsureUpTo(i);
             continue;
         }
-        top = Top() + t;
+        top = Margin() + t;
         return i;
     }
 }
@@ -174,7 +167,7 @@ void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdd
         for (int i = b1; i <= b2; ++i)
             LayoutAt(i);
     ReportSize(true);
-    emit update(QRectF(0, Top() + Heights.Before(b1), Unwrapped, Unwrapped));
+    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, Unwrapped));
     if (Heights.PendingCount() > 0) Idle.start();
 }
 
@@ -213,7 +206,7 @@ void TManuscriptLayout::ReportSize(bool now) const {
 }
 
 QSizeF TManuscriptLayout::documentSize() const {
-    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin() + RoomAbove + RoomBelow);
+    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin() + RoomBelow);
 }
 
 QRectF TManuscriptLayout::frameBoundingRect(QTextFrame* frame) const {
@@ -228,7 +221,7 @@ QRectF TManuscriptLayout::blockBoundingRect(const QTextBlock& block) const {
     EnsureUpTo(n);
     if (Heights.Pending(n)) LayoutAt(n);
     ReportSize(false);
-    return QRectF(0, Top() + Heights.Before(n), PageWidth(), Heights.Height(n));
+    return QRectF(0, Margin() + Heights.Before(n), PageWidth(), Heights.Height(n));
 }
 
 int TManuscriptLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {

@@ -35,10 +35,9 @@ public:
     void LayoutThrough(int index);
 
     // ---- focus and typewriter scrolling (TFocusView) ----
-    // Empty room above the first and below the last paragraph, in pixels, so
-    // that any line can be scrolled to any height of the view.
-    void SetRoom(double top, double bottom);
-    double TopRoom() const { return RoomAbove; }
+    // Empty room below the last paragraph, in pixels, so that the last lines
+    // can be scrolled up the view.
+    void SetRoomBelow(double room);
     // The lines' width, centred on the page; 0 or wider than the page: the page's width.
     void SetColumnWidth(double width);
     double ColumnWidth() const { return Column; }
@@ -54,7 +53,6 @@ protected:
 private:
     double PageWidth() const;
     double Margin() const;
-    double Top() const;      // where the first paragraph starts
     double SideRoom() const; // left and right of the lines
     double LineWidth(const QTextBlockFormat& format) const;
     void Relayout();
@@ -69,7 +67,7 @@ private:
 
     mutable TBlockHeights Heights;
     mutable double ReportedHeight = -1;
-    double RoomAbove = 0, RoomBelow = 0;
+    double RoomBelow = 0;
     double Column = 0;
     bool Fade = false;
     int Caret = -1;

@@ -1,8 +1,8 @@
 // The alderquill executable: the application object, the main window and the
 // event loop. It takes no command-line options.
 #include "app/MainUnit.h"
-#include "app/QtEdge.h"
 #include "app/SingleInstance.h"
+#include "base/QtEdge.h"
 #include "settings/msSettings.h"
 
 #include <QApplication>

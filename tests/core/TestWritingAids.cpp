@@ -145,7 +145,7 @@ TEST(Spelling, TheDictionaryFollowsTheLocaleAndFallsBackToAmerican) {
 TEST(Spelling, TheInstalledDictionariesAreThoseOfTheFolder) {
     TScratchDir dir;
     const std::string real = TMsSpeller::DefaultDictionaryFolder() + "/en_GB";
-    for (const std::string& name : {"fr_FR", "en_NZ", "de_DE_frami"}) {
+    for (const std::string name : {"fr_FR", "en_NZ", "de_DE_frami"}) {
         WriteAll(dir / (name + ".aff"), ReadFileBytes(real + ".aff"));
         WriteAll(dir / (name + ".dic"), ReadFileBytes(real + ".dic"));
     }

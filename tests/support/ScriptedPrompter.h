@@ -3,7 +3,7 @@
 // (No, cancel or an empty choice once the script has run out).
 #pragma once
 
-#include "app/Prompter.h"
+#include "base/Prompter.h"
 
 #include <QStringList>
 #include <deque>

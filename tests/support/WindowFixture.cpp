@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/BookController.h"
+#include "base/JobRunner.h"
 #include "model/msBookPaths.h"
 #include "model/msProject.h"
 
@@ -48,6 +49,9 @@ TMainForm& TWindowFixture::Open(const std::string& book) {
     Form = std::make_unique<TMainForm>(
         TMainFormSetup{SettingsFolder, false, &Prompter, &Autosave, std::exchange(Speaker, nullptr)});
     if (!book.empty()) Form->Books().Lifecycle().OpenBook(book);
+    // The dictionary loads, and a snapshot on opening is made, as jobs: the
+    // window is as the writer finds it once they are done.
+    WaitForJobs(*Form);
     return *Form;
 }
 
@@ -67,4 +71,8 @@ void Settle(int milliseconds) {
     QCoreApplication::processEvents();
     if (milliseconds > 0) QTest::qWait(milliseconds);
     QCoreApplication::processEvents();
+}
+
+void WaitForJobs(TMainForm& form) {
+    QTRY_VERIFY_WITH_TIMEOUT(!form.JobRunner().Running(), 30000);
 }

@@ -5,13 +5,13 @@
 
 #include "ScriptedPrompter.h"
 #include "app/BookController.h"
-#include "app/CommandGate.h"
 #include "app/MainUnit.h"
 #include "app/OutlineController.h"
 #include "app/OutlineTree.h"
 #include "app/PanesController.h"
-#include "app/StatusPanels.h"
 #include "app/WordCountController.h"
+#include "base/CommandGate.h"
+#include "base/StatusPanels.h"
 #include "editor/ManuscriptMemo.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
@@ -58,7 +58,8 @@ public:
     TAppSettings& Settings() { return Stored; }
     // A new book on disk ("Chapter 1" holding "Scene 1"), shaped further by `fill`.
     std::string MakeBook(const QString& name, const std::function<void(TMsProject&)>& fill = {});
-    // The window with the settings as they stand (saved first), the book opened when given.
+    // The window with the settings as they stand (saved first), the book opened
+    // when given, its opening jobs done (the dictionary, a snapshot on opening).
     TMainForm& Open(const std::string& book = {});
     TMainForm& Window() { return *Form; }
     TMsProject& Book() { return Form->Project(); }
@@ -76,6 +77,10 @@ private:
 
 // Runs the window's pending deferred steps and paints.
 void Settle(int milliseconds = 0);
+
+// Lets the window's long jobs run to their end, continuations included (a
+// failed check when they have not ended within half a minute).
+void WaitForJobs(TMainForm& form);
 
 // The item titled so, anywhere in the book, the first in tree order; the roots
 // by their captions ("Story", "Research Notes", "Unused Material").

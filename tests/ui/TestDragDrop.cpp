@@ -3,7 +3,7 @@
 // status bar show while hovering, what a drop does to the book, what is
 // selected afterwards, and that the book saves and reads back in its new order.
 #include "WindowFixture.h"
-#include "app/UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msCaptions.h"
 #include "lifecycle/msDropPlan.h"
 #include "model/msText.h"

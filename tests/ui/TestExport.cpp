@@ -5,10 +5,12 @@
 #include "ExportSupport.h"
 #include "PictureFiles.h"
 #include "ScriptedPrompter.h"
-#include "app/UiHelpers.h"
+#include "base/CommandGate.h"
+#include "base/JobRunner.h"
+#include "base/NodeChecklist.h"
+#include "base/UiHelpers.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
-#include "export/NodeChecklist.h"
 #include "model/msProject.h"
 #include "model/msSafeFile.h"
 
@@ -34,7 +36,9 @@ struct TFixture {
     QTemporaryDir Home;
     TMsProject Project;
     TScriptedPrompter Prompter;
-    TExportController Controller{Project, Prompter};
+    TCommandGate Gate;
+    TJobRunner Jobs{nullptr, Gate};
+    TExportController Controller{Project, Prompter, Jobs};
     TExportForm Form{Controller};
     TMsNode *Part, *One, *Two, *A, *B, *C, *Note;
 
@@ -68,11 +72,12 @@ struct TFixture {
         QListWidgetItem* item = Form.IncludeList->item(row);
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     }
-    // Clicks Export... and waits for the worker when an export started.
-    bool ClickExport() {
+    // Clicks Export... (or another button that saves a document) and waits
+    // for the job when an export started.
+    bool ClickExport(QPushButton* button = nullptr) {
         QSignalSpy finished(&Controller, &TExportController::Finished);
-        Form.ExportButton->click();
-        if (!Form.Exporting()) return false;
+        (button ? button : Form.ExportButton)->click();
+        if (!Controller.Busy()) return false;
         return finished.wait(20000);
     }
 };
@@ -85,12 +90,9 @@ bool ClickPdf(TFixture& f) {
     return finished.wait(60000);
 }
 
-// Clicks "EPUB..." and waits for the worker when an export started.
+// Clicks "EPUB..." and waits for the job when an export started.
 bool ClickEpub(TFixture& f) {
-    QSignalSpy finished(&f.Controller, &TExportController::Finished);
-    f.Form.EpubButton->click();
-    if (!f.Form.Exporting()) return false;
-    return finished.wait(20000);
+    return f.ClickExport(f.Form.EpubButton);
 }
 
 } // namespace
@@ -254,14 +256,15 @@ private slots:
         QVERIFY(!f.One->IncludeInExport());
     }
 
-    void failureIsShownAndTheDialogStaysOpen() {
+    // The dialog closed when the export started; the failure is told when
+    // the export ends.
+    void failureIsShownWhenTheExportEnds() {
         TFixture f;
         f.Prompter.Files.push_back({f.Path("missing-folder/Out.docx")});
         QVERIFY(f.ClickExport());
         const QStringList errors = f.Prompter.Seen.filter("Error: ");
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].startsWith("Error: The export failed:\nUnable to create file "));
-        QVERIFY(f.Form.result() != QDialog::Accepted);
         QVERIFY(f.Form.ExportButton->isEnabled());
         QVERIFY(!f.Form.Exporting());
         QVERIFY(f.Controller.ExportedFile().isEmpty());
@@ -311,7 +314,6 @@ private slots:
         const QStringList errors = f.Prompter.Seen.filter("Error: ");
         QCOMPARE(errors.size(), 1);
         QVERIFY(errors[0].startsWith("Error: The export failed:\nUnable to create file "));
-        QVERIFY(f.Form.result() != QDialog::Accepted);
         QVERIFY(f.Form.EpubButton->isEnabled() && !f.Form.Exporting());
         QVERIFY(f.Controller.ExportedFile().isEmpty());
     }

@@ -7,7 +7,9 @@
 #include "WindowFixture.h"
 #include "app/Actions.h"
 #include "app/FindCommands.h"
-#include "app/UiHelpers.h"
+#include "base/CommandGate.h"
+#include "base/JobRunner.h"
+#include "base/UiHelpers.h"
 #include "model/msProject.h"
 #include "search/FindUnit.h"
 #include "settings/msSettings.h"
@@ -33,7 +35,9 @@ struct TTestHost : TFindHost {
     TFindPosition Caret;
     QStringList Shown; // "title where start length" of each hit shown
     int Refreshes = 0;
-    QStringList Holds;
+    TCommandGate Gate;
+    TJobRunner Jobs{nullptr, Gate};
+    QList<bool> Commits; // each time the typing was taken in: whether a job held the book then
 
     TTestHost(TMsProject& book, const std::string& settingsFolder) : Book(book), Settings(settingsFolder) {}
     TFindPosition GetSearchPosition() override { return Caret; }
@@ -53,7 +57,8 @@ struct TTestHost : TFindHost {
         return true;
     }
     const TAppSettings& FindSettings() override { return Settings; }
-    void HoldBook(bool hold) override { Holds << (hold ? "hold" : "release"); }
+    IJobRunner& FindJobs() override { return Jobs; }
+    void CommitEdits() override { Commits << Gate.Busy(); }
 };
 
 // The "Search in" list until the node checklist takes its place: the story's
@@ -237,7 +242,8 @@ private slots:
             QCOMPARE(f.A->Text(), std::string("fox at the start. A fox again."));
             QCOMPARE(f.C->Text(), std::string("the last fox"));
             QCOMPARE(f.Host->Refreshes, 0);
-            QVERIFY(f.Host->Holds.isEmpty());
+            QVERIFY(f.Host->Commits.isEmpty());
+            QVERIFY(!f.Host->Jobs.Running());
             QVERIFY(!QDir(f.Home.path() + "/Backups").exists());
         }
     }
@@ -292,7 +298,9 @@ private slots:
         QCOMPARE(f.C->Text(), std::string("the last wolf"));
         QCOMPARE(f.A->Notes(), std::string("a fox in notes")); // notes not asked for
         QCOMPARE(f.Host->Refreshes, 1);
-        QCOMPARE(f.Host->Holds, (QStringList{"hold", "release"}));
+        // The job held the book until the texts were written.
+        QCOMPARE(f.Host->Commits, QList<bool>{true});
+        QVERIFY(!f.Host->Gate.Busy());
         const QStringList snapshots = QDir(f.Home.path() + "/Backups").entryList(QDir::Files);
         QCOMPARE(snapshots.size(), 1);
         QCOMPARE(f.Status(), "Replaced 3. The book as it was is in the snapshot \"" + snapshots[0] +
@@ -365,50 +373,60 @@ private slots:
         }
     }
 
-    // The main window itself: while Replace All works on copies of the texts,
-    // keys must not reach either editor, or what is typed then would be lost
-    // when the panes show the replaced texts.
-    void ReplaceAllInTheMainWindowHoldsTheEditorsUntilDone() {
-        TWindowFixture w(Home);
-        TMainForm& form = w.Open(w.MakeBook("Held.aqproj", [](TMsProject& p) {
-            TMsNode* chapter = p.GetChapter(0);
-            chapter->GetChild(0)->SetText("<- the fox ran");
-            chapter->GetChild(0)->SetNotes("a fox in notes");
-            chapter->AddScene("Scene 2", -1)->SetText("<- one more fox");
-        }));
-        form.show();
-        TMsNode* scene = NodeTitled(w.Book(), "Scene 1");
-        form.Panes().ShowNode(scene);
-        TManuscriptMemo& text = form.SceneMemo();
-        TManuscriptMemo& notes = form.NotesMemo();
-        QVERIFY(!text.isReadOnly() && !notes.isReadOnly());
+    // The main window itself: while Replace All works on copies of the texts
+    // the writer types on. What is typed where nothing is replaced stays and
+    // the replacing goes ahead; what is typed into a text being replaced stops
+    // the whole Replace All, so that neither the typing nor the plan is lost
+    // half-way. Either way, nothing typed is lost.
+    void ReplaceAllInTheMainWindowKeepsWhatIsTypedMeanwhile() {
+        const struct {
+            const char* Name;
+            bool IntoReplacedText;
+        } cases[] = {{"typed into notes", false}, {"typed into a replaced text", true}};
+        for (const auto& c : cases) {
+            TWindowFixture w(Home);
+            TMainForm& form =
+                w.Open(w.MakeBook(QString("Held-%1.aqproj").arg(c.IntoReplacedText), [](TMsProject& p) {
+                    TMsNode* chapter = p.GetChapter(0);
+                    chapter->GetChild(0)->SetText("<- the fox ran");
+                    chapter->GetChild(0)->SetNotes("a fox in notes");
+                    chapter->AddScene("Scene 2", -1)->SetText("<- one more fox");
+                }));
+            form.show();
+            TMsNode* scene = NodeTitled(w.Book(), "Scene 1");
+            form.Panes().ShowNode(scene);
+            TManuscriptMemo& text = form.SceneMemo();
+            TManuscriptMemo& notes = form.NotesMemo();
 
-        form.Actions()[TActionId::MenuFind]->trigger();
-        TFindForm& find = form.Find().Form();
-        find.findChild<QLineEdit*>("FindEdit")->setText("fox");
-        find.findChild<QLineEdit*>("ReplaceEdit")->setText("wolf");
-        QSignalSpy done(&find.Controller(), &TFindController::ReplaceAllDone);
-        w.Prompter.Answers = {true};
-        find.findChild<QPushButton*>("ReplaceAllButton")->click();
-        // The worker's result waits in the event queue until the test lets it in.
-        QCOMPARE(done.size(), 0);
-        QVERIFY(text.isReadOnly());
-        QVERIFY(notes.isReadOnly());
-        QVERIFY(form.Gate().Busy());
-        const std::string textBefore = text.Text(), notesBefore = notes.Text();
-        QTest::keyClicks(&text, "typed ");
-        QTest::keyClicks(&notes, "typed ");
-        QCOMPARE(text.Text(), textBefore);
-        QCOMPARE(notes.Text(), notesBefore);
+            form.Actions()[TActionId::MenuFind]->trigger();
+            TFindForm& find = form.Find().Form();
+            find.findChild<QLineEdit*>("FindEdit")->setText("fox");
+            find.findChild<QLineEdit*>("ReplaceEdit")->setText("wolf");
+            QSignalSpy done(&find.Controller(), &TFindController::ReplaceAllDone);
+            w.Prompter.Answers = {true};
+            find.findChild<QPushButton*>("ReplaceAllButton")->click();
+            // The job's ending waits in the event queue until the test lets it in.
+            QCOMPARE(done.size(), 0);
+            QVERIFY(form.Gate().Busy());
+            TManuscriptMemo& typedInto = c.IntoReplacedText ? text : notes;
+            typedInto.setFocus();
+            QTest::keyClick(&typedInto, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(&typedInto, " typed");
 
-        QVERIFY(done.wait(20000));
-        QCOMPARE(find.findChild<QLabel*>("StatusLabel")->text().left(12), QString("Replaced 2. "));
-        QCOMPARE(scene->Text(), std::string("<- the wolf ran"));
-        QCOMPARE(text.Text(), std::string("<- the wolf ran"));
-        QCOMPARE(scene->Notes(), std::string("a fox in notes")); // notes were not asked for
-        QVERIFY(!text.isReadOnly());
-        QVERIFY(!notes.isReadOnly());
-        QVERIFY(!form.Gate().Busy());
+            QVERIFY2(done.wait(20000), c.Name);
+            QVERIFY(!form.Gate().Busy());
+            if (c.IntoReplacedText) {
+                QCOMPARE(find.findChild<QLabel*>("StatusLabel")->text(), QString("Nothing was replaced."));
+                QCOMPARE(scene->Text(), std::string("<- the fox ran typed"));
+                QCOMPARE(NodeTitled(w.Book(), "Scene 2")->Text(), std::string("<- one more fox"));
+            } else {
+                QCOMPARE(find.findChild<QLabel*>("StatusLabel")->text().left(12), QString("Replaced 2. "));
+                QCOMPARE(scene->Text(), std::string("<- the wolf ran"));
+                QCOMPARE(text.Text(), std::string("<- the wolf ran"));
+                QCOMPARE(scene->Notes(), std::string("a fox in notes typed"));
+                QCOMPARE(notes.Text(), std::string("a fox in notes typed"));
+            }
+        }
     }
 
     void AMatchNoPaneShowsIsReportedAndSteppedPast() {

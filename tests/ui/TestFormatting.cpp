@@ -6,9 +6,11 @@
 #include "WindowFixture.h"
 #include "app/FormatController.h"
 #include "app/IconBar.h"
+#include "app/OutlineIcons.h"
 #include "app/OutlineTree.h"
 #include "app/PaneCaption.h"
-#include "app/UiHelpers.h"
+#include "app/ViewSettingsController.h"
+#include "base/UiHelpers.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msText.h"
 
@@ -454,7 +456,7 @@ private slots:
         TFixture f(Home);
         QWidget* notesPanel = f.Form->findChild<QWidget*>("NotesPanel");
         QWidget* scenePanel = f.Form->findChild<QWidget*>("ScenePanel");
-        QToolButton* toggle = f.Form->Formatting().NotesToggle();
+        QToolButton* toggle = f.Form->ViewSettings().NotesToggle();
         QVERIFY(notesPanel->isVisible());
         QVERIFY(IsChildOf(toggle, notesPanel));
         QCOMPARE(toggle->text(), QString("\u00bb"));
@@ -486,7 +488,7 @@ private slots:
         Settle();
         auto* notesPanel = f.Form->findChild<QWidget*>("NotesPanel");
         auto* caption = f.Form->findChild<QLabel*>("NotesLabel");
-        QToolButton* toggle = f.Form->Formatting().NotesToggle();
+        QToolButton* toggle = f.Form->ViewSettings().NotesToggle();
         QCOMPARE(caption->text(), QString("Notes for this scene"));
         QVERIFY2(notesPanel->width() <= 160, qPrintable(QString::number(notesPanel->width())));
         // The rightmost column of the caption with ink in it, in the pane's coordinates.

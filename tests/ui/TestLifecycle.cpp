@@ -8,9 +8,9 @@
 #include "app/OutlineController.h"
 #include "app/OutlineTree.h"
 #include "app/PanesController.h"
-#include "app/QtEdge.h"
-#include "app/StatusPanels.h"
-#include "app/UiHelpers.h"
+#include "base/QtEdge.h"
+#include "base/StatusPanels.h"
+#include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/msDocx.h"
 #include "export/msExportModel.h"
@@ -181,6 +181,7 @@ private slots:
         f.Prompter.Files = {{document}};
         f.Prompter.Choices = {0}; // keep empty lines
         form.Books().ShowStart({});
+        WaitForJobs(form);
         const std::string made = U(Home.Path() + "/Draft.aqproj");
         QCOMPARE(f.Book().Folder(), made);
         QCOMPARE(f.Book().GetChapterCount(), 2);
@@ -202,6 +203,7 @@ private slots:
         form.Actions()[TActionId::ImportItem]->trigger();
         QCOMPARE(f.Book().Folder(), made);
         form.Actions()[TActionId::ImportItem]->trigger();
+        WaitForJobs(form);
         QCOMPARE(f.Book().Folder(), U(Home.Path() + "/Draft 2.aqproj"));
 
         // Something that is not a Word document is told, and nothing is made.
@@ -209,6 +211,7 @@ private slots:
         f.Prompter.Files = {{Home.Path() + "/Notes.docx"}};
         f.Prompter.Choices = {0};
         form.Actions()[TActionId::ImportItem]->trigger();
+        WaitForJobs(form);
         QVERIFY2(
             f.Prompter.Last().startsWith(
                 "Error: The document could not be imported:\nThis file can't be read as a Word document ("),

@@ -7,8 +7,8 @@
 #include "app/PaneWidths.h"
 #include "app/SingleInstance.h"
 #include "app/StartUnit.h"
-#include "app/UiHelpers.h"
 #include "app/WindowPlace.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msCaptions.h"
 #include "model/msSafeFile.h"
 
@@ -327,6 +327,7 @@ private slots:
         TMainForm& form = f.Open(path);
         QVERIFY(QDir(backups).entryList({"*.zip"}, QDir::Files).isEmpty());
         form.Actions()[TActionId::BackupNowItem]->trigger();
+        WaitForJobs(form);
         const QStringList made = QDir(backups).entryList({"Kept *.zip"}, QDir::Files);
         QCOMPARE(made.size(), 1);
         QCOMPARE(f.Prompter.Seen, QStringList{"Info: The book has been backed up.\n\nBackup file:\n" +

@@ -2,7 +2,7 @@
 // reach exactly the items the writer changed.
 #include "WindowFixture.h"
 #include "app/FindCommands.h"
-#include "app/UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msCombined.h"
 #include "model/msProject.h"

@@ -7,7 +7,9 @@
 #include "TestHelpers.h"
 #include "WindowFixture.h"
 #include "app/FindCommands.h"
-#include "app/UiHelpers.h"
+#include "base/CommandGate.h"
+#include "base/JobRunner.h"
+#include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/NotesDocUnit.h"
@@ -39,7 +41,9 @@ struct TFixture {
     QTemporaryDir Home;
     TMsProject Project;
     TScriptedPrompter Prompter;
-    TExportController Controller{Project, Prompter};
+    TCommandGate Gate;
+    TJobRunner Jobs{nullptr, Gate};
+    TExportController Controller{Project, Prompter, Jobs};
     TNotesDocForm Form{Controller, [this] { return NotesOptionsOf(Project, true); }};
     TMsNode *One, *Two;
 

@@ -2,7 +2,7 @@
 // new items go and what they are called, what is asked before deleting, what
 // is selected afterwards, and the messages for what cannot be done.
 #include "WindowFixture.h"
-#include "app/UiHelpers.h"
+#include "base/UiHelpers.h"
 
 #include <QAction>
 #include <QImage>

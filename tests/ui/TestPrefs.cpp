@@ -6,11 +6,12 @@
 #include "WindowFixture.h"
 #include "app/FormatController.h"
 #include "app/IconBar.h"
+#include "app/OutlineIcons.h"
 #include "app/OutlineTree.h"
 #include "app/PrefsController.h"
 #include "app/PrefsForm.h"
-#include "app/UiHelpers.h"
 #include "app/WritingAidsController.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msWordCounts.h"
 #include "spelling/msSpelling.h"
 #include "theme/msPageColours.h"
@@ -515,6 +516,7 @@ private slots:
         // Another spelling language is put into effect like the switches.
         QCOMPARE(form.WritingAids().Speller().Language(), QString("en_US")); // the system's: none here
         answer(true, [&] { dialog.SpellingCombo->setCurrentIndex(dialog.SpellingCombo->findData("en_GB")); });
+        WaitForJobs(form); // the dictionary loads as a job
         QCOMPARE(aids.count(), 2);
         QCOMPARE(form.WritingAids().Speller().Language(), QString("en_GB"));
         QVERIFY(book.BookSettings().FontName == "DejaVu Sans Mono");

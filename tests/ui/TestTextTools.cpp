@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 #include "app/Actions.h"
 #include "backup/msBackup.h"
+#include "base/JobRunner.h"
 #include "search/TextToolsController.h"
 #include "search/TextToolsUnit.h"
 
@@ -15,11 +16,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -58,6 +60,7 @@ struct TFixture {
     void Run(TActionId id) {
         W.Prompter.Forget();
         Form->Actions()[id]->trigger();
+        WaitForJobs(*Form);
     }
     TTextResultsForm* Results() { return Form->TextTools().ResultsForm(); }
     QStringList Rows() {
@@ -159,40 +162,38 @@ private slots:
         QVERIFY(list->visualItemRect(row).height() >= 3 * list->fontMetrics().height());
     }
 
-    // The check reads copies of the texts and runs as a job (on a worker in the
-    // window): what the writer types meanwhile is not what is being read.
+    // The check reads copies of the texts and runs as a job on a worker: what
+    // the writer types meanwhile is not what is being read. The pool is held
+    // while it starts, so the job waits unbegun until the typing is done.
     void theCheckRunsAsAJobOnCopies() {
-        struct TWorkerJobs : IJobRunner {
-            QStringList Statuses;
-            std::function<void()> Meanwhile;
-            void Run(const std::string& status, const std::function<void()>& work) override {
-                Statuses << QString::fromStdString(status);
-                if (Meanwhile) Meanwhile();
-                std::exception_ptr failure;
-                std::thread worker([&] {
-                    try {
-                        work();
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                });
-                worker.join();
-                if (failure) std::rethrow_exception(failure);
-            }
-        } jobs;
+        TCommandGate gate;
+        TJobRunner jobs(nullptr, gate);
         TMsProject book;
         TMsNode* scene = book.AddChapter("One", -1)->AddScene("a", -1);
         scene->SetText("“Open");
         TScriptedPrompter prompter;
         TTextResultsForm results(prompter, nullptr);
         results.SetJobRunner(&jobs);
-        jobs.Meanwhile = [&] { scene->SetText("“Typed meanwhile"); };
-        QVERIFY(results.Run(book, nullptr, tcDouble, {}));
-        QCOMPARE(jobs.Statuses, QStringList{"Checking double speech marks (“ ”)..."});
+        {
+            const int threads = QThreadPool::globalInstance()->maxThreadCount();
+            QSemaphore started, held;
+            for (int i = 0; i < threads; ++i)
+                QThreadPool::globalInstance()->start([&] {
+                    started.release();
+                    held.acquire();
+                });
+            started.acquire(threads);
+            results.Run(book, nullptr, tcDouble, {});
+            QVERIFY(jobs.Running());
+            QVERIFY(results.Checking());
+            scene->SetText("“Typed meanwhile");
+            held.release(threads);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs.Running(), 30000);
         QCOMPARE(results.ResultsList->item(0)->text(),
                  QString("One / a:  No closing ” before the paragraph ends\n      “Open"));
-        jobs.Meanwhile = {};
         results.AgainButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs.Running(), 30000);
         QCOMPARE(results.ResultsList->item(0)->text(),
                  QString("One / a:  No closing ” before the paragraph ends\n      “Typed meanwhile"));
     }

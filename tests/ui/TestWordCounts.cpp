@@ -2,7 +2,7 @@
 // shows, how typing moves the counts, the writing day turning over at the start
 // hour (on an injected clock), and the day's baseline kept in the book.
 #include "WindowFixture.h"
-#include "app/UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msText.h"
 

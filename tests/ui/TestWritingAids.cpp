@@ -8,6 +8,7 @@
 #include "WindowFixture.h"
 #include "app/IconBar.h"
 #include "app/Speaker.h"
+#include "app/SpellerCache.h"
 #include "app/SpellingPanel.h"
 #include "app/WritingAidsController.h"
 #include "markup/msParagraphMarks.h"
@@ -78,7 +79,15 @@ struct TFixture {
     TManuscriptMemo& Scene() { return Form->SceneMemo(); }
     TWritingAidsController& Aids() { return Form->WritingAids(); }
     QString Status() { return Form->Status().Text(1); }
-    void Run(TActionId id) { Form->Actions()[id]->trigger(); }
+    void Run(TActionId id) {
+        Form->Actions()[id]->trigger();
+        WaitForJobs(*Form);
+    }
+    // The settings put into effect, a dictionary of another language loaded.
+    void Apply() {
+        Aids().ApplyWritingAids();
+        WaitForJobs(*Form);
+    }
     void Focus(QWidget* widget) {
         widget->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), widget);
@@ -159,26 +168,26 @@ private slots:
         TFixture f(Home, "A wrold apart.");
         TManuscriptMemo& memo = f.Scene();
         const int full = memo.RestyleCounts().FullRestyles;
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         f.Focus(&f.Form->NotesMemo());
         f.Focus(&memo);
         QCOMPARE(memo.RestyleCounts().FullRestyles, full);
         f.Form->Settings().SmartQuotes = true;
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         QCOMPARE(memo.RestyleCounts().FullRestyles, full); // quotes need no restyle
         QVERIFY(memo.SmartQuotes() && f.Form->NotesMemo().SmartQuotes());
         f.Form->Settings().SpellAsYouType = false;
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         QCOMPARE(memo.RestyleCounts().FullRestyles, full + 1);
         QVERIFY(UnderlinedWords(memo).isEmpty());
         f.Form->Settings().GrammarCheck = true;
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         QCOMPARE(f.Status(), QString("Grammar checking isn't available on this system."));
         f.Form->Status().Show(1, "");
-        f.Aids().ApplyWritingAids(); // said once, when switched on
+        f.Apply(); // said once, when switched on
         QCOMPARE(f.Status(), QString());
         f.Form->Settings().AutoCorrect = true;
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         QCOMPARE(f.Status(), QString("Automatic correction isn't available on this system."));
         QCOMPARE(memo.RestyleCounts().FullRestyles, full + 1);
     }
@@ -194,14 +203,14 @@ private slots:
         QVERIFY(UnderlinedWords(f.Form->NotesMemo()).isEmpty());
 
         f.Form->Settings().SpellingLanguage = "en_US"; // as the Settings dialog's OK leaves it
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         QCOMPARE(f.Aids().Speller().Language(), QString("en_US"));
         QCOMPARE(UnderlinedWords(f.Scene()), (QStringList{"harbour", "grey", "colour"}));
         QCOMPARE(UnderlinedWords(f.Form->NotesMemo()), (QStringList{"grey", "harbour"}));
 
         // A hand-edited value that names no dictionary file falls back, and reaches no other folder.
         f.Form->Settings().SpellingLanguage = "../hunspell/en_GB";
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         QCOMPARE(f.Aids().Speller().Language(), QString("en_US"));
     }
 
@@ -215,6 +224,7 @@ private slots:
         QVERIFY(UnderlinedWords(f.Scene()).isEmpty());
         QVERIFY(UnderlinedWords(f.Form->NotesMemo()).isEmpty());
         QCOMPARE(ReadAll(list), std::string("Wickhamish\n"));
+        ForgetLoadedSpellers(); // a restart is a new process, which loads its dictionary afresh
         f.Start();
         QCOMPARE(UnderlinedWords(f.Scene()), QStringList{"Lydiaish"});
     }
@@ -278,7 +288,7 @@ private slots:
 
         f.CaretTo(0);
         f.Form->Settings().SpellAsYouType = false; // the panel finds words all the same
-        f.Aids().ApplyWritingAids();
+        f.Apply();
         f.Run(SpellingItem);
         TSpellingPanel* panel = f.Aids().SpellingPanel();
         QVERIFY(panel && panel->isVisible());

@@ -121,12 +121,17 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     Lock = std::move(lock);
     Book.SetBookLock(Lock);
     RememberBook(Book.Folder());
-    bool backedUp = false;
-    if (Book.NeedsFirstLineMarks()) {
-        // The marks change every scene: only with a snapshot of the book as it was.
-        const TSnapshotResult before = SilentSnapshot();
+    const std::string opened = Book.Folder();
+    if (!Book.NeedsFirstLineMarks()) {
+        FinishOpening(opened, renamed, false);
+        return true;
+    }
+    // The marks change every scene: only with a snapshot of the book as it
+    // was. The panes stay empty until then, so nothing is typed into texts
+    // about to be marked.
+    SilentSnapshot([this, opened, renamed](const TSnapshotResult& before) {
+        if (Book.Folder() != opened) return;
         if (before.Made) {
-            backedUp = true;
             Book.MarkFirstLines();
             SaveNow();
         } else {
@@ -135,22 +140,33 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
                 "now: no backup of it could be made first.\n" +
                 before.Failure + "\n\nThe book is open as it was.");
         }
-    }
+        FinishOpening(opened, renamed, before.Made);
+    });
+    return true;
+}
+
+void TBookLifecycle::FinishOpening(const std::string& folder, bool renamed, bool backedUp) {
     View.ShowBook(FirstItem(Book));
     View.UpdateCaption();
-    if (Settings.BackupOnOpen && !backedUp) {
-        const TSnapshotResult opened = SilentSnapshot();
+    const auto report = [this, folder, renamed] {
+        View.ShowStatus("Opened " + folder);
+        if (renamed) {
+            Prompter.Inform(
+                "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of "
+                ".msproj:\n\n" +
+                ExtractFileName(folder) +
+                "\n\nNothing inside it has changed, and its backups are still found as before.");
+        }
+    };
+    if (!Settings.BackupOnOpen || backedUp) {
+        report();
+        return;
+    }
+    SilentSnapshot([this, report](const TSnapshotResult& opened) {
         // Days of work without a backup must never go unnoticed.
         if (!opened.Made) Prompter.ShowError("The backup could not be made:\n" + opened.Failure);
-    }
-    View.ShowStatus("Opened " + Book.Folder());
-    if (renamed) {
-        Prompter.Inform(
-            "This book's folder now ends in .aqproj (Alderquill's name for a book) instead of .msproj:\n\n" +
-            ExtractFileName(folder) +
-            "\n\nNothing inside it has changed, and its backups are still found as before.");
-    }
-    return true;
+        report();
+    });
 }
 
 bool TBookLifecycle::CreateNewBook(const std::string& chosen) {
@@ -257,34 +273,60 @@ bool TBookLifecycle::MayClose() {
 
 // ---- backups ---------------------------------------------------------------------
 
-TBookLifecycle::TSnapshotResult TBookLifecycle::SilentSnapshot() {
-    TBackupOutcome outcome;
+void TBookLifecycle::SilentSnapshot(std::function<void(const TSnapshotResult&)> then) {
+    // The worker gets copies: the window may change its settings meanwhile.
     const std::string folder = Book.Folder();
+    const TAppSettings settings = Settings;
     const TSnapshotTime now = SnapshotTimeOf(Clock());
-    Jobs.Run("Backing up...", [&] { outcome = SilentBackup(folder, Settings, now, Lock); });
-    return {outcome.Made(), outcome.Failure};
+    const TBookLock lock = Lock;
+    auto outcome = std::make_shared<TBackupOutcome>();
+    Jobs.Start(
+        {"Backing up...", true, false},
+        [=](TJobToken&) { *outcome = SilentBackup(folder, settings, now, lock); },
+        [outcome, then = std::move(then)](std::exception_ptr failure) {
+            TSnapshotResult result{outcome->Made(), outcome->Failure};
+            try {
+                RethrowFailure(failure);
+            } catch (const std::exception& e) {
+                result = {false, e.what()};
+            }
+            then(result);
+        });
 }
 
-bool TBookLifecycle::DoBackup(bool showMessage) {
-    if (!BookIsOpen() || !SaveNow()) return false;
+void TBookLifecycle::DoBackup(bool showMessage, std::function<void(bool made)> then) {
+    const auto tell = [then](bool made) {
+        if (then) then(made);
+    };
+    if (!BookIsOpen() || !SaveNow()) {
+        tell(false);
+        return;
+    }
     const std::string folder = Book.Folder();
     const std::string backups = Settings.BackupFolderInUse();
+    const int keep = Settings.Keep;
     const TSnapshotTime now = SnapshotTimeOf(Clock());
-    TBackupOutcome outcome;
-    try {
-        Jobs.Run("Backing up...",
-                 [&] { outcome = BackupBook(folder, backups, Settings.Keep, now, SleepBeforeRetry, Lock); });
-    } catch (const std::exception& e) {
-        Prompter.ShowError(std::string("The backup could not be made:\n") + e.what());
-        return false;
-    }
-    View.ShowStatus("Backed up at " + Clock().toString("hh:mm").toStdString() + " to " + backups);
-    if (showMessage)
-        Prompter.Inform("The book has been backed up.\n\nBackup file:\n" + ExtractFileName(outcome.Snapshot) +
-                        "\n\nIn the folder:\n" + backups);
-    // The snapshot is good; a problem with clearing out old ones is a separate matter.
-    if (!outcome.PruneProblem.empty())
-        Prompter.Inform("The backup was made, but older backups could not all be cleared away:\n" +
-                        outcome.PruneProblem);
-    return true;
+    const TBookLock lock = Lock;
+    auto outcome = std::make_shared<TBackupOutcome>();
+    Jobs.Start(
+        {"Backing up...", true, false},
+        [=](TJobToken&) { *outcome = BackupBook(folder, backups, keep, now, SleepBeforeRetry, lock); },
+        [this, outcome, backups, showMessage, tell](std::exception_ptr failure) {
+            try {
+                RethrowFailure(failure);
+            } catch (const std::exception& e) {
+                Prompter.ShowError(std::string("The backup could not be made:\n") + e.what());
+                tell(false);
+                return;
+            }
+            View.ShowStatus("Backed up at " + Clock().toString("hh:mm").toStdString() + " to " + backups);
+            if (showMessage)
+                Prompter.Inform("The book has been backed up.\n\nBackup file:\n" +
+                                ExtractFileName(outcome->Snapshot) + "\n\nIn the folder:\n" + backups);
+            // The snapshot is good; a problem with clearing out old ones is a separate matter.
+            if (!outcome->PruneProblem.empty())
+                Prompter.Inform("The backup was made, but older backups could not all be cleared away:\n" +
+                                outcome->PruneProblem);
+            tell(true);
+        });
 }

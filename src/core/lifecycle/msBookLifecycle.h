@@ -6,6 +6,7 @@
 // IJobRunner, so all of it runs headless in tests and in aqtool alike.
 #pragma once
 
+#include "jobs/msJobRunner.h"
 #include "model/msBookLock.h"
 
 #include <QDateTime>
@@ -53,20 +54,6 @@ public:
     virtual void Stop() = 0;
 };
 
-// Runs long work (a snapshot, an export) and returns once it is done; an
-// exception of the work is raised again in the caller. The window runs it on a
-// worker while it stays responsive; TInlineJobs runs it in place.
-class IJobRunner {
-public:
-    virtual ~IJobRunner() = default;
-    virtual void Run(const std::string& status, const std::function<void()>& work) = 0;
-};
-
-class TInlineJobs : public IJobRunner {
-public:
-    void Run(const std::string&, const std::function<void()>& work) override { work(); }
-};
-
 class TBookLifecycle {
 public:
     TBookLifecycle(TMsProject& book, TAppSettings& settings, IBookPrompter& prompter, IBookView& view,
@@ -100,8 +87,9 @@ public:
     // AutosaveSeconds was changed: a countdown under way runs again from the
     // new interval; with nothing waiting to be saved nothing starts.
     void AutosaveIntervalChanged();
-    // A checked snapshot of the saved book; the message when showMessage.
-    bool DoBackup(bool showMessage);
+    // A checked snapshot of the saved book, made as a job; the message when
+    // showMessage. then (when given) hears whether the snapshot was made.
+    void DoBackup(bool showMessage, std::function<void(bool made)> then = {});
     // Saves before the window closes; on a failed save the writer decides.
     bool MayClose();
     // A dropped or chosen path that is the open book already (".../project.xml" too).
@@ -115,12 +103,15 @@ public:
 private:
     void ProjectChanged(const TMsChange& change);
     void RememberBook(const std::string& folder);
-    // A snapshot through the job runner; never throws. Empty outcome on failure.
+    // What follows loading: the panes, the snapshot on opening, the report.
+    void FinishOpening(const std::string& folder, bool renamed, bool backedUp);
+    // A snapshot through the job runner, the book held meanwhile; then hears
+    // whether it was made and, if not, why.
     struct TSnapshotResult {
         bool Made = false;
         std::string Failure;
     };
-    TSnapshotResult SilentSnapshot();
+    void SilentSnapshot(std::function<void(const TSnapshotResult&)> then);
     void StartCountdown();
     void StopCountdown();
 

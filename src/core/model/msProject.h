@@ -224,6 +224,11 @@ public:
     void SweepOrphans();
     // The exact bytes of project.xml for the book as it stands.
     std::string StructureXml() const;
+    // A copy of the book as it stands (its items, texts, notes and settings,
+    // and its folder for the pictures), owned by nobody else: long work on
+    // another thread reads it while the writer goes on changing this one. It
+    // has no lock and no observers, and is never saved.
+    std::unique_ptr<TMsProject> CopyForReading() const;
 
 private:
     friend class TMsNode;

@@ -274,6 +274,26 @@ void TMsProject::MoveContentFrom(TMsProject& other) {
     LoadWarnings = other.LoadWarnings;
 }
 
+namespace {
+// The texts of one tree into another of the same shape.
+void CopyTexts(const TMsNode* from, TMsNode* to) {
+    to->SetText(from->Text());
+    to->SetNotes(from->Notes());
+    for (int i = 0; i < from->GetChildCount(); ++i)
+        CopyTexts(from->GetChild(i), to->GetChild(i));
+}
+} // namespace
+
+std::unique_ptr<TMsProject> TMsProject::CopyForReading() const {
+    auto copy = std::make_unique<TMsProject>();
+    copy->ReadStructureXml(StructureXml());
+    copy->BookFolder = BookFolder;
+    CopyTexts(Root(), copy->Root());
+    CopyTexts(Research(), copy->Research());
+    CopyTexts(Unused(), copy->Unused());
+    return copy;
+}
+
 void TMsProject::ReadStructure() {
     ReadStructureXml(ReadFileToMemory(BookFolder + "/" + StructureFile).Bytes());
 }

@@ -132,17 +132,32 @@ void ApplyReplacePlan(TMsProject& project, const TMsReplacePlan& plan) {
     }
 }
 
+namespace {
+bool SnapshotNeededFor(int items) {
+    return items > 1;
+}
+} // namespace
+
 bool ReplaceNeedsSnapshot(const TMsReplacePlan& plan) {
-    return plan.Items() > 1;
+    return SnapshotNeededFor(plan.Items());
+}
+
+bool ReplaceNeedsSnapshot(const TMsSearchHits& hits) {
+    std::unordered_set<const TMsNode*> items;
+    for (const TMsSearchHit& hit : hits)
+        items.insert(hit.Node);
+    return SnapshotNeededFor(static_cast<int>(items.size()));
 }
 
 TReplaceAllJob PrepareReplaceAll(const std::vector<TMsItemTexts>& items, const std::string& find,
                                  const std::string& replacement, TMsSearchOptions options,
-                                 const TSnapshotMaker& snapshot) {
+                                 const TSnapshotMaker& snapshot, TJobToken* token) {
     TReplaceAllJob job;
     job.Plan = PlanReplaceAll(items, find, replacement, options);
     job.SnapshotNeeded = ReplaceNeedsSnapshot(job.Plan);
+    if (token) token->CheckCancel();
     if (job.SnapshotNeeded) {
+        if (token) token->Say("Making a snapshot before replacing...");
         job.Backup = snapshot();
         if (!job.Backup.Made() && job.Backup.Failure.empty()) job.Backup.Failure = "no snapshot was made";
     }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "backup/msBackup.h"
+#include "jobs/msJobToken.h"
 #include "search/msSearch.h"
 
 #include <functional>
@@ -61,6 +62,10 @@ void ApplyReplacePlan(TMsProject& project, const TMsReplacePlan& plan);
 
 // More than one item changes: a snapshot comes first.
 bool ReplaceNeedsSnapshot(const TMsReplacePlan& plan);
+// The same rule told from the hits of a search, before any plan: matches in
+// more than one item. A window saves the book before such a Replace All, so
+// that the snapshot holds the last typing.
+bool ReplaceNeedsSnapshot(const TMsSearchHits& hits);
 
 // Makes the snapshot and never throws: a failure is reported in the outcome
 // (SilentBackup for the window, BackupBook caught for aqtool).
@@ -80,9 +85,11 @@ struct TReplaceAllJob {
     bool SnapshotNeeded = false;
     TBackupOutcome Backup; // the snapshot made, or why none was
 };
+// With a token, a stop asked for before the snapshot ends it (EJobCancelled):
+// nothing has been written then.
 TReplaceAllJob PrepareReplaceAll(const std::vector<TMsItemTexts>& items, const std::string& find,
                                  const std::string& replacement, TMsSearchOptions options,
-                                 const TSnapshotMaker& snapshot);
+                                 const TSnapshotMaker& snapshot, TJobToken* token = nullptr);
 
 struct TReplaceAllOutcome {
     int Replaced = 0;       // places

@@ -4,6 +4,7 @@
 #include "model/msProject.h"
 
 #include <QString>
+#include <unordered_map>
 
 namespace {
 
@@ -64,9 +65,14 @@ std::vector<TCheckedText> ScopeTexts(const TMsProject& book, TMsNode* item) {
     return texts;
 }
 
-TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind kind) {
+TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind kind, TJobToken* token) {
     TTextCheckRows rows;
-    for (const TCheckedText& item : texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TCheckedText& item = texts[i];
+        if (token) {
+            token->CheckCancel();
+            token->Report(int64_t(i), int64_t(texts.size()));
+        }
         // Decoded once for the check and every extract of it.
         const QString text = ToQString(item.Text);
         TQuoteProblems problems = CheckQuotes(QStringView(text), kind == tcSingle);
@@ -99,13 +105,35 @@ std::string CheckSummary(size_t rows, TTextCheckKind kind, const std::string& sc
 }
 
 int TidyScope(TMsProject& book, TMsNode* item, const TTidyOptions& options) {
+    return ApplyTidy(book, PlanTidy(ScopeTexts(book, item), options));
+}
+
+std::vector<TTidyChange> PlanTidy(const std::vector<TCheckedText>& texts, const TTidyOptions& options,
+                                  TJobToken* token) {
+    std::vector<TTidyChange> plan;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (token) {
+            token->CheckCancel();
+            token->Report(int64_t(i), int64_t(texts.size()));
+        }
+        TTidyChange change{texts[i].Id, texts[i].Text, {}, 0};
+        change.NewText = TidySpaces(change.OldText, options, change.Count);
+        if (change.Count > 0) plan.push_back(std::move(change));
+    }
+    return plan;
+}
+
+int ApplyTidy(TMsProject& book, const std::vector<TTidyChange>& plan) {
+    std::unordered_map<std::string, TMsNode*> byId;
+    for (TMsNode* root : {book.Root(), book.Research(), book.Unused()})
+        ForEachNode(root, [&byId](TMsNode* node) { byId.emplace(node->Id(), node); });
     int total = 0;
-    for (TMsNode* node : CollectScope(book, item)) {
-        int count = 0;
-        std::string tidied = TidySpaces(node->Text(), options, count);
-        if (count == 0) continue;
-        node->SetText(tidied);
-        total += count;
+    for (const TTidyChange& change : plan) {
+        const auto found = byId.find(change.Id);
+        TMsNode* node = found == byId.end() ? nullptr : found->second;
+        if (!node || node->Text() != change.OldText) continue;
+        node->SetText(change.NewText);
+        total += change.Count;
     }
     return total;
 }

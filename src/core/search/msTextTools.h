@@ -4,6 +4,8 @@
 // Shared by the Text Tools windows and aqtool; no widgets.
 #pragma once
 
+#include "jobs/msJobToken.h"
+
 #include "msTextCheck.h"
 
 #include <cstdint>
@@ -51,7 +53,10 @@ struct TCheckedText {
 std::vector<TCheckedText> ScopeTexts(const TMsProject& book, TMsNode* item);
 // Every problem of the texts, in their order; CheckScope over copies. Its time
 // grows with the length of the texts and the number of places, not their product.
-TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind kind);
+// With a token, it reports texts done of all and stops (EJobCancelled) between
+// texts when asked to.
+TTextCheckRows CheckTexts(const std::vector<TCheckedText>& texts, TTextCheckKind kind,
+                          TJobToken* token = nullptr);
 // "double speech marks (“ ”)" or "single speech marks (‘ ’)".
 std::string CheckedMarks(TTextCheckKind kind);
 // "3 places worth a look for double speech marks (“ ”) in the whole book." or
@@ -61,6 +66,21 @@ std::string CheckSummary(size_t rows, TTextCheckKind kind, const std::string& sc
 // Tidies the text (not the notes) of every item in scope; the number of
 // places changed. Items with nothing to tidy are left untouched.
 int TidyScope(TMsProject& book, TMsNode* item, const TTidyOptions& options);
+
+// TidyScope in two steps, so that the tidying runs on copies off the book's
+// thread: PlanTidy works out the new texts of ScopeTexts (on any thread; with
+// a token it reports progress and stops between texts when asked), ApplyTidy
+// writes them on the book's thread. An item that has gone, or whose text is no
+// longer the one planned from (the writer typed on meanwhile), is left as it
+// is: ApplyTidy gives the places it did change.
+struct TTidyChange {
+    std::string Id;
+    std::string OldText, NewText;
+    int Count = 0;
+};
+std::vector<TTidyChange> PlanTidy(const std::vector<TCheckedText>& texts, const TTidyOptions& options,
+                                  TJobToken* token = nullptr);
+int ApplyTidy(TMsProject& book, const std::vector<TTidyChange>& plan);
 // "Tidied 3 places in chapter “One”." or "There were no spaces to tidy in ...".
 std::string TidySummary(int total, const std::string& scopeName);
 // How many of n: "1 place", "2 places".

@@ -227,6 +227,7 @@ QString TMsSpeller::Decode(const std::string& word) const {
 
 bool TMsSpeller::IsCorrect(const QString& word) {
     if (!Dictionary) return true;
+    const std::lock_guard hold(Lock);
     if (auto it = Cache.constFind(word); it != Cache.constEnd()) return *it;
     bool correct = Ignored.contains(word) || Personal.contains(word);
     // A word the dictionary's encoding cannot hold is not judged.
@@ -239,6 +240,7 @@ bool TMsSpeller::IsCorrect(const QString& word) {
 QStringList TMsSpeller::Suggestions(const QString& word, int most) {
     QStringList out;
     if (!Dictionary) return out;
+    const std::lock_guard hold(Lock);
     for (const std::string& s : Dictionary->suggest(Encode(word))) {
         if (out.size() >= most) break;
         out << Decode(s);
@@ -249,6 +251,7 @@ QStringList TMsSpeller::Suggestions(const QString& word, int most) {
 void TMsSpeller::Learn(const QString& word) {
     const QString w = word.trimmed();
     if (w.isEmpty() || w.contains(u'\n')) return;
+    const std::lock_guard hold(Lock);
     Cache.insert(w, true);
     if (Personal.contains(w)) return;
     Personal << w;
@@ -264,6 +267,7 @@ void TMsSpeller::Learn(const QString& word) {
 }
 
 void TMsSpeller::Ignore(const QString& word) {
+    const std::lock_guard hold(Lock);
     Ignored.insert(word);
     Cache.insert(word, true);
 }

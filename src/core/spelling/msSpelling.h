@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Every member may be called from any thread.
 class TMsSpeller {
 public:
     // Where Debian's hunspell-* packages put their dictionaries.
@@ -87,7 +89,10 @@ public:
     // Accepted for the rest of the run, never written.
     void Ignore(const QString& word);
     // The words the checker has judged so far.
-    int CachedWords() const { return int(Cache.size()); }
+    int CachedWords() const {
+        const std::lock_guard hold(Lock);
+        return int(Cache.size());
+    }
 
 private:
     std::string Encode(const QString& word) const;
@@ -101,4 +106,7 @@ private:
     std::string ListProblem; // why the personal list could not be read
     QSet<QString> Ignored;
     QHash<QString, bool> Cache;
+    // One speller serves every window of the process and a check on a worker
+    // beside the typing: Hunspell and the caches are used by one thread at a time.
+    mutable std::mutex Lock;
 };

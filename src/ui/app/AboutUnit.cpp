@@ -1,6 +1,6 @@
 #include "AboutUnit.h"
 
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

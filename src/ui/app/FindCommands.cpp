@@ -1,11 +1,10 @@
 #include "FindCommands.h"
 
-#include "CommandGate.h"
 #include "OutlineController.h"
-#include "OutlineTree.h"
 #include "PanesController.h"
-#include "Prompter.h"
-#include "QtEdge.h"
+#include "base/Navigator.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
 #include "editor/ManuscriptMemo.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "search/FindUnit.h"
@@ -64,19 +63,7 @@ TFindPosition TFindCommands::GetSearchPosition() {
 }
 
 void TFindCommands::ShowHit(TMsNode* node, TMsSearchWhere where, int start, int length) {
-    P.SceneMemo.ClearFound(false);
-    P.NotesMemo.ClearFound(false);
-    // A scene is shown on its own, never inside its combined chapter.
-    if (QTreeWidgetItem* item = P.Tree.TreeNodeOf(node)) {
-        P.Tree.setCurrentItem(item);
-        P.Tree.scrollToItem(item);
-    }
-    if (P.Panes.ShownNode() != node) P.Panes.ShowNode(node);
-    TManuscriptMemo& memo = where == swNotes ? P.NotesMemo : P.SceneMemo;
-    if (!memo.isEnabled()) return;
-    P.Panes.SetActiveMemo(&memo);
-    memo.setFocus();
-    memo.ShowFound(start - 1, length);
+    P.Navigator.ShowPlace(node, where, start, length);
 }
 
 void TFindCommands::TextsReplaced() {
@@ -91,17 +78,10 @@ const TAppSettings& TFindCommands::FindSettings() {
     return P.Settings;
 }
 
-void TFindCommands::HoldBook(bool hold) {
-    // Nothing may change the book, or its folder, under the worker.
-    P.Gate.Hold(hold);
-    if (hold) {
-        P.Panes.CommitEdits();
-        SceneWasReadOnly = P.SceneMemo.isReadOnly();
-        NotesWasReadOnly = P.NotesMemo.isReadOnly();
-        P.SceneMemo.setReadOnly(true);
-        P.NotesMemo.setReadOnly(true);
-    } else {
-        P.SceneMemo.setReadOnly(SceneWasReadOnly);
-        P.NotesMemo.setReadOnly(NotesWasReadOnly);
-    }
+IJobRunner& TFindCommands::FindJobs() {
+    return P.Jobs;
+}
+
+void TFindCommands::CommitEdits() {
+    P.Panes.CommitEdits();
 }

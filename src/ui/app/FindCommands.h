@@ -1,6 +1,6 @@
 // Edit > Find and Replace...: the Find window over the open book, and the main
 // window's side of it (where the caret stands in book terms, showing a match,
-// refreshing after a replacement, holding the book while Replace All runs).
+// refreshing after a replacement, the job runner Replace All runs in).
 #pragma once
 
 #include "search/FindHost.h"
@@ -8,15 +8,14 @@
 #include <QObject>
 #include <memory>
 
+class INavigator;
 class IPrompter;
 class TAppSettings;
 class TBookLifecycle;
-class TCommandGate;
 class TFindForm;
 class TManuscriptMemo;
 class TMsProject;
 class TOutlineController;
-class TOutlineTree;
 class TPanesController;
 
 struct TFindParts {
@@ -25,10 +24,10 @@ struct TFindParts {
     TBookLifecycle& Life;
     TPanesController& Panes;
     TOutlineController& Outline;
-    TOutlineTree& Tree;
+    INavigator& Navigator;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;
-    TCommandGate& Gate;
+    IJobRunner& Jobs;
     IPrompter& Prompter;
 };
 
@@ -49,11 +48,10 @@ public:
     void TextsReplaced() override;
     bool SaveBeforeSnapshot() override;
     const TAppSettings& FindSettings() override;
-    void HoldBook(bool hold) override;
+    IJobRunner& FindJobs() override;
+    void CommitEdits() override;
 
 private:
     TFindParts P;
     TFindForm* Window;
-    bool SceneWasReadOnly = false;
-    bool NotesWasReadOnly = false;
 };

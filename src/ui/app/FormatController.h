@@ -1,9 +1,9 @@
 // The commands that work on the text in the two pane editors: italic, bold,
 // underline, colours and highlights, centre and the first-line marks, block
 // indents, Copy as Plain Text, the indent of a list number typed at a
-// paragraph start, zoom and the editors' fonts and paper, the formatting marks
-// and the notes pane, and the found hit turned into a selection when the
-// window comes back.
+// paragraph start, and the found hit turned into a selection when the window
+// comes back. How the editors look (zoom, fonts, paper, marks, the notes pane)
+// is the view settings' business (TViewSettingsController).
 //
 // No command sets a display format itself: each reads the editor's markup and
 // selection, has the core rewrite them, and puts the new text back as one step
@@ -19,28 +19,20 @@
 #include <QPointer>
 #include <functional>
 
-class QToolButton;
 class QWidget;
 class TActions;
-class TAppSettings;
 class TManuscriptMemo;
-class TMsProject;
 class TPanesController;
+class TViewSettingsController;
 struct TSelectionEdit;
 
 struct TFormatParts {
-    TMsProject& Book;
-    TAppSettings& Settings;
     TPanesController& Panes;
     const TActions& Menu;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;
-    QWidget& ScenePanel;
-    QWidget& NotesPanel;
-    // Writes the settings after a change (reporting a failure itself).
-    std::function<void()> SaveSettings;
-    // Whether the editors show the dark page (null: never).
-    std::function<bool()> DarkPage = {};
+    // The view stays where it was, and the scene's indent follows the zoom.
+    TViewSettingsController& View;
 };
 
 class TFormatController : public QObject {
@@ -69,29 +61,6 @@ public:
     void MemoUTF8KeyPress(TManuscriptMemo* memo, const QString& typed);
     void NumberIndentLater();
 
-    // ---- the view stays where it was ----
-    void KeepScroll(TManuscriptMemo* memo, int top);
-    void KeepScrollLater();
-
-    // ---- zoom and appearance ----
-    // The zoom as a share of the book's size on screen: 100 % zoom shows 1.25 times.
-    double ScreenPercent() const;
-    void SetZoom(int percent);
-    void ZoomInItemClick();
-    void ZoomOutItemClick();
-    void ActualSizeItemClick() { SetZoom(100); }
-    // Fonts, line spacing and paper of both editors, from the open book (or the defaults).
-    void ApplyAppearance();
-    void ApplySceneIndent();
-
-    // ---- marks and notes ----
-    void ShowMarksItemClick();
-    void ShowNotesItemClick();
-    void ApplyShowNotes();
-    // The small button at the top right of the notes pane (or of the scene pane
-    // while the notes are hidden) that shows or hides the notes.
-    QToolButton* NotesToggle() const { return Toggle; }
-
     // ---- a found hit when the window comes back ----
     void MainActivate();
     void SelectFound();
@@ -99,8 +68,6 @@ public:
 signals:
     // A short report for status panel 1.
     void Status(const QString& text);
-    // The zoom shown (on the icon bar's label).
-    void ZoomShown(int percent);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,13 +76,9 @@ private:
     bool IsEditor(const QWidget* widget) const;
     QWidget* Focused() const;
     void PutBack(TManuscriptMemo* memo, const TSelectionEdit& edit, bool focus);
-    void PlaceNotesToggle();
 
     TFormatParts P;
     QWidget* Window;
-    QToolButton* Toggle;
     bool FromBar = false;
     QPointer<TManuscriptMemo> NumberMemo;
-    QPointer<TManuscriptMemo> KeepScrollMemo;
-    int KeepScrollTop = -1;
 };

@@ -1,7 +1,7 @@
 #include "HelpCommands.h"
 
 #include "AboutUnit.h"
-#include "Prompter.h"
+#include "base/Prompter.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

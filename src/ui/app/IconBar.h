@@ -19,7 +19,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class TOutlineTree;
 
 enum TBarIcon {
     biBold,
@@ -135,16 +134,3 @@ private:
     int Colour = 1;
     int Highlight = 1;
 };
-
-// ---- the outline's icons -------------------------------------------------------------
-
-// The side of an outline icon in pixels: 16 at 100 %.
-int OutlineIconSize(int treePercent);
-// Icon index (IconFor) drawn size pixels square at a pixel ratio, on a
-// transparent ground.
-QPixmap DrawOutlineIcon(int index, int size, qreal pixelRatio);
-// The nine icons in image-index order, each drawn for plain and 2x screens
-// (and for screenRatio when that is another), so it is crisp on any of them.
-std::vector<QIcon> MakeIcons(int treePercent, qreal screenRatio = 1);
-// The outline's font, indentation and icons at the outline zoom.
-void ApplyTreeZoom(TOutlineTree& tree, int treePercent);

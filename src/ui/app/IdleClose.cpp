@@ -1,6 +1,6 @@
 #include "IdleClose.h"
 
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "ImportCommands.h"
 
-#include "Prompter.h"
-#include "UiHelpers.h"
+#include "base/Prompter.h"
+#include "base/UiHelpers.h"
 #include "import/msDocxImport.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
@@ -34,19 +34,37 @@ bool TImportCommands::ImportDocument(const QString& documentPath) {
     // The new book takes the open book's font, or the defaults without one.
     const std::string font = Life.BookIsOpen() ? Book.FontName() : TMsProject::DefaultFontName;
     const int32_t size = Life.BookIsOpen() ? Book.FontSize() : TMsProject::DefaultFontSize;
-    TImportedBook imported;
+    auto imported = std::make_shared<TImportedBook>();
+    Jobs.Start(
+        {"Importing " + ImportedBookName(document) + "...", false, true},
+        [=](TJobToken& token) {
+            *imported = ImportDocxAsBook(document, path, ImportedBookName(document), options, font, size,
+                                         [&token](int percent) {
+                                             token.Report(percent, 100);
+                                             // The new book is written after the reading: from
+                                             // there on it is made whole.
+                                             if (percent < 100) token.CheckCancel();
+                                         });
+        },
+        [this, document, imported](std::exception_ptr failure) { ImportDone(document, *imported, failure); });
+    return true;
+}
+
+void TImportCommands::ImportDone(const std::string& document, const TImportedBook& imported,
+                                 std::exception_ptr failure) {
     try {
-        Jobs.Run("Importing " + ImportedBookName(document) + "...", [&] {
-            imported = ImportDocxAsBook(document, path, ImportedBookName(document), options, font, size);
-        });
+        RethrowFailure(failure);
+    } catch (const EJobCancelled&) {
+        emit Status("The import was cancelled.");
+        return;
     } catch (const std::bad_alloc&) {
         Prompter.Error("The document could not be imported:\nNot enough memory to import the document.");
-        return false;
+        return;
     } catch (const std::exception& e) {
         Prompter.Error("The document could not be imported:\n" + QString::fromUtf8(e.what()));
-        return false;
+        return;
     }
-    if (!Life.OpenBook(imported.Path)) return false;
+    if (!Life.OpenBook(imported.Path)) return;
     Prompter.Info(Q(ImportReport(document, imported)));
-    return true;
+    emit Imported();
 }

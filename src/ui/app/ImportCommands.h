@@ -3,8 +3,12 @@
 // stays responsive, then opened, with what was found told to the writer.
 #pragma once
 
+#include "import/msDocxImport.h"
+
 #include <QObject>
 #include <QString>
+#include <exception>
+#include <string>
 
 class IJobRunner;
 class IPrompter;
@@ -18,11 +22,19 @@ public:
                     QObject* parent = nullptr);
 
     void ImportItemClick();
-    // The import of a chosen document, after the file chooser; false when it
-    // did not happen (cancelled, or the writer was told why).
+    // The import of a chosen document, after the file chooser: false when it
+    // did not start (cancelled, or the writer was told why); otherwise it runs
+    // as a job, and the new book is opened when it has been made.
     bool ImportDocument(const QString& documentPath);
 
+signals:
+    void Status(const QString& text);
+    // The new book is open and the writer told what was found.
+    void Imported();
+
 private:
+    void ImportDone(const std::string& document, const TImportedBook& imported, std::exception_ptr failure);
+
     TMsProject& Book;
     TBookLifecycle& Life;
     IJobRunner& Jobs;

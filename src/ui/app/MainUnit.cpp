@@ -1,9 +1,7 @@
 #include "MainUnit.h"
 
 #include "AboutUnit.h"
-#include "BackgroundJobs.h"
 #include "BookController.h"
-#include "CommandGate.h"
 #include "FindCommands.h"
 #include "FormatController.h"
 #include "HelpCommands.h"
@@ -11,20 +9,27 @@
 #include "IdleClose.h"
 #include "ImportCommands.h"
 #include "OutlineController.h"
+#include "OutlineIcons.h"
 #include "OutlineTree.h"
 #include "PaneCaption.h"
 #include "PaneWidths.h"
 #include "PanesController.h"
+#include "PlaceNavigator.h"
 #include "PrefsController.h"
 #include "PrefsForm.h"
-#include "Prompter.h"
-#include "QtEdge.h"
 #include "Speaker.h"
-#include "StatusPanels.h"
-#include "UiHelpers.h"
+#include "StartUnit.h"
+#include "TextToolsView.h"
+#include "ViewSettingsController.h"
 #include "WindowPlace.h"
 #include "WordCountController.h"
 #include "WritingAidsController.h"
+#include "base/CommandGate.h"
+#include "base/JobRunner.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/StatusPanels.h"
+#include "base/UiHelpers.h"
 #include "editor/FocusView.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
@@ -90,7 +95,9 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
     if (setup.Prompter) {
         Asker = setup.Prompter;
     } else {
-        OwnPrompter = std::make_unique<TDialogPrompter>(this);
+        OwnPrompter = std::make_unique<TDialogPrompter>(this, [this](const QString& missingBook) {
+            return ShowStartWindow(missingBook, QIcon(":/alderquill.svg").pixmap(96, 96), this);
+        });
         Asker = OwnPrompter.get();
     }
     SetErrorSink([this](const QString& text) { Asker->Error(text); });
@@ -109,7 +116,7 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
     RestoreWindowPlace(*this, *AppSettings, MinimumWidth);
     Idle = new TIdleClose(
         this, [this] { return AppSettings->IdleCloseMinutes; }, this);
-    Idle->SetHeld([this] { return Commands->Busy(); });
+    Idle->SetHeld([this] { return Commands->Busy() || Jobs->Running(); });
 
     PaneDisplay->ShowNode(nullptr);
     BookCommands->UpdateCaption();
@@ -124,6 +131,9 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
 
 TMainForm::~TMainForm() {
     SetErrorSink({});
+    // Jobs still running end first (stopped where they may): no continuation
+    // runs once the controllers it would report to are going.
+    Jobs.reset();
     // The controllers point into the book and the settings, which go before Qt
     // deletes the window's children: they go first, the last made first.
     delete ProgressView;
@@ -131,6 +141,7 @@ TMainForm::~TMainForm() {
     delete PrefsCommands;
     delete Aids;
     delete Format;
+    delete View;
     delete TextToolsCommands;
     delete FindWindow;
     delete NotesWindow;
@@ -200,7 +211,7 @@ void TMainForm::BuildPanes() {
 }
 
 void TMainForm::BuildControllers(const TMainFormSetup& setup) {
-    Jobs = std::make_unique<TBackgroundJobs>(*StatusBar, *Commands);
+    Jobs = std::make_unique<TJobRunner>(StatusBar.get(), *Commands);
     BookCommands =
         new TBookController(*Book, *AppSettings, *Asker, *Jobs, *Commands, this, setup.AutosaveTimer);
     PaneDisplay = new TPanesController(
@@ -209,39 +220,39 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                                              *Asker, Menu, this);
     Counts = new TWordCountController(*Tally, BookCommands->Lifecycle(), *AppSettings, *StatusBar, *Commands,
                                       *Asker, this);
-    Exporter = new TExportController(*Book, *Asker, this);
+    Exporter = new TExportController(*Book, *Asker, *Jobs, this);
     Exporter->SetSpellingLanguage([this] { return AppSettings->SpellingLanguage; });
+    Navigator = std::make_unique<TPlaceNavigator>(*OutlineTree, *PaneDisplay, *Scene, *Notes);
     ExportWindow = new TExportForm(*Exporter, this);
     FindWindow = new TFindCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,
-                                    *OutlineCommands, *OutlineTree, *Scene, *Notes, *Commands, *Asker},
+                                    *OutlineCommands, *Navigator, *Scene, *Notes, *Jobs, *Asker},
                                    this);
-    TextToolsView =
-        std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *OutlineTree, *PaneDisplay, *Scene, *Notes);
+    TextToolsView = std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *PaneDisplay);
     TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
-                                                 *TextToolsView, this);
+                                                 *TextToolsView, *Navigator, this);
     Themes = new TThemeController([this] { return AppSettings->Theme; }, this);
-    Format = new TFormatController({*Book, *AppSettings, *PaneDisplay, Menu, *Scene, *Notes, *ScenePanel,
-                                    *NotesPanel, [this] { SaveSettings(); },
-                                    [this] { return Themes->DarkPage(); }},
-                                   this);
+    View = new TViewSettingsController({*Book, *AppSettings, Menu, *Scene, *Notes, *ScenePanel, *NotesPanel,
+                                        [this] { SaveSettings(); }, [this] { return Themes->DarkPage(); }},
+                                       this);
+    Format = new TFormatController({*PaneDisplay, Menu, *Scene, *Notes, *View}, this);
     Goal = new TTodayGoal(*Progress, *Counts->TodayLabel(), this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton(), Goal->Bar());
     SceneFocus = new TFocusView(*Scene);
     SceneFocus->SetTypewriter(AppSettings->Typewriter);
     Focus = new TFocusMode({*this, *Splitter, *ScenePanel, *Scene, *SceneFocus,
-                            std::vector<QWidget*>{Bar, SceneLabel, Format->NotesToggle()},
+                            std::vector<QWidget*>{Bar, SceneLabel, View->NotesToggle()},
                             *Counts->TodayLabel(), Goal->Bar(), [this] { return AppSettings->FocusColumn; },
                             [this] { return AppSettings->FadeOthers; }},
                            this);
     ProgressView = new TProgressForm(
         *Progress, [this] { return Counts->TodayWords(); }, this);
     Aids = new TWritingAidsController(
-        {*AppSettings, *PaneDisplay, *Scene, *Notes,
+        {*AppSettings, *Jobs, *PaneDisplay, *Scene, *Notes,
          TWritingAidsController::WritingAidsAvailable() ? Bar->Button(biSpeak) : nullptr,
          std::unique_ptr<ISpeaker>(setup.Speaker)},
         this);
-    PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *Format,
-                                          *OutlineTree, *Counts, *Asker, [this] { SaveSettings(); }},
+    PrefsCommands = new TPrefsController({*AppSettings, *Book, BookCommands->Lifecycle(), *View, *OutlineTree,
+                                          *Counts, *Asker, [this] { SaveSettings(); }},
                                          this);
     PrefsCommands->Form().SetWritingAidsAvailable(TWritingAidsController::WritingAidsAvailable());
     GuardedConnect(PrefsCommands, &TPrefsController::WritingAidsChanged, this,
@@ -252,7 +263,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                        Focus->ApplySettings();
                    });
     GuardedConnect(Themes, &TThemeController::PageChanged, this,
-                   "Could not change the colours:", [this] { Format->ApplyAppearance(); });
+                   "Could not change the colours:", [this] { View->ApplyAppearance(); });
     GuardedConnect(Focus, &TFocusMode::ActiveChanged, this, "Could not change the view:",
                    [this](bool active) { Menu[TActionId::FocusModeItem]->setChecked(active); });
 
@@ -268,7 +279,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     });
     GuardedConnect(BookCommands, &TBookController::BookShown, this,
                    "Could not show the book:", [this](const TMsNode* select) {
-                       Format->ApplyAppearance(); // the book's own font
+                       View->ApplyAppearance(); // the book's own font
                        OutlineCommands->RebuildTree(select);
                    });
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
@@ -286,10 +297,13 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(PaneDisplay, &TPanesController::Status, this, keep, status);
     GuardedConnect(Format, &TFormatController::Status, this, keep, status);
     GuardedConnect(Aids, &TWritingAidsController::Status, this, keep, status);
+    GuardedConnect(Exporter, &TExportController::Status, this, keep, status);
+    GuardedConnect(Importer, &TImportCommands::Status, this, keep, status);
+    GuardedConnect(TextToolsCommands, &TTextToolsController::Status, this, keep, status);
     // The icon bar's buttons run their menu commands as commands from the bar.
     GuardedConnect(Bar, &TIconBar::Command, this, keep,
                    [this](TActionId id) { Format->RunFromBar([this, id] { Menu[id]->trigger(); }); });
-    GuardedConnect(Format, &TFormatController::ZoomShown, this, keep,
+    GuardedConnect(View, &TViewSettingsController::ZoomShown, this, keep,
                    [this](int percent) { Bar->ShowZoom(percent); });
     // Typing restarts the countdown; edits and another item move the counts.
     GuardedConnect(PaneDisplay, &TPanesController::EditPending, this, keep, [this] {
@@ -349,9 +363,7 @@ void TMainForm::ConnectCommands() {
         TBookLifecycle& life = BookCommands->Lifecycle();
         if (!NeedBook(life, *Asker)) return;
         life.SaveNow(); // the export reads the book as the writer sees it
-        bool exported = false;
-        WithFindAside([&] { exported = ExportWindow->Execute(); });
-        if (exported) StatusBar->Show(1, "Exported to " + Exporter->ExportedFile());
+        WithFindAside([&] { ExportWindow->Execute(); });
         BookCommands->UpdateCaption(); // the title may have changed
     });
     On(NotesDocItem, failed, [this] { NotesDocItemClick(); });
@@ -378,11 +390,12 @@ void TMainForm::ConnectCommands() {
     On(IndentItem, failed, [t] { t->IndentSelection(+1); });
     On(OutdentItem, failed, [t] { t->IndentSelection(-1); });
     On(MenuCopyPlain, failed, [t] { t->MenuCopyPlainClick(); });
-    On(ShowMarksItem, failed, [t] { t->ShowMarksItemClick(); });
-    On(ShowNotesItem, failed, [t] { t->ShowNotesItemClick(); });
-    On(ZoomInItem, failed, [t] { t->ZoomInItemClick(); });
-    On(ZoomOutItem, failed, [t] { t->ZoomOutItemClick(); });
-    On(ActualSizeItem, failed, [t] { t->ActualSizeItemClick(); });
+    TViewSettingsController* v = View;
+    On(ShowMarksItem, failed, [v] { v->ShowMarksItemClick(); });
+    On(ShowNotesItem, failed, [v] { v->ShowNotesItemClick(); });
+    On(ZoomInItem, failed, [v] { v->ZoomInItemClick(); });
+    On(ZoomOutItem, failed, [v] { v->ZoomOutItemClick(); });
+    On(ActualSizeItem, failed, [v] { v->ActualSizeItemClick(); });
     On(FocusModeItem, failed, [this] { Focus->Toggle(); });
     On(TypewriterItem, failed, [this] {
         AppSettings->Typewriter = !AppSettings->Typewriter;
@@ -435,8 +448,8 @@ void TMainForm::ConnectCommands() {
     Menu[FadeOthersItem]->setChecked(AppSettings->FadeOthers);
     Themes->Apply();
     // The zoom label and the zoom commands' limits, and the editors' fonts.
-    Format->SetZoom(AppSettings->Zoom);
-    Format->ApplyAppearance();
+    View->SetZoom(AppSettings->Zoom);
+    View->ApplyAppearance();
     Aids->ApplyWritingAids();
 }
 
@@ -475,6 +488,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     Focus->Leave(); // the window's place and panes as the writer left them outside
+    // What is left (an export, a check, an import not yet written) stops and
+    // loses nothing; the window waits for it as it goes.
+    Jobs->CancelAll();
     RememberWindowPlace(*this, *AppSettings);
     SaveSettings();
     event->accept();

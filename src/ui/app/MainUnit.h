@@ -15,7 +15,6 @@ class ITextToolsView;
 class IPrompter;
 class TAboutForm;
 class TAppSettings;
-class TBackgroundJobs;
 class TBookController;
 class TCommandGate;
 class TExportController;
@@ -29,10 +28,12 @@ class TExportForm;
 class TNotesDocForm;
 class TIconBar;
 class TIdleClose;
+class TJobRunner;
 class TManuscriptMemo;
 class TMsProject;
 class TOutlineController;
 class TOutlineTree;
+class TPlaceNavigator;
 class TPaneWidths;
 class TPanesController;
 class TPrefsController;
@@ -40,6 +41,7 @@ class TProgressForm;
 class TProgressTracker;
 class TStatusPanels;
 class TTextToolsController;
+class TViewSettingsController;
 class TTodayGoal;
 class TWordCountController;
 class TWordTally;
@@ -65,6 +67,7 @@ public:
     TAppSettings& Settings() { return *AppSettings; }
     IPrompter& Prompter() { return *Asker; }
     TCommandGate& Gate() { return *Commands; }
+    TJobRunner& JobRunner() { return *Jobs; }
     const TActions& Actions() const { return Menu; }
     TBookController& Books() { return *BookCommands; }
     TOutlineController& Outline() { return *OutlineCommands; }
@@ -86,6 +89,7 @@ public:
     TImportCommands& Imports() { return *Importer; }
     TTextToolsController& TextTools() { return *TextToolsCommands; }
     TFormatController& Formatting() { return *Format; }
+    TViewSettingsController& ViewSettings() { return *View; }
     TIconBar& IconBar() { return *Bar; }
     TPrefsController& Prefs() { return *PrefsCommands; }
     TWritingAidsController& WritingAids() { return *Aids; }
@@ -137,7 +141,8 @@ private:
 
     // Controllers.
     std::unique_ptr<TStatusPanels> StatusBar;
-    std::unique_ptr<TBackgroundJobs> Jobs;
+    std::unique_ptr<TJobRunner> Jobs;
+    std::unique_ptr<TPlaceNavigator> Navigator;
     TBookController* BookCommands = nullptr;
     TPanesController* PaneDisplay = nullptr;
     TOutlineController* OutlineCommands = nullptr;
@@ -152,6 +157,7 @@ private:
     std::unique_ptr<ITextToolsView> TextToolsView;
     TTextToolsController* TextToolsCommands = nullptr;
     TFormatController* Format = nullptr;
+    TViewSettingsController* View = nullptr;
     TPrefsController* PrefsCommands = nullptr;
     TWritingAidsController* Aids = nullptr;
     TTodayGoal* Goal = nullptr;

@@ -1,7 +1,7 @@
 #include "OutlineTree.h"
 
-#include "IconBar.h"
-#include "UiHelpers.h"
+#include "OutlineIcons.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msCaptions.h"
 #include "lifecycle/msDropPlan.h"
 #include "model/msProject.h"

@@ -1,6 +1,6 @@
 #include "PaneWidths.h"
 
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 
 #include <QEvent>
 #include <QSplitter>

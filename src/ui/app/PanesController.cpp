@@ -1,7 +1,7 @@
 #include "PanesController.h"
 
-#include "QtEdge.h"
-#include "UiHelpers.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "lifecycle/msCaptions.h"
 #include "lifecycle/msWordTally.h"

@@ -1,8 +1,8 @@
 #include "PrefsController.h"
 
-#include "FormatController.h"
-#include "IconBar.h"
+#include "OutlineIcons.h"
 #include "PrefsForm.h"
+#include "ViewSettingsController.h"
 #include "WordCountController.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
@@ -36,7 +36,7 @@ void TPrefsController::SettingsItemClick() {
     if (now.AutosaveSeconds != before.AutosaveSeconds) P.Life.AutosaveIntervalChanged();
     if (now.Paper != before.Paper || book.FontName != bookBefore.FontName ||
         book.FontSize != bookBefore.FontSize || book.LineSpacing != bookBefore.LineSpacing)
-        P.Format.ApplyAppearance();
+        P.View.ApplyAppearance();
     if (now.OverviewZoom != before.OverviewZoom) ApplyTreeZoom(P.Tree, now.OverviewZoom);
     if (now.DayStartHour != before.DayStartHour)
         P.Counts.DayStartHourChanged(before.DayStartHour); // and shows today's count

@@ -11,7 +11,7 @@
 class IPrompter;
 class TAppSettings;
 class TBookLifecycle;
-class TFormatController;
+class TViewSettingsController;
 class TMsProject;
 class TOutlineTree;
 class TPrefsForm;
@@ -21,7 +21,7 @@ struct TPrefsParts {
     TAppSettings& Settings;
     TMsProject& Book;
     TBookLifecycle& Life;
-    TFormatController& Format;
+    TViewSettingsController& View;
     TOutlineTree& Tree;
     TWordCountController& Counts;
     IPrompter& Prompter;

@@ -1,8 +1,8 @@
 #include "PrefsForm.h"
 
-#include "Prompter.h"
-#include "QtEdge.h"
-#include "UiHelpers.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "model/msProject.h"
 #include "settings/msSettings.h"
 #include "spelling/msSpelling.h"

@@ -1,6 +1,6 @@
 #include "SingleInstance.h"
 
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 #include "model/msSafeFile.h"
 #include "model/msTempFolder.h"
 
@@ -76,14 +76,15 @@ void ListenForOtherCopies(QWidget* window, const QString& settingsFolder) {
         server, &QLocalServer::newConnection, window, "Could not come to the front:", [server, window] {
             while (QLocalSocket* socket = server->nextPendingConnection()) {
                 QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-                QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, window] {
-                    socket->readAll();
-                    window->showNormal();
-                    window->raise();
-                    window->activateWindow();
-                    socket->write("ok\n");
-                    socket->flush();
-                });
+                GuardedConnect(socket, &QLocalSocket::readyRead, socket,
+                               "Could not come to the front:", [socket, window] {
+                                   socket->readAll();
+                                   window->showNormal();
+                                   window->raise();
+                                   window->activateWindow();
+                                   socket->write("ok\n");
+                                   socket->flush();
+                               });
             }
         });
 }

@@ -1,8 +1,8 @@
 #include "StartUnit.h"
 
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 
-#include "UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "model/msBookPaths.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 // The start window, shown when there is no book to open, and the book chooser.
 #pragma once
 
+#include "base/Prompter.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
-
-enum TStartChoice { scClose = 0, scNewBook = 1, scOpenBook = 2, scImport = 3 };
 
 class QPushButton;
 

@@ -1,6 +1,6 @@
 #include "WindowPlace.h"
 
-#include "QtEdge.h"
+#include "base/QtEdge.h"
 #include "settings/msSettings.h"
 
 #include <QGuiApplication>

@@ -2,11 +2,13 @@
 
 #include "IconBar.h"
 #include "PanesController.h"
-#include "QtEdge.h"
 #include "Speaker.h"
+#include "SpellerCache.h"
 #include "SpellingPanel.h"
+#include "base/QtEdge.h"
 #include "editor/ManuscriptMemo.h"
 #include "editor/StyledDisplay.h"
+#include "jobs/msJobRunner.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msText.h"
 #include "settings/msSettings.h"
@@ -36,13 +38,11 @@ TWritingAids WritingAidsOf(const TAppSettings& s) {
 TWritingAidsController::TWritingAidsController(TWritingAidsParts parts, QWidget* window)
     : QObject(window), P(std::move(parts)), Window(window), FSpeaker(std::move(P.Speaker)) {
     if (!FSpeaker) FSpeaker = std::make_unique<TQtSpeaker>();
-    SpellerLanguage = P.Settings.SpellingLanguage;
-    FSpeller = MakeSpeller(SpellerLanguage);
+    RequestSpellerFor(P.Settings.SpellingLanguage);
     SpeechTimer.setInterval(SpeechTick);
     GuardedConnect(&SpeechTimer, &QTimer::timeout, this,
                    "Something went wrong:", [this] { SpeechTimerTick(); });
     for (TManuscriptMemo* memo : {&P.SceneMemo, &P.NotesMemo}) {
-        memo->SetSpeller(FSpeller.get());
         GuardedConnect(memo, &TManuscriptMemo::LearnWordRequested, this,
                        "Could not learn the word:", [this](const QString& word) { LearnWord(word); });
         GuardedConnect(memo, &TManuscriptMemo::IgnoreWordRequested, this,
@@ -59,24 +59,34 @@ TWritingAidsController::~TWritingAidsController() {
 
 // ---- the switches ---------------------------------------------------------------------
 
-std::unique_ptr<TMsSpeller> TWritingAidsController::MakeSpeller(const std::string& language) const {
-    return std::make_unique<TMsSpeller>(
-        language.empty() ? QLocale::system().name() : QString::fromStdString(language),
-        TMsSpeller::PersonalListName(P.Settings.SettingsFolder()), P.DictionaryFolder);
+void TWritingAidsController::RequestSpellerFor(const std::string& language) {
+    SpellerLanguage = language;
+    RequestSpeller(language.empty() ? QLocale::system().name() : QString::fromStdString(language),
+                   TMsSpeller::PersonalListName(P.Settings.SettingsFolder()), P.DictionaryFolder, P.Jobs,
+                   this, [this, language](std::shared_ptr<TMsSpeller> speller) {
+                       // A language asked for since wins over one that loaded late.
+                       if (language == SpellerLanguage) UseSpeller(std::move(speller));
+                   });
+}
+
+void TWritingAidsController::UseSpeller(std::shared_ptr<TMsSpeller> speller) {
+    // The editors take the new speller before the old one goes.
+    for (TManuscriptMemo* memo : {&P.SceneMemo, &P.NotesMemo})
+        memo->SetSpeller(speller.get()); // judges the whole text again when spelling is on
+    FSpeller = std::move(speller);
+    PanelStart.reset(); // the word the panel showed was judged by the old one
+}
+
+bool TWritingAidsController::HaveSpeller() {
+    if (FSpeller) return true;
+    emit Status("The dictionary is still loading.");
+    return false;
 }
 
 void TWritingAidsController::ApplyWritingAids() {
     const TWritingAids aids = WritingAidsOf(P.Settings);
     if (Applied && *Applied == aids) return;
-    if (aids.SpellingLanguage != SpellerLanguage) {
-        // The editors take the new speller before the old one goes.
-        std::unique_ptr<TMsSpeller> next = MakeSpeller(aids.SpellingLanguage);
-        for (TManuscriptMemo* memo : {&P.SceneMemo, &P.NotesMemo})
-            memo->SetSpeller(next.get()); // judges the whole text again when spelling is on
-        FSpeller = std::move(next);
-        SpellerLanguage = aids.SpellingLanguage;
-        PanelStart.reset(); // the word the panel showed was judged by the old one
-    }
+    if (aids.SpellingLanguage != SpellerLanguage) RequestSpellerFor(aids.SpellingLanguage);
     // Switched on here for the first time: say plainly that there is no such service.
     const bool grammarNow = aids.GrammarCheck && (!Applied || !Applied->GrammarCheck);
     const bool correctNow = aids.AutoCorrect && (!Applied || !Applied->AutoCorrect);
@@ -121,6 +131,7 @@ void TWritingAidsController::Recheck() {
 }
 
 void TWritingAidsController::LearnWord(const QString& word) {
+    if (!HaveSpeller()) return;
     try {
         FSpeller->Learn(word);
     } catch (const std::exception& e) {
@@ -131,6 +142,7 @@ void TWritingAidsController::LearnWord(const QString& word) {
 }
 
 void TWritingAidsController::IgnoreWord(const QString& word) {
+    if (!HaveSpeller()) return;
     FSpeller->Ignore(word);
     Recheck();
 }
@@ -177,6 +189,7 @@ void TWritingAidsController::ShowInPanel(const std::optional<TWordSpan>& word) {
 }
 
 void TWritingAidsController::PanelFindNext() {
+    if (!HaveSpeller()) return;
     TManuscriptMemo* memo = PanelMemo ? PanelMemo.data() : SpellingMemo();
     if (!memo || !memo->isEnabled()) {
         ShowInPanel(std::nullopt);
@@ -210,6 +223,7 @@ void TWritingAidsController::SpellingItemClick() {
         emit Status(NoEditor);
         return;
     }
+    if (!HaveSpeller()) return;
     memo->setFocus();
     if (!Panel) {
         Panel = new TSpellingPanel(Window);
@@ -233,18 +247,47 @@ void TWritingAidsController::SpellingItemClick() {
     Panel->raise();
 }
 
-// One pass over the whole text: how many words to look at, and the first of
-// them from the caret on selected.
+// One pass over the whole text, as a job on a copy of it: how many words to
+// look at, and the first of them from the caret on selected.
 void TWritingAidsController::CheckDocItemClick() {
     TManuscriptMemo* memo = SpellingMemo();
     if (!memo) {
         emit Status(NoEditor);
         return;
     }
+    if (!HaveSpeller() || Checking) return;
     memo->setFocus();
-    const QString text = QString::fromStdString(memo->Text());
-    const TWordSpans wrong =
-        DocumentMisspellings(text, [this](const QString& w) { return FSpeller->IsCorrect(w); });
+    const std::string text = memo->Text();
+    auto wrong = std::make_shared<TWordSpans>();
+    std::shared_ptr<TMsSpeller> speller = FSpeller;
+    QPointer<TManuscriptMemo> checked = memo;
+    Checking = true;
+    P.Jobs.Start(
+        {"Checking the spelling...", false, true},
+        [text, wrong, speller](TJobToken& token) {
+            *wrong = DocumentMisspellings(QString::fromStdString(text), [&](const QString& w) {
+                token.CheckCancel();
+                return speller->IsCorrect(w);
+            });
+        },
+        [this, text, wrong, checked](std::exception_ptr failure) {
+            Checking = false;
+            try {
+                RethrowFailure(failure);
+            } catch (const EJobCancelled&) {
+                return;
+            }
+            // The places are those of the text as it was: typed on since, the
+            // writer checks again.
+            if (!checked || checked->Text() != text) {
+                emit Status("The text changed while it was checked: check it again.");
+                return;
+            }
+            ShowDocumentMisspellings(checked, *wrong);
+        });
+}
+
+void TWritingAidsController::ShowDocumentMisspellings(TManuscriptMemo* memo, const TWordSpans& wrong) {
     if (wrong.empty()) {
         emit Status(NoMistakes);
         return;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+class IJobRunner;
 class QWidget;
 class TAppSettings;
 class TBarButton;
@@ -38,6 +39,7 @@ TWritingAids WritingAidsOf(const TAppSettings& settings);
 
 struct TWritingAidsParts {
     TAppSettings& Settings;
+    IJobRunner& Jobs; // loads the dictionary and runs Check Document Now
     TPanesController& Panes;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;
@@ -83,6 +85,10 @@ public:
     void SpeechTimerTick();
     bool Speaking() const { return SpeechTimer.isActive(); }
 
+    // The speller, once the dictionary has loaded (a job started by the
+    // constructor, or by ApplyWritingAids for another language); until then
+    // the editors mark no word and the spelling commands say it is loading.
+    bool SpellerReady() const { return FSpeller != nullptr; }
     TMsSpeller& Speller() { return *FSpeller; }
     TSpellingPanel* SpellingPanel() const { return Panel; }
     // Learn Spelling and Ignore Spelling, from the context menu or the panel;
@@ -95,8 +101,14 @@ signals:
     void Status(const QString& text);
 
 private:
-    // The speller for a language setting (empty: the system's).
-    std::unique_ptr<TMsSpeller> MakeSpeller(const std::string& language) const;
+    // Asks for the speller of a language setting (empty: the system's); both
+    // editors take it once it is there.
+    void RequestSpellerFor(const std::string& language);
+    void UseSpeller(std::shared_ptr<TMsSpeller> speller);
+    // False, after saying so, while the dictionary is loading.
+    bool HaveSpeller();
+    // Check Document Now's ending: the first refused word from the caret on.
+    void ShowDocumentMisspellings(TManuscriptMemo* memo, const TWordSpans& wrong);
     void Recheck();
     std::optional<TWordSpan> NextMisspelling(TManuscriptMemo* memo, int from16) const;
     void SelectWord(TManuscriptMemo* memo, const TWordSpan& word);
@@ -107,8 +119,9 @@ private:
     TWritingAidsParts P;
     QWidget* Window;
     std::unique_ptr<ISpeaker> FSpeaker;
-    std::unique_ptr<TMsSpeller> FSpeller;
-    std::string SpellerLanguage; // the setting FSpeller was made for
+    std::shared_ptr<TMsSpeller> FSpeller; // null while the dictionary loads
+    std::string SpellerLanguage;          // the setting last asked for
+    bool Checking = false;                // a Check Document Now is running
     std::optional<TWritingAids> Applied;
     QTimer SpeechTimer;
     int Ticks = 0;

@@ -1,5 +1,7 @@
 #include "ManuscriptLayout.h"
 
+#include "base/QtEdge.h"
+
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -24,7 +26,7 @@ constexpr double Unwrapped = 1e7;   // the line width when the document has no p
 TManuscriptLayout::TManuscriptLayout(QTextDocument* doc) : QAbstractTextDocumentLayout(doc) {
     Idle.setSingleShot(true);
     Idle.setInterval(0);
-    connect(&Idle, &QTimer::timeout, this, [this] { IdleStep(); });
+    GuardedConnect(&Idle, &QTimer::timeout, this, "Something went wrong:", [this] { IdleStep(); });
 }
 
 double TManuscriptLayout::PageWidth() const {

@@ -1,6 +1,7 @@
 #include "ManuscriptMemo.h"
 
 #include "ManuscriptLayout.h"
+#include "base/QtEdge.h"
 #include "markup/msSmartTyping.h"
 #include "spelling/msSpelling.h"
 
@@ -89,9 +90,11 @@ TManuscriptMemo::TManuscriptMemo(QWidget* parent) : QTextEdit(parent) {
 
     StyleTimer.setSingleShot(true);
     StyleTimer.setInterval(StyleDelay);
-    connect(&StyleTimer, &QTimer::timeout, this, [this] { StyleTimerTimer(); });
+    GuardedConnect(&StyleTimer, &QTimer::timeout, this,
+                   "Something went wrong:", [this] { StyleTimerTimer(); });
     CaretTimer.setInterval(CaretDelay);
-    connect(&CaretTimer, &QTimer::timeout, this, [this] { CaretTimerTimer(); });
+    GuardedConnect(&CaretTimer, &QTimer::timeout, this,
+                   "Something went wrong:", [this] { CaretTimerTimer(); });
     connect(document(), &QTextDocument::contentsChange, this, &TManuscriptMemo::ContentsChange);
     connect(this, &QTextEdit::cursorPositionChanged, this, &TManuscriptMemo::CursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &TManuscriptMemo::KeepCaretInText);
@@ -805,14 +808,16 @@ void TManuscriptMemo::contextMenuEvent(QContextMenuEvent* event) {
             // Cut and Delete keep hidden marks whole, as the keys do.
             const bool cut = name == QLatin1String("edit-cut");
             disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, [this, cut] { RemoveSelection(cut); });
+            GuardedConnect(action, &QAction::triggered, this,
+                           "Something went wrong:", [this, cut] { RemoveSelection(cut); });
             continue;
         }
         const bool undo = name == QLatin1String("edit-undo");
         if (!undo && name != QLatin1String("edit-redo")) continue;
         disconnect(action, &QAction::triggered, nullptr, nullptr);
         action->setEnabled(undo ? CanUndo() : CanRedo());
-        connect(action, &QAction::triggered, this, [this, undo] { undo ? Undo() : Redo(); });
+        GuardedConnect(action, &QAction::triggered, this,
+                       "Something went wrong:", [this, undo] { undo ? Undo() : Redo(); });
     }
     menu->exec(event->globalPos());
 }

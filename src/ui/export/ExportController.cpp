@@ -1,7 +1,8 @@
 #include "ExportController.h"
 
-#include "app/Prompter.h"
-#include "app/UiHelpers.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "export/msDocx.h"
 #include "export/msEpub.h"
 #include "export/msExportFiles.h"
@@ -13,22 +14,34 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QPromise>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
+#include <new>
 
 // ---- TExportController ----------------------------------------------------------------
 
-TExportController::TExportController(TMsProject& project, IPrompter& prompter, QObject* parent)
-    : QObject(parent), Book(project), Ask(prompter) {
-    connect(&Watcher, &QFutureWatcher<TOutcome>::progressValueChanged, this, &TExportController::Progress);
-    connect(&Watcher, &QFutureWatcher<TOutcome>::finished, this, &TExportController::OnWorkerDone);
+TExportController::TExportController(TMsProject& project, IPrompter& prompter, IJobRunner& jobs,
+                                     QObject* parent)
+    : QObject(parent), Book(project), Ask(prompter), Jobs(jobs) {
+    Ticker.setInterval(100);
+    GuardedConnect(&Ticker, &QTimer::timeout, this, "The export failed:", [this] {
+        if (Running && Running->Total > 0) emit Progress(int(int64_t(Running->Done) * 100 / Running->Total));
+    });
 }
 
+// The worker reads its own copy of the book and shares only TShared with this
+// object: a job still running may outlive it.
 TExportController::~TExportController() {
-    // The worker reads the book and reports to this object: neither may go first.
     Cancel();
-    WaitForFinished();
+}
+
+void TExportController::ApplyChoices(const TExportChoices& choices) {
+    Book.SetTitle(Trim(choices.Title));
+    Book.SetAuthor(Trim(choices.Author));
+    Book.SetPictureCaptions(choices.Captions);
+    Book.SetExportColours(choices.Colours);
+    Book.SetTitlePage(choices.TitlePage);
+    for (const auto& [node, included] : choices.Included)
+        node->SetIncludeInExport(included);
 }
 
 bool TExportController::AnyChapterTicked() {
@@ -67,19 +80,19 @@ QString TExportController::ChooseFile(const TMsDocxOptions& options, const QStri
 void TExportController::StartExport(const QString& path, const TMsDocxOptions& options) {
     if (Busy()) return;
     TargetIsPdf = false;
-    const TMsProject* book = &Book;
-    Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
-        return ExportDocx(*book, target, options, progress);
-    });
+    Start(path,
+          [options](const TMsProject& copy, const std::string& target, const TExportProgress& progress) {
+              return ExportDocx(copy, target, options, progress);
+          });
 }
 
 void TExportController::StartEpub(const QString& path, const TMsDocxOptions& options) {
     if (Busy()) return;
     TargetIsPdf = false;
-    const TMsProject* book = &Book;
     const std::string language = SpellingLanguage ? SpellingLanguage() : std::string();
-    Start(path, [book, options, language](const std::string& target, const TExportProgress& progress) {
-        return ExportEpub(*book, target, options, language, progress);
+    Start(path, [options, language](const TMsProject& copy, const std::string& target,
+                                    const TExportProgress& progress) {
+        return ExportEpub(copy, target, options, language, progress);
     });
 }
 
@@ -97,10 +110,10 @@ bool TExportController::StartPdf(const TMsDocxOptions& options) {
         return false;
     }
     TargetIsPdf = true;
-    const TMsProject* book = &Book;
-    Start(path, [book, options](const std::string& target, const TExportProgress& progress) {
-        return ExportPdf(*book, target, options, progress);
-    });
+    Start(path,
+          [options](const TMsProject& copy, const std::string& target, const TExportProgress& progress) {
+              return ExportPdf(copy, target, options, progress);
+          });
     return true;
 }
 
@@ -120,52 +133,71 @@ void TExportController::ShowReport() {
 
 void TExportController::Start(const QString& path, TJob job) {
     Target = path;
-    CancelFlag = std::make_shared<std::atomic<bool>>(false);
+    Running = std::make_shared<TShared>();
+    // The copy is taken here, on the book's thread; the writer may change the
+    // book as soon as this returns.
+    std::shared_ptr<const TMsProject> copy = Book.CopyForReading();
+    auto outcome = std::make_shared<TOutcome>();
     const std::string target = U(path);
-    const std::shared_ptr<std::atomic<bool>> cancel = CancelFlag;
-    Watcher.setFuture(QtConcurrent::run([job = std::move(job), target, cancel](QPromise<TOutcome>& promise) {
-        TOutcome outcome;
-        try {
-            const TExportReport report = job(target, [&](int done, int total) {
-                promise.setProgressRange(0, total);
-                promise.setProgressValue(done);
-                return !cancel->load();
-            });
-            for (const std::string& sentence : report)
-                outcome.Report.append(QString::fromStdString(sentence));
-            outcome.Ok = true;
-        } catch (const EMsExportCancelled&) {
-            outcome.Cancelled = true;
-        } catch (const std::exception& e) {
-            outcome.Message = QString::fromUtf8(e.what());
-        } catch (...) {
-            outcome.Message = QStringLiteral("An unexpected error occurred.");
-        }
-        promise.addResult(outcome);
-    }));
+    const std::shared_ptr<TShared> shared = Running;
+    const QString words = TargetIsPdf ? QStringLiteral("Making the PDF...") : QStringLiteral("Exporting...");
+    // The document is written beside its target and renamed over it only when
+    // whole: stopping at any point before leaves every file as it was.
+    Jobs.Start(
+        {U(words), false, true},
+        [job = std::move(job), copy, target, shared, outcome](TJobToken& token) {
+            try {
+                const TExportReport report = job(*copy, target, [&](int done, int total) {
+                    shared->Done = done;
+                    shared->Total = total;
+                    token.Report(done, total);
+                    return !shared->Cancel && !token.Cancelled();
+                });
+                for (const std::string& sentence : report)
+                    outcome->Report.append(QString::fromStdString(sentence));
+                outcome->Ok = true;
+            } catch (const EMsExportCancelled&) {
+                outcome->Cancelled = true;
+            } catch (const std::bad_alloc&) {
+                outcome->Message = QStringLiteral("Not enough memory to finish this.");
+            } catch (const std::exception& e) {
+                outcome->Message = QString::fromUtf8(e.what());
+            }
+        },
+        [this, outcome](std::exception_ptr failure) {
+            if (failure) outcome->Message = QStringLiteral("An unexpected error occurred.");
+            JobDone(*outcome);
+        });
+    Ticker.start();
     emit Started();
 }
 
 void TExportController::Cancel() {
-    if (CancelFlag) CancelFlag->store(true);
+    if (Running) Running->Cancel = true;
 }
 
 bool TExportController::Busy() const {
-    return Watcher.isRunning();
+    return Running != nullptr;
 }
 
-void TExportController::WaitForFinished() {
-    Watcher.waitForFinished();
-}
-
-void TExportController::OnWorkerDone() {
-    const QFuture<TOutcome> future = Watcher.future();
-    const TOutcome outcome = future.resultCount() > 0 ? future.result() : TOutcome{};
-    CancelFlag.reset();
+void TExportController::JobDone(const TOutcome& outcome) {
+    Running.reset();
+    Ticker.stop();
     Report = outcome.Report;
     if (outcome.Ok && !TargetIsPdf) Exported = Target;
-    emit Finished(outcome.Ok, Target,
-                  outcome.Ok || outcome.Cancelled ? QString()
-                  : outcome.Message.isEmpty()     ? QStringLiteral("An unexpected error occurred.")
-                                                  : outcome.Message);
+    const QString message = outcome.Ok || outcome.Cancelled ? QString()
+                            : outcome.Message.isEmpty()     ? QStringLiteral("An unexpected error occurred.")
+                                                            : outcome.Message;
+    emit Finished(outcome.Ok, Target, message);
+}
+
+void TExportController::ReportDocument(bool ok, const QString& message) {
+    if (ok) {
+        emit Status("Exported to " + Exported);
+        ShowReport();
+    } else if (!message.isEmpty()) {
+        Ask.Error(QStringLiteral("The export failed:\n") + message);
+    } else {
+        emit Status(QStringLiteral("The export was cancelled."));
+    }
 }

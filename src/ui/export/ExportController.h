@@ -1,33 +1,49 @@
 // The export commands over the open book: which file to write, whether to
-// replace one, and the export itself on a worker thread while the window stays
-// responsive. Windows talk to this controller, never to the main window;
+// replace one, and the export itself as a job of the window's runner, on a
+// copy of the book, while the window stays responsive and the writer may go on
+// writing. Windows talk to this controller, never to the main window;
 // questions and file choosers go through the application's prompter, which
 // tests script.
 #pragma once
 
 #include "export/msExportModel.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
+class IJobRunner;
 class IPrompter;
+class TMsNode;
 class TMsProject;
 class QWidget;
+
+// What the Export dialog's boxes say, kept with the book.
+struct TExportChoices {
+    std::string Title, Author;
+    bool Captions = false, Colours = false, TitlePage = false;
+    std::vector<std::pair<TMsNode*, bool>> Included; // each row's item and its tick
+};
 
 class TExportController : public QObject {
     Q_OBJECT
 public:
-    TExportController(TMsProject& project, IPrompter& prompter, QObject* parent = nullptr);
+    TExportController(TMsProject& project, IPrompter& prompter, IJobRunner& jobs, QObject* parent = nullptr);
     ~TExportController() override;
 
     TMsProject& Project() const { return Book; }
     IPrompter& Prompter() const { return Ask; }
 
+    // Writes the dialog's choices into the book (the title and author
+    // trimmed, and every row's IncludeInExport).
+    void ApplyChoices(const TExportChoices& choices);
     // True when some chapter is ticked; otherwise tells the writer "Tick at
     // least one chapter." and gives false.
     bool AnyChapterTicked();
@@ -39,9 +55,8 @@ public:
     QString ChooseDocxFile(const TMsDocxOptions& options);
     // The same for an EPUB book: ".epub" and "EPUB books (*.epub)".
     QString ChooseEpubFile(const TMsDocxOptions& options);
-    // Writes the book's manuscript (or notes) to path on a worker thread.
-    // Progress reports percent done; Finished tells the outcome. The book must
-    // not change until then: while Busy() the window holds the book's commands.
+    // Writes the book's manuscript (or notes), as it stands now, to path as a
+    // job. Progress reports percent done; Finished tells the outcome.
     void StartExport(const QString& path, const TMsDocxOptions& options);
     // Writes the book as an EPUB at path on a worker thread, as StartExport
     // does the Word document, in the language SpellingLanguage gives.
@@ -63,6 +78,10 @@ public:
     // and the report shown, or the writer told why there is none (nothing
     // when it was cancelled).
     void ShowPdf(bool ok, const QString& path, const QString& message);
+    // What follows a Word document's Finished when no window waits for it:
+    // Status "Exported to ..." and what it lacks, or why it failed, or that it
+    // was cancelled.
+    void ReportDocument(bool ok, const QString& message);
     // Tells the writer what the last document made lacks (pictures left out,
     // characters no font has), when it lacks anything.
     void ShowReport();
@@ -71,13 +90,12 @@ public:
     // Asks a running export to stop; Finished follows.
     void Cancel();
     bool Busy() const;
-    // Blocks until a running export has finished (for closing the window).
-    void WaitForFinished();
     // The path of the last Word document written (PDFs are only opened).
     const QString& ExportedFile() const { return Exported; }
 
 signals:
     void Started();
+    void Status(const QString& text);
     void Progress(int percent);
     // ok: the document was written at path. Otherwise message says why (empty
     // when the writer cancelled).
@@ -90,18 +108,26 @@ private:
         QString Message;
         QStringList Report;
     };
-    // One document written by job on a worker thread.
-    using TJob = std::function<TExportReport(const std::string& path, const TExportProgress& progress)>;
+    // One document written by job from a copy of the book, on a worker.
+    using TJob = std::function<TExportReport(const TMsProject& copy, const std::string& path,
+                                             const TExportProgress& progress)>;
+    // What the worker and this thread share: the progress, and the dialog's
+    // request to stop (the status bar's goes through the job's token).
+    struct TShared {
+        std::atomic<int> Done{0}, Total{0};
+        std::atomic<bool> Cancel{false};
+    };
     void Start(const QString& path, TJob job);
+    void JobDone(const TOutcome& outcome);
     // The file chooser of ChooseDocxFile and ChooseEpubFile: extension is
     // ".docx" or ".epub".
     QString ChooseFile(const TMsDocxOptions& options, const QString& extension, const QString& filter);
-    void OnWorkerDone();
 
     TMsProject& Book;
     IPrompter& Ask;
-    QFutureWatcher<TOutcome> Watcher;
-    std::shared_ptr<std::atomic<bool>> CancelFlag;
+    IJobRunner& Jobs;
+    std::shared_ptr<TShared> Running; // while an export runs
+    QTimer Ticker;                    // Progress from Running
     QString Target;
     bool TargetIsPdf = false;
     QString Exported;

@@ -1,11 +1,11 @@
 #include "ExportUnit.h"
 
-#include "app/Prompter.h"
-#include "app/QtEdge.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
 
 #include "ExportController.h"
-#include "NodeChecklist.h"
-#include "app/UiHelpers.h"
+#include "base/NodeChecklist.h"
+#include "base/UiHelpers.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 
@@ -137,14 +137,11 @@ bool TExportForm::Execute() {
 }
 
 void TExportForm::ApplyChoices() {
-    TMsProject& project = Controller.Project();
-    project.SetTitle(Trim(U(TitleEdit->text())));
-    project.SetAuthor(Trim(U(AuthorEdit->text())));
-    project.SetPictureCaptions(CaptionsCheck->isChecked());
-    project.SetExportColours(ColoursCheck->isChecked());
-    project.SetTitlePage(TitlePageCheck->isChecked());
+    TExportChoices choices{U(TitleEdit->text()),      U(AuthorEdit->text()),       CaptionsCheck->isChecked(),
+                           ColoursCheck->isChecked(), TitlePageCheck->isChecked(), {}};
     for (int row = 0; row < List->Count(); ++row)
-        List->NodeAt(row)->SetIncludeInExport(List->IsChecked(row));
+        choices.Included.emplace_back(List->NodeAt(row), List->IsChecked(row));
+    Controller.ApplyChoices(choices);
 }
 
 TMsDocxOptions TExportForm::ManuscriptOptions() const {
@@ -185,12 +182,15 @@ void TExportForm::SaveDocument(bool epub) {
     const TMsDocxOptions options = ManuscriptOptions();
     const QString path = epub ? Controller.ChooseEpubFile(options) : Controller.ChooseDocxFile(options);
     if (path.isEmpty()) return;
-    SetExporting(true);
+    // The export goes on in the main window's status bar, on a copy of the
+    // book: the dialog closes and the writer may write on meanwhile.
     MakingPdf = false;
+    WordPending = true;
     if (epub)
         Controller.StartEpub(path, options);
     else
         Controller.StartExport(path, options);
+    accept();
 }
 
 void TExportForm::PdfButtonClick() {
@@ -214,16 +214,14 @@ void TExportForm::SetExporting(bool on) {
 }
 
 void TExportForm::ExportFinished(bool ok, const QString& path, const QString& message) {
+    if (WordPending) {
+        WordPending = false;
+        Controller.ReportDocument(ok, message);
+        return;
+    }
     if (!Exporting()) return; // an export this dialog did not start
     SetExporting(false);
-    if (MakingPdf) {
-        Controller.ShowPdf(ok, path, message);
-    } else if (ok) {
-        Controller.ShowReport();
-        accept();
-    } else if (!message.isEmpty()) {
-        Controller.Prompter().Error(QStringLiteral("The export failed:\n") + message);
-    }
+    if (MakingPdf) Controller.ShowPdf(ok, path, message);
 }
 
 void TExportForm::reject() {

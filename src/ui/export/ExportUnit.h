@@ -27,7 +27,8 @@ public:
     ~TExportForm() override;
 
     // Fills the dialog from the book and shows it modally; true when a Word
-    // document was written (its path is the controller's ExportedFile).
+    // document is being written (the controller's job; its path is
+    // ExportedFile once it is done).
     bool Execute();
     // Execute's filling without showing: edits, boxes, list and info text.
     void Load();
@@ -76,6 +77,7 @@ private:
 
     TExportController& Controller;
     std::unique_ptr<TNodeChecklist> List;
-    bool Running = false;   // an export this dialog started is under way
-    bool MakingPdf = false; // and it is the PDF
+    bool Running = false;     // an export this dialog started is under way
+    bool MakingPdf = false;   // and it is the PDF
+    bool WordPending = false; // a Word document this dialog started, the dialog closed
 };

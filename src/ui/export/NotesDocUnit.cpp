@@ -1,9 +1,9 @@
 #include "NotesDocUnit.h"
 
 #include "ExportController.h"
-#include "app/Prompter.h"
-#include "app/QtEdge.h"
-#include "app/UiHelpers.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/msPreview.h"
 #include "model/msProject.h"

@@ -1,7 +1,7 @@
 #include "ProgressUnit.h"
 
-#include "app/QtEdge.h"
-#include "app/UiHelpers.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msWordCounts.h"
 #include "progress/msProgressStats.h"
 #include "progress/msProgressTracker.h"

@@ -1,6 +1,6 @@
 #include "TodayGoal.h"
 
-#include "app/UiHelpers.h"
+#include "base/UiHelpers.h"
 #include "progress/msProgressStats.h"
 #include "progress/msProgressTracker.h"
 

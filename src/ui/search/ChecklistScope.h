@@ -3,7 +3,7 @@
 #pragma once
 
 #include "FindHost.h"
-#include "export/NodeChecklist.h"
+#include "base/NodeChecklist.h"
 
 class TChecklistScope : public TFindScope {
 public:

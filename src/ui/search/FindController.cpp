@@ -1,14 +1,13 @@
 #include "FindController.h"
 
-#include "app/UiHelpers.h"
 #include "backup/msBackup.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msCaptions.h"
 #include "model/msPaths.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 #include "settings/msSettings.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -57,10 +56,7 @@ struct TFindController::TWorkResult {
 TFindController::TFindController(TFindHost& host, TFindQuestions& questions, QObject* parent)
     : QObject(parent), Host(host), Ask(questions) {}
 
-TFindController::~TFindController() {
-    // A worker still running finishes first: it holds copies only, never the book.
-    if (Watcher) Watcher->waitForFinished();
-}
+TFindController::~TFindController() = default;
 
 void TFindController::SetQuery(const std::string& find, const std::string& replacement,
                                TMsSearchOptions options) {
@@ -286,46 +282,54 @@ void TFindController::ReplaceAll() {
                                                : Ask.ConfirmReplaceAll(count, items, Replacement);
     if (!confirmed) return;
     // The snapshot is made from the book's folder: it must hold the last typing.
-    if (items > 1 && !Host.SaveBeforeSnapshot()) {
+    if (ReplaceNeedsSnapshot(hits) && !Host.SaveBeforeSnapshot()) {
         SetStatus("Nothing was replaced: the book could not be saved before its snapshot.");
         return;
     }
 
-    std::vector<TMsItemTexts> texts = CopyItemTexts(TickedItems(BookOrder(*Project)));
+    // The worker sees copies only: the texts, the settings and the folder path.
+    auto texts =
+        std::make_shared<const std::vector<TMsItemTexts>>(CopyItemTexts(TickedItems(BookOrder(*Project))));
     const std::string folder = Project->Folder();
     const TBookLock lock = Project->BookLock();
     const TAppSettings settings = Host.FindSettings();
     const std::string find = FindText, replacement = Replacement;
     const TMsSearchOptions options = Options;
-    Host.HoldBook(true);
-    Watcher = new QFutureWatcher<TWorkResult>(this);
-    connect(Watcher, &QFutureWatcherBase::finished, this, [this] {
-        TWorkResult result = Watcher->result();
-        Watcher->deleteLater();
-        Watcher = nullptr;
-        Host.HoldBook(false);
-        emit BusyChanged(false);
-        FinishReplaceAll(std::move(result));
-        emit ReplaceAllDone();
-    });
+    auto result = std::make_shared<TWorkResult>();
+    Running = true;
     SetStatus("Replacing...");
     emit BusyChanged(true);
-    // The worker sees copies only: the texts, the settings and the folder path.
-    Watcher->setFuture(
-        QtConcurrent::run([texts = std::move(texts), folder, lock, settings, find, replacement, options] {
-            TWorkResult result;
+    // Nothing is written before the continuation: stopping the job loses nothing.
+    Host.FindJobs().Start(
+        {"Replacing...", true, true},
+        [=](TJobToken& token) {
             try {
-                result.Job = PrepareReplaceAll(texts, find, replacement, options, [&] {
-                    return SilentBackup(folder, settings, LocalNow(), lock);
-                });
+                result->Job = PrepareReplaceAll(
+                    *texts, find, replacement, options,
+                    [&] { return SilentBackup(folder, settings, LocalNow(), lock); }, &token);
             } catch (const EMsSearch& e) {
-                result.Error = e.what();
-                result.PatternProblem = true;
-            } catch (const std::exception& e) {
-                result.Error = e.what();
+                result->Error = e.what();
+                result->PatternProblem = true;
             }
-            return result;
-        }));
+        },
+        [this, result](std::exception_ptr failure) {
+            Running = false;
+            emit BusyChanged(false);
+            try {
+                RethrowFailure(failure);
+            } catch (const EJobCancelled&) {
+                SetStatus("Nothing was replaced.");
+                emit ReplaceAllDone();
+                return;
+            } catch (const std::exception& e) {
+                result->Error = e.what();
+            }
+            // What the writer typed meanwhile is in the model before the plan
+            // is checked against it.
+            Host.CommitEdits();
+            FinishReplaceAll(std::move(*result));
+            emit ReplaceAllDone();
+        });
 }
 
 void TFindController::FinishReplaceAll(TWorkResult result) {

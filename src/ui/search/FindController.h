@@ -5,12 +5,12 @@
 // Between steps it keeps node ids, never node pointers: the book's items are
 // looked up again at each step, so an item deleted while the window is open
 // is never touched. Replace All works out every new text and takes the book's
-// snapshot on a worker thread, then writes all texts at once on this thread.
+// snapshot as a job (the host's runner, on a worker), then writes all texts at
+// once on this thread.
 #pragma once
 
 #include "FindHost.h"
 
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <climits>
@@ -59,7 +59,7 @@ public:
     void DoFindNext(const QString& prefix);
 
     const QString& Status() const { return StatusText; }
-    bool Busy() const { return Watcher != nullptr; }
+    bool Busy() const { return Running; }
     const std::string& DeleteConfirmedFor() const { return ConfirmedFind; }
 
 signals:
@@ -102,7 +102,7 @@ private:
     std::string ConfirmedFind; // the find text whose deletion was confirmed
     QString StatusText;
     TShown LastShown;
-    QFutureWatcher<TWorkResult>* Watcher = nullptr;
+    bool Running = false; // a Replace All job is under way
 };
 
 // The rank of a place in an item: text before notes.

@@ -5,6 +5,7 @@
 // tests). The window itself never includes the main window's header.
 #pragma once
 
+#include "jobs/msJobRunner.h"
 #include "search/msReplaceAll.h"
 #include "search/msSearch.h"
 
@@ -45,10 +46,13 @@ public:
     virtual bool SaveBeforeSnapshot() = 0;
     // The settings: the backup folder and Keep of the snapshot.
     virtual const TAppSettings& FindSettings() = 0;
-    // While a Replace All works on a worker thread (true), then after (false):
-    // the book's commands, both editors and the autosave countdown are held, so
-    // that nothing changes the book or its folder under the worker.
-    virtual void HoldBook(bool hold) = 0;
+    // Where Replace All runs its job; a job that holds the book keeps the
+    // book's commands and the autosave waiting, so that nothing changes the
+    // book's folder under the snapshot.
+    virtual IJobRunner& FindJobs() = 0;
+    // Puts what the writer typed meanwhile into the model, before the
+    // replacements are checked against it and written.
+    virtual void CommitEdits() = 0;
 };
 
 // The "Search in" list (TNodeChecklist over the window's ScopeList).

@@ -2,9 +2,9 @@
 
 #include "ChecklistScope.h"
 #include "StatusLine.h"
-#include "app/Prompter.h"
-#include "app/QtEdge.h"
-#include "app/UiHelpers.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "model/msText.h"
 
 #include <QCheckBox>

@@ -1,56 +1,20 @@
 #include "TextToolsController.h"
 
 #include "TextToolsUnit.h"
-#include "app/CommandGate.h"
-#include "app/OutlineController.h"
-#include "app/OutlineTree.h"
-#include "app/PanesController.h"
-#include "app/Prompter.h"
-#include "app/UiHelpers.h"
-#include "editor/ManuscriptMemo.h"
+#include "base/CommandGate.h"
+#include "base/Navigator.h"
+#include "base/Prompter.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
 
-// ---- the main window's part --------------------------------------------------------------
-
-TMsNode* TOutlineTextToolsView::SelectedNode() const {
-    return Outline.SelectedNode();
-}
-
-void TOutlineTextToolsView::CommitEdits() {
-    Outline.CommitRename();
-    Panes.CommitEdits();
-}
-
-void TOutlineTextToolsView::ShowItem(TMsNode* node) {
-    Scene.ClearFound(false);
-    Notes.ClearFound(false);
-    // Selecting the item shows it, through the outline's own selection handling.
-    if (QTreeWidgetItem* item = Tree.TreeNodeOf(node)) {
-        Tree.setCurrentItem(item);
-        Tree.scrollToItem(item);
-    }
-    if (Panes.ShownNode() != node) Panes.ShowNode(node);
-}
-
-void TOutlineTextToolsView::SelectInScene(int start, int length) {
-    // A chapter's or folder's own text is not what a combined view shows.
-    if (!Scene.isEnabled() || Panes.CombinedIsShown()) return;
-    Scene.setFocus();
-    Scene.ShowFound(start - 1, length);
-}
-
-void TOutlineTextToolsView::ShowShownAgain() {
-    Panes.ShowNode(Panes.ShownNode());
-}
-
-// ---- the commands ------------------------------------------------------------------------
+#include <memory>
 
 TTextToolsController::TTextToolsController(TMsProject& book, TBookLifecycle& life, IPrompter& prompter,
                                            TCommandGate& gate, IJobRunner& jobs, ITextToolsView& view,
-                                           QWidget* window)
+                                           INavigator& navigator, QWidget* window)
     : QObject(window), Book(book), Life(life), Prompter(prompter), Gate(gate), Jobs(jobs), View(view),
-      Window(window) {
+      Navigator(navigator), Window(window) {
     AskTidy = [this](const QString& name, TTidyOptions& options) {
         return TidySpacesDialog(Window, name, options);
     };
@@ -79,8 +43,7 @@ void TTextToolsController::RunSpeechCheck(TTextCheckKind kind) {
             });
     }
     TextResultsForm->Run(Book, View.SelectedNode(), kind, [this](TMsNode* node, int start, int length) {
-        View.ShowItem(node);
-        View.SelectInScene(start, length);
+        Navigator.ShowPlace(node, swText, start, length);
     });
 }
 
@@ -89,14 +52,41 @@ void TTextToolsController::TidyItemClick() {
     TMsNode* item = View.SelectedNode();
     const std::string name = ScopeName(Book, item);
     if (!AskTidy(Q(name), Tidy)) return;
-    // The backup runs on a worker while the window waits; the item is looked
-    // up again afterwards rather than trusted across that wait.
+    // The snapshot runs as a job; the item is looked up again afterwards
+    // rather than trusted across it.
     const std::string scopeId = item ? item->Id() : std::string();
-    if (!Life.DoBackup(false)) return;
-    item = scopeId.empty() ? nullptr : Book.FindById(scopeId);
-    if (!scopeId.empty() && !item) return;
+    Life.DoBackup(false, [this, scopeId, name](bool made) {
+        if (made) TidyAfterBackup(scopeId, name);
+    });
+}
 
-    const int total = TidyScope(Book, item, Tidy);
+void TTextToolsController::TidyAfterBackup(const std::string& scopeId, const std::string& name) {
+    TMsNode* item = scopeId.empty() ? nullptr : Book.FindById(scopeId);
+    if (!scopeId.empty() && !item) return;
+    View.CommitEdits();
+    auto texts = std::make_shared<std::vector<TCheckedText>>(ScopeTexts(Book, item));
+    auto plan = std::make_shared<std::vector<TTidyChange>>();
+    const TTidyOptions options = Tidy;
+    // Nothing is written until the plan is whole: stopping before that loses nothing.
+    Jobs.Start(
+        {"Tidying spaces...", true, true},
+        [texts, plan, options](TJobToken& token) { *plan = PlanTidy(*texts, options, &token); },
+        [this, plan, name](std::exception_ptr failure) {
+            try {
+                RethrowFailure(failure);
+            } catch (const EJobCancelled&) {
+                emit Status("Tidy Spaces was cancelled; nothing was changed.");
+                return;
+            }
+            TidyDone(*plan, name);
+        });
+}
+
+void TTextToolsController::TidyDone(const std::vector<TTidyChange>& plan, const std::string& name) {
+    // What the writer typed while the plan was made is in the model first: a
+    // text changed since is left as the writer has it.
+    View.CommitEdits();
+    const int total = ApplyTidy(Book, plan);
     if (total == 0) {
         Prompter.Info(Q(TidySummary(total, name)));
         return;

@@ -13,15 +13,12 @@
 #include <functional>
 
 class IJobRunner;
+class INavigator;
 class IPrompter;
 class TBookLifecycle;
 class TCommandGate;
-class TManuscriptMemo;
 class TMsNode;
 class TMsProject;
-class TOutlineController;
-class TOutlineTree;
-class TPanesController;
 class TTextResultsForm;
 class QWidget;
 
@@ -32,33 +29,8 @@ public:
     virtual TMsNode* SelectedNode() const = 0;
     // Puts what the writer typed but the model has not yet taken into the model.
     virtual void CommitEdits() = 0;
-    // Selects the item in the Overview, scrolls to it and shows it on its own.
-    virtual void ShowItem(TMsNode* node) = 0;
-    // Marks a place of the shown item's text in the scene editor (1-based
-    // character start and length) and puts the caret there.
-    virtual void SelectInScene(int start, int length) = 0;
     // The texts of the book changed under the panes: show the shown item again.
     virtual void ShowShownAgain() = 0;
-};
-
-// ITextToolsView over the main window's outline, panes and editors.
-class TOutlineTextToolsView : public ITextToolsView {
-public:
-    TOutlineTextToolsView(TOutlineController& outline, TOutlineTree& tree, TPanesController& panes,
-                          TManuscriptMemo& scene, TManuscriptMemo& notes)
-        : Outline(outline), Tree(tree), Panes(panes), Scene(scene), Notes(notes) {}
-    TMsNode* SelectedNode() const override;
-    void CommitEdits() override;
-    void ShowItem(TMsNode* node) override;
-    void SelectInScene(int start, int length) override;
-    void ShowShownAgain() override;
-
-private:
-    TOutlineController& Outline;
-    TOutlineTree& Tree;
-    TPanesController& Panes;
-    TManuscriptMemo& Scene;
-    TManuscriptMemo& Notes;
 };
 
 class TTextToolsController : public QObject {
@@ -67,9 +39,10 @@ public:
     // The Tidy Spaces question: true to tidy, with the choices in options.
     using TTidyAsker = std::function<bool(const QString& scopeName, TTidyOptions& options)>;
 
-    // The checks run through jobs, on a worker.
+    // The checks and the tidying run as jobs, on a worker; a row of the
+    // results is shown through the navigator.
     TTextToolsController(TMsProject& book, TBookLifecycle& life, IPrompter& prompter, TCommandGate& gate,
-                         IJobRunner& jobs, ITextToolsView& view, QWidget* window);
+                         IJobRunner& jobs, ITextToolsView& view, INavigator& navigator, QWidget* window);
     ~TTextToolsController() override;
 
     // ---- the Text Tools menu ----
@@ -85,13 +58,22 @@ public:
     // Who answers the Tidy Spaces question (the dialog unless set).
     void SetTidyAsker(TTidyAsker asker) { AskTidy = std::move(asker); }
 
+signals:
+    void Status(const QString& text);
+
 private:
+    // After the snapshot: the tidying of the scope's copies as a job, then
+    // the changes written and the writer told.
+    void TidyAfterBackup(const std::string& scopeId, const std::string& name);
+    void TidyDone(const std::vector<TTidyChange>& plan, const std::string& name);
+
     TMsProject& Book;
     TBookLifecycle& Life;
     IPrompter& Prompter;
     TCommandGate& Gate;
     IJobRunner& Jobs;
     ITextToolsView& View;
+    INavigator& Navigator;
     QWidget* Window;
     QPointer<TTextResultsForm> TextResultsForm;
     TTidyOptions Tidy;

@@ -1,8 +1,8 @@
 #include "TextToolsUnit.h"
 
-#include "app/Prompter.h"
-#include "app/QtEdge.h"
-#include "app/UiHelpers.h"
+#include "base/Prompter.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
 
@@ -95,23 +95,24 @@ void TTextResultsForm::Command(const QString& context, const std::function<void(
         Guarded(context, command);
 }
 
-bool TTextResultsForm::Run(TMsProject& book, TMsNode* item, TTextCheckKind kind, TGotoEvent onGoto) {
+void TTextResultsForm::Run(TMsProject& book, TMsNode* item, TTextCheckKind kind, TGotoEvent onGoto) {
+    if (Busy) return;
     Project = &book;
     ScopeId = item && item != book.Root() ? item->Id() : std::string();
     Kind = kind;
     OnGoto = std::move(onGoto);
     setWindowTitle(kind == tcSingle ? "Single Speech Marks" : "Double Speech Marks");
-    Fill();
-    if (RowIds.empty()) {
-        hide();
-        Prompter.Info(InfoLabel->text());
-        return false;
-    }
-    if (!isVisible()) PlaceOnOwner();
-    show();
-    raise();
-    activateWindow();
-    return true;
+    Fill([this] {
+        if (RowIds.empty()) {
+            hide();
+            Prompter.Info(InfoLabel->text());
+            return;
+        }
+        if (!isVisible()) PlaceOnOwner();
+        show();
+        raise();
+        activateWindow();
+    });
 }
 
 void TTextResultsForm::PlaceOnOwner() {
@@ -122,25 +123,43 @@ void TTextResultsForm::PlaceOnOwner() {
     }
 }
 
-void TTextResultsForm::Fill() {
+void TTextResultsForm::Fill(std::function<void()> then) {
+    if (Busy) return;
     TMsNode* item = ScopeId.empty() ? nullptr : Project->FindById(ScopeId);
-    TTextCheckRows rows;
-    if (item || ScopeId.empty()) {
-        // The check reads copies, so the writer may type on while it runs.
-        const std::vector<TCheckedText> texts = ScopeTexts(*Project, item);
-        const auto check = [&] { rows = CheckTexts(texts, Kind); };
-        if (Jobs)
-            Jobs->Run("Checking " + CheckedMarks(Kind) + "...", check);
-        else
-            check();
+    if (!item && !ScopeId.empty()) {
+        ShowRows({}, true);
+        if (then) then();
+        return;
     }
+    // The check reads copies, so the writer may type on while it runs.
+    auto texts = std::make_shared<const std::vector<TCheckedText>>(ScopeTexts(*Project, item));
+    auto rows = std::make_shared<TTextCheckRows>();
+    const TTextCheckKind kind = Kind;
+    const TJobWork work = [texts, rows, kind](TJobToken& token) { *rows = CheckTexts(*texts, kind, &token); };
+    const TJobDone done = [this, rows, then = std::move(then)](std::exception_ptr failure) {
+        Busy = false;
+        try {
+            RethrowFailure(failure);
+        } catch (const EJobCancelled&) {
+            return; // the list stays as it was
+        }
+        ShowRows(*rows, false);
+        if (then) then();
+    };
+    Busy = true;
+    TInlineJobs inPlace;
+    (Jobs ? *Jobs : static_cast<IJobRunner&>(inPlace))
+        .Start({"Checking " + CheckedMarks(Kind) + "...", false, true}, work, done);
+}
 
+void TTextResultsForm::ShowRows(const TTextCheckRows& rows, bool scopeGone) {
+    TMsNode* item = ScopeId.empty() || scopeGone ? nullptr : Project->FindById(ScopeId);
     ResultsList->setUpdatesEnabled(false);
     ResultsList->clear();
     RowIds.clear();
     RowStarts.clear();
     RowLengths.clear();
-    if (!item && !ScopeId.empty()) {
+    if (scopeGone) {
         InfoLabel->setText("What was checked is no longer in the book.");
     } else {
         for (const TTextCheckRow& row : rows) {

@@ -32,15 +32,18 @@ public:
     TTextResultsForm(IPrompter& prompter, QWidget* owner);
 
     void SetCommandRunner(TCommandRunner runner) { Runner = std::move(runner); }
-    // Where the check itself runs: a worker, with the window's status bar
-    // showing it; without one it runs at once.
+    // Where the check itself runs: as a job, on a worker with the window's
+    // status bar showing it; without a runner it runs at once.
     void SetJobRunner(IJobRunner* jobs) { Jobs = jobs; }
-    // Checks the scope of item (null or the story: the whole book) and shows
-    // the window. When nothing is found the window is hidden, the writer told
-    // so, and the result is false.
-    bool Run(TMsProject& book, TMsNode* item, TTextCheckKind kind, TGotoEvent onGoto);
-    // Checks again into the list, with the same scope and kind.
-    void Fill();
+    // Checks the scope of item (null or the story: the whole book) and, once
+    // the check has run, shows the window. When nothing is found the window is
+    // hidden and the writer told so.
+    void Run(TMsProject& book, TMsNode* item, TTextCheckKind kind, TGotoEvent onGoto);
+    // Checks again into the list, with the same scope and kind; then (when
+    // given) follows once the list is filled. A check asked for while one is
+    // running is not started.
+    void Fill(std::function<void()> then = {});
+    bool Checking() const { return Busy; }
 
     void GoClick();
     void AgainClick();
@@ -62,6 +65,7 @@ protected:
 private:
     void Command(const QString& context, const std::function<void()>& command);
     void PlaceOnOwner();
+    void ShowRows(const TTextCheckRows& rows, bool scopeGone);
 
     IPrompter& Prompter;
     TCommandRunner Runner;
@@ -70,6 +74,7 @@ private:
     std::string ScopeId; // empty: the whole book
     TTextCheckKind Kind = tcDouble;
     TGotoEvent OnGoto;
+    bool Busy = false; // a check is running
     std::vector<std::string> RowIds;
     std::vector<int32_t> RowStarts, RowLengths;
 };

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -122,7 +121,7 @@ QString TDialogPrompter::ChooseFolder(const QString& title, const QString& start
 }
 
 TStartChoice TDialogPrompter::ShowStart(const QString& missingBook) {
-    return ShowStartWindow(missingBook, QIcon(":/alderquill.svg").pixmap(96, 96), Parent);
+    return StartWindow ? StartWindow(missingBook) : scClose;
 }
 
 bool NeedBook(const TBookLifecycle& life, IPrompter& prompter) {

@@ -10,3 +10,6 @@ void InitUiResources();
 
 QString Q(const std::string& utf8);
 std::string U(const QString& text);
+
+// Pixels and points are rounded to the nearest, halves to even.
+int RoundEven(double value);

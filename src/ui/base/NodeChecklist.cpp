@@ -1,7 +1,7 @@
 #include "NodeChecklist.h"
 
-#include "app/QtEdge.h"
-#include "app/UiHelpers.h"
+#include "base/QtEdge.h"
+#include "base/UiHelpers.h"
 #include "model/msProject.h"
 #include "model/msText.h"
 

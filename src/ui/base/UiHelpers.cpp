@@ -1,6 +1,8 @@
 #include "UiHelpers.h"
 #include "model/msUtf8.h"
 
+#include <cmath>
+
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitAlderquillResource() {
     Q_INIT_RESOURCE(alderquill);
@@ -16,4 +18,8 @@ QString Q(const std::string& utf8) {
 
 std::string U(const QString& text) {
     return text.toStdString();
+}
+
+int RoundEven(double value) {
+    return int(std::nearbyint(value));
 }

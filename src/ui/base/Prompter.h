@@ -3,13 +3,16 @@
 // the answers. Texts are the writer's words, exactly as they are shown.
 #pragma once
 
-#include "app/StartUnit.h"
 #include "lifecycle/msBookLifecycle.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
+
+// What the writer chose in the start window.
+enum TStartChoice { scClose = 0, scNewBook = 1, scOpenBook = 2, scImport = 3 };
 
 class IPrompter : public IBookPrompter {
 public:
@@ -56,7 +59,11 @@ public:
 
 class TDialogPrompter : public IPrompter {
 public:
-    explicit TDialogPrompter(QWidget* parent) : Parent(parent) {}
+    // The start window belongs to the application above this layer: it is
+    // handed in as the routine that shows it.
+    using TStartWindow = std::function<TStartChoice(const QString& missingBook)>;
+    TDialogPrompter(QWidget* parent, TStartWindow startWindow)
+        : Parent(parent), StartWindow(std::move(startWindow)) {}
 
     void Info(const QString& text) override;
     void Error(const QString& text) override;
@@ -81,6 +88,7 @@ private:
     void Remember(const QString& chosenPath);
 
     QWidget* Parent;
+    TStartWindow StartWindow;
     QString LastFolder;
 };
 

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
+#include <algorithm>
 
 TStatusPanels::TStatusPanels(QStatusBar* bar) {
     for (int i = 0; i < 2; ++i) {
@@ -21,6 +23,11 @@ TStatusPanels::TStatusPanels(QStatusBar* bar) {
     Progress->setMaximumWidth(120);
     Progress->hide();
     bar->addPermanentWidget(Progress);
+    Cancel = new QPushButton("Cancel", bar);
+    Cancel->setObjectName("JobCancel");
+    Cancel->setFocusPolicy(Qt::NoFocus); // the writer's caret stays where it is
+    Cancel->hide();
+    bar->addPermanentWidget(Cancel);
 }
 
 void TStatusPanels::Show(int panel, const QString& text) {
@@ -34,9 +41,22 @@ QString TStatusPanels::Text(int panel) const {
 
 void TStatusPanels::ShowProgress(const QString& text) {
     Show(1, text);
+    SetProgress(0, 0, false);
     Progress->show();
+}
+
+void TStatusPanels::SetProgress(qint64 done, qint64 total, bool canCancel) {
+    // The bar counts in ints: large totals are scaled to per mille.
+    if (total <= 0) {
+        Progress->setRange(0, 0);
+    } else {
+        Progress->setRange(0, 1000);
+        Progress->setValue(static_cast<int>(std::clamp<qint64>(done, 0, total) * 1000 / total));
+    }
+    Cancel->setVisible(canCancel);
 }
 
 void TStatusPanels::HideProgress() {
     Progress->hide();
+    Cancel->hide();
 }

@@ -1,0 +1,17 @@
+#include "TextToolsView.h"
+
+#include "OutlineController.h"
+#include "PanesController.h"
+
+TMsNode* TOutlineTextToolsView::SelectedNode() const {
+    return Outline.SelectedNode();
+}
+
+void TOutlineTextToolsView::CommitEdits() {
+    Outline.CommitRename();
+    Panes.CommitEdits();
+}
+
+void TOutlineTextToolsView::ShowShownAgain() {
+    Panes.ShowNode(Panes.ShownNode());
+}

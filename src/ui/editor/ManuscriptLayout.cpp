@@ -154,7 +154,10 @@ void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdd
     const int b1 = first.blockNumber(), b2 = std::max(b1, last.blockNumber());
     const int changed = b2 - b1 + 1;
     const int gone = std::clamp(changed + Heights.Size() - count, 0, std::max(0, Heights.Size() - b1));
+    const auto span = [&] { return Heights.Before(b2 + 1) - Heights.Before(b1); };
+    double heightBefore = -1; // of the changed paragraphs, when they stay the same paragraphs
     if (Heights.Size() == count && gone == changed) {
+        heightBefore = span();
         Heights.MarkPending(b1, b2);
     } else {
         Heights.Erase(b1, gone);
@@ -169,7 +172,10 @@ void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdd
         for (int i = b1; i <= b2; ++i)
             LayoutAt(i);
     ReportSize(true);
-    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, Unwrapped));
+    // A key typed inside a paragraph mostly leaves its height as it was: then
+    // nothing below it moves, and only the paragraph is drawn again.
+    const bool inPlace = changed <= ImmediateBlocks && heightBefore >= 0 && span() == heightBefore;
+    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, inPlace ? heightBefore : Unwrapped));
     if (Heights.PendingCount() > 0) Idle.start();
 }
 

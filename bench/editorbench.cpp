@@ -1,7 +1,7 @@
 // Times the manuscript editor on chapters of different lengths cut from the
 // corpus novel, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: editorbench CORPUS [spelling]
+// Usage: editorbench CORPUS [spelling|focus]
 //
 // keystroke_ratio_100k_to_1k: the median cost of typing one character in the
 // middle paragraph (Qt's key handling, the change report, the immediate
@@ -20,6 +20,13 @@
 // check_document_ratio_to_hunspell: Check Document Now's one pass over the
 // corpus novel's markup (a fresh speller: the dictionary loaded, every word
 // judged anew) over `hunspell -l` listing the refused words of its plain text.
+//
+// With "focus", the focus case instead:
+// keystroke_ratio_focus_to_plain: the cost of a key with its paint (the event
+// loop run after each key, so the changed stretch is drawn) in a chapter of
+// 10,000 words with typewriter scrolling and the faded paragraphs on, over the
+// same keys with both off.
+#include "editor/FocusView.h"
 #include "editor/ManuscriptLayout.h"
 #include "editor/ManuscriptMemo.h"
 #include "markup/msParagraphMarks.h"
@@ -196,11 +203,41 @@ void SpellingCase(const QStringList& paragraphs) {
     Print("check_document_ratio_to_hunspell", MedianOf(ours) / MedianOf(peer), "<= 1.0");
 }
 
+void FocusCase(const QStringList& paragraphs) {
+    CaseName = "focus";
+    TManuscriptMemo memo;
+    memo.resize(900, 700);
+    memo.show();
+    TFocusView view(memo);
+    const std::string chapter = Chapter(paragraphs, 10000);
+    const auto painted = [] { QCoreApplication::processEvents(); };
+    const auto keys = [&](bool focused) {
+        view.SetTypewriter(focused);
+        view.SetFadeOthers(focused);
+        memo.SetText(chapter);
+        QCoreApplication::processEvents();
+        CaretToMiddle(memo);
+        QCoreApplication::processEvents();
+        return MedianKeystrokeSeconds(memo, Keystrokes, painted);
+    };
+    keys(false); // warms fonts and caches
+    // Taken in turns, so that a busy moment of the machine falls on both.
+    std::vector<double> plain, focused;
+    for (int round = 0; round < 5; ++round) {
+        plain.push_back(keys(false));
+        focused.push_back(keys(true));
+    }
+    std::printf("# keystroke and paint median at 10,000 words: %.1f us plain, %.1f us with typewriter "
+                "scrolling and fading\n",
+                MedianOf(plain) * 1e6, MedianOf(focused) * 1e6);
+    Print("keystroke_ratio_focus_to_plain", MedianOf(focused) / MedianOf(plain), "<= 1.2");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: editorbench CORPUS [spelling]\n";
+        std::cerr << "usage: editorbench CORPUS [spelling|focus]\n";
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -209,6 +246,10 @@ int main(int argc, char** argv) {
         const QStringList paragraphs = CorpusParagraphs(QString::fromLocal8Bit(argv[1]));
         if (argc > 2 && std::string(argv[2]) == "spelling") {
             SpellingCase(paragraphs);
+            return 0;
+        }
+        if (argc > 2 && std::string(argv[2]) == "focus") {
+            FocusCase(paragraphs);
             return 0;
         }
         TManuscriptMemo memo;

@@ -5,6 +5,7 @@
 #include "model/msFileFaults.h"
 #include "model/msSafeFile.h"
 #include "settings/msSettings.h"
+#include "theme/msPageColours.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,10 @@ TAppSettings Customised(const std::string& folder) {
     s.OverviewZoom = 150;
     s.OverviewWidth = 260;
     s.NotesWidth = 310;
+    s.Theme = 2;
+    s.FocusColumn = 64;
+    s.Typewriter = true;
+    s.FadeOthers = true;
     s.LastBook = "/home/me/Bücher/Tom; \"Jerry\" = #1.aqproj";
     s.SpellAsYouType = false;
     s.GrammarCheck = true;
@@ -181,6 +186,14 @@ TEST_F(SettingsTest, HandEditedAndHostileValuesLoadInRange) {
         {"[Appearance]\nOverviewZoom=155", &T::OverviewZoom, "150"},
         {"[Appearance]\nOverviewWidth=-1", &T::OverviewWidth, "0"},
         {"[Appearance]\nNotesWidth=-40", &T::NotesWidth, "0"},
+        {"[Appearance]\nTheme=2", &T::Theme, "2"},
+        {"[Appearance]\nTheme=3", &T::Theme, "2"},
+        {"[Appearance]\nTheme=-1", &T::Theme, "0"},
+        {"[Appearance]\nFocusColumn=90", &T::FocusColumn, "90"},
+        {"[Appearance]\nFocusColumn=5", &T::FocusColumn, "30"},
+        {"[Appearance]\nFocusColumn=5000", &T::FocusColumn, "200"},
+        {"[Appearance]\nTypewriter=1", &T::Typewriter, "true"},
+        {"[Appearance]\nFadeOthers=yes", &T::FadeOthers, "false"},
         {"[Window]\nLeft=-1920", &T::WindowLeft, "-1920"},
         {"[Window]\nLeft=-2147483648", &T::WindowLeft, "-2147483648"},
         // numbers that do not fit 32 bits, or are no numbers: the value stays
@@ -298,6 +311,10 @@ TEST_F(SettingsTest, FreshFileHasTheSectionsAndKeysInOrder) {
                                                  "OverviewZoom=100\n"
                                                  "OverviewWidth=0\n"
                                                  "NotesWidth=0\n"
+                                                 "Theme=0\n"
+                                                 "FocusColumn=70\n"
+                                                 "Typewriter=0\n"
+                                                 "FadeOthers=0\n"
                                                  "\n"
                                                  "[General]\n"
                                                  "LastBook=\n"
@@ -374,6 +391,10 @@ TEST_F(SettingsTest, SaveKeepsWhatItDoesNotKnowInItsPlace) {
                                        "OverviewZoom=100\n"
                                        "OverviewWidth=0\n"
                                        "NotesWidth=0\n"
+                                       "Theme=0\n"
+                                       "FocusColumn=70\n"
+                                       "Typewriter=0\n"
+                                       "FadeOthers=0\n"
                                        "[Backups]\n"
                                        "Keep=10\n"
                                        "BackupOnOpen=1\n"
@@ -429,6 +450,51 @@ TEST_F(SettingsTest, TheSpellingLanguageGoesLastInWriting) {
     TAppSettings again;
     again.Load();
     EXPECT_EQ(again.SpellingLanguage, "en_GB");
+}
+
+// The look's later keys (the colours, focus mode's column, typewriter scrolling
+// and fading) come after the keys an earlier version writes in Appearance, so
+// a file of that version keeps its lines in place and gains them at the end of
+// the section; that version reads past them.
+TEST_F(SettingsTest, TheLooksLaterKeysGoLastInAppearance) {
+    WriteAll(SettingsFile(), "[Appearance]\n"
+                             "Paper=cream\n"
+                             "ShowMarks=1\n"
+                             "ShowNotes=1\n"
+                             "Zoom=150\n"
+                             "OverviewZoom=100\n"
+                             "OverviewWidth=200\n"
+                             "NotesWidth=250\n"
+                             "\n"
+                             "[Window]\n"
+                             "Width=900\n");
+    TAppSettings s;
+    s.Load();
+    EXPECT_EQ(s.Theme, thLight); // missing: the defaults
+    EXPECT_EQ(s.FocusColumn, 70);
+    s.Theme = thSystem;
+    s.FocusColumn = 80;
+    s.Typewriter = true;
+    s.Save();
+    const std::string written = ReadAll(SettingsFile());
+    EXPECT_EQ(written.substr(0, written.find("\n\n[Window]")), "[Appearance]\n"
+                                                               "Paper=cream\n"
+                                                               "ShowMarks=1\n"
+                                                               "ShowNotes=1\n"
+                                                               "Zoom=150\n"
+                                                               "OverviewZoom=100\n"
+                                                               "OverviewWidth=200\n"
+                                                               "NotesWidth=250\n"
+                                                               "Theme=2\n"
+                                                               "FocusColumn=80\n"
+                                                               "Typewriter=1\n"
+                                                               "FadeOthers=0");
+    TAppSettings again;
+    again.Load();
+    EXPECT_EQ(again.Theme, thSystem);
+    EXPECT_EQ(again.FocusColumn, 80);
+    EXPECT_TRUE(again.Typewriter);
+    EXPECT_FALSE(again.FadeOthers);
 }
 
 TEST_F(SettingsTest, LineBreakInAValueCannotAddKeys) {

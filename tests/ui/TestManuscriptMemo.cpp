@@ -823,6 +823,38 @@ private slots:
         QCOMPARE(memo.verticalScrollBar()->maximum(), int(height) - memo.viewport()->height());
     }
 
+    // A key that leaves its paragraph's height as it was redraws that paragraph
+    // alone; one that changes it (a new line, a wrap) redraws all below too.
+    void aKeyRedrawsBelowItsParagraphOnlyWhenTheHeightChanges_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("a letter") << "x" << false;
+        QTest::newRow("a new paragraph") << "\r" << true;
+        QTest::newRow("words to a second line") << QString("and more words ").repeated(12) << true;
+    }
+    void aKeyRedrawsBelowItsParagraphOnlyWhenTheHeightChanges() {
+        QFETCH(QString, keys);
+        QFETCH(bool, below);
+        TManuscriptMemo& memo = Make("First.\nA short one.\nLast.");
+        memo.setFocus();
+        const QTextBlock middle = memo.document()->findBlockByNumber(1);
+        memo.setTextCursor(QTextCursor(middle));
+        memo.moveCursor(QTextCursor::EndOfBlock);
+        auto* layout = memo.document()->documentLayout();
+        QSignalSpy redrawn(layout, &QAbstractTextDocumentLayout::update);
+        if (keys == "\r")
+            QTest::keyClick(&memo, Qt::Key_Return);
+        else
+            QTest::keyClicks(&memo, keys);
+        // Where the last paragraph stands now.
+        const QRectF last = layout->blockBoundingRect(memo.document()->lastBlock());
+        bool reachesLast = false;
+        for (const QList<QVariant>& args : redrawn)
+            reachesLast = reachesLast || args[0].toRectF().bottom() >= last.bottom();
+        QCOMPARE(reachesLast, below);
+        QVERIFY(!redrawn.isEmpty());
+    }
+
     void theMainWindowTypesIntoManuscriptMemos() {
         TScratchHome home;
         TWindowFixture f(home);

@@ -32,7 +32,8 @@ namespace {
 
 const QString Preview = "**__\\*Draft\\* one__**\n\nChapter *notes*.\n\n"
                         "**a**\n\n-> Centred <-\n\n\tIn once.\n";
-const QColor Paper(250, 245, 230);
+const TPageColours Page = LightPage(1);
+const QColor Paper = RGBColour(Page.Paper);
 
 // Chapter "*Draft* one" with notes and scenes a (notes) and b (none); chapter
 // "Two" with notes, left out. Saved as Home/Dusk.aqproj.
@@ -57,7 +58,7 @@ struct TFixture {
         Two->SetNotes("Left out.");
         Two->SetIncludeInExport(false);
         Project.SaveAs(U(Path("Dusk.aqproj")));
-        Form.Prepare(14, Paper);
+        Form.Prepare(14, Page);
     }
     QString Path(const QString& name) const { return Home.path() + "/" + name; }
     // Clicks a button and waits for the worker when an export started.

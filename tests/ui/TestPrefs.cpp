@@ -14,6 +14,7 @@
 #include "base/UiHelpers.h"
 #include "lifecycle/msWordCounts.h"
 #include "spelling/msSpelling.h"
+#include "theme/msPageColours.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,6 +52,8 @@ QString Shown(const TPrefsForm& d) {
                        : d.CreamRadio->isChecked() ? "Cream"
                                                    : "neither",
                        d.OverviewSizeCombo->currentText(),
+                       d.ThemeCombo->currentText(),
+                       QString::number(d.FocusColumnSpin->value()),
                        d.DayStartCombo->currentText(),
                        box(d.BelowZeroCheck),
                        box(d.SpellCheck),
@@ -76,6 +79,8 @@ QStringList Fields(const TAppSettings& s) {
             "Keep=" + QString::number(s.Keep),
             "Paper=" + QString::number(s.Paper),
             "OverviewZoom=" + QString::number(s.OverviewZoom),
+            "Theme=" + QString::number(s.Theme),
+            "FocusColumn=" + QString::number(s.FocusColumn),
             "DayStartHour=" + QString::number(s.DayStartHour),
             "BelowZero=" + QString::number(s.BelowZero),
             "SpellAsYouType=" + QString::number(s.SpellAsYouType),
@@ -97,6 +102,8 @@ TAppSettings Scrambled(const std::string& folder) {
     s.Keep = 3;
     s.Paper = 7;
     s.OverviewZoom = 3;
+    s.Theme = 5;
+    s.FocusColumn = 3;
     s.DayStartHour = 5;
     s.BelowZero = !s.BelowZero;
     s.SpellAsYouType = !s.SpellAsYouType;
@@ -143,7 +150,8 @@ private slots:
         QTest::newRow("the defaults")
             << plain << plainBook
             << QString("2 | Never | x | (Documents > Alderquill Backups) | 20 backups of each book | White | "
-                       "100% | Midnight | x | x | - | - | - | - | Same as the system | This book: Plain | "
+                       "100% | Light | 70 | Midnight | x | x | - | - | - | - | Same as the system | This "
+                       "book: Plain | "
                        "Times New Roman | 12 | *** | 1.15");
 
         // Values a settings file or a book may hold that no fixed entry offers:
@@ -156,6 +164,8 @@ private slots:
         odd.Keep = 7;
         odd.Paper = 1;
         odd.OverviewZoom = 115;
+        odd.Theme = thSystem;
+        odd.FocusColumn = 95;
         odd.DayStartHour = 6;
         odd.BelowZero = false;
         odd.SpellAsYouType = false;
@@ -173,7 +183,8 @@ private slots:
         QTest::newRow("values of their own")
             << odd << oddBook
             << QString("120 | 45 minutes | - | /srv/backups of mine | 7 backups of each book | Cream | 115% "
-                       "| 6 am | - | - | x | x | x | x | Welsh (United Kingdom) | This book: Ödd «Book» | "
+                       "| Same as the system | 95 | 6 am | - | - | x | x | x | x | Welsh (United Kingdom) | "
+                       "This book: Ödd «Book» | "
                        "Quillon Nowhere Serif | 72 | # | 1.3");
 
         TAppSettings fixed(Home / "fixed");
@@ -181,6 +192,8 @@ private slots:
         fixed.IdleCloseMinutes = 120;
         fixed.Keep = 0;
         fixed.OverviewZoom = 150;
+        fixed.Theme = thDark;
+        fixed.FocusColumn = FocusColumnMax;
         fixed.DayStartHour = 1;
         fixed.SpellingLanguage = "en_GB";
         TBookSettings blank;
@@ -190,10 +203,10 @@ private slots:
         blank.LineSpacing = 200;
         QTest::newRow("the ends of the lists")
             << fixed << blank
-            << QString(
-                   "1 | 2 hours | x | (Documents > Alderquill Backups) | All backups (no limit) | White "
-                   "| 150% | 1 am | x | x | - | - | - | - | English (United Kingdom) | This book: Blank | "
-                   "Times New Roman | 6 | A blank line | 2.0  (double)");
+            << QString("1 | 2 hours | x | (Documents > Alderquill Backups) | All backups (no limit) | White "
+                       "| 150% | Dark | 200 | 1 am | x | x | - | - | - | - | English (United Kingdom) | This "
+                       "book: Blank | "
+                       "Times New Roman | 6 | A blank line | 2.0  (double)");
     }
 
     void everyControlShowsItsValueAndOkKeepsIt() {
@@ -248,6 +261,8 @@ private slots:
         pick(dialog.KeepCombo, "50 backups of each book");
         dialog.CreamRadio->setChecked(true);
         pick(dialog.OverviewSizeCombo, "140%");
+        pick(dialog.ThemeCombo, "Dark");
+        dialog.FocusColumnSpin->setValue(64);
         pick(dialog.DayStartCombo, "4 am");
         dialog.BelowZeroCheck->setChecked(false);
         for (QCheckBox* box : {dialog.SpellCheck, dialog.GrammarCheck, dialog.AutoCorrectCheck,
@@ -260,11 +275,11 @@ private slots:
         pick(dialog.SpacingCombo, "1.0  (single)");
         dialog.WriteBack(settings, *project);
 
-        QCOMPARE(Fields(settings),
-                 (QStringList{"AutosaveSeconds=30", "IdleCloseMinutes=15", "BackupOnOpen=0",
-                              "BackupFolder=", "Keep=50", "Paper=1", "OverviewZoom=140", "DayStartHour=4",
-                              "BelowZero=0", "SpellAsYouType=0", "GrammarCheck=1", "AutoCorrect=1",
-                              "SmartQuotes=1", "SmartDashes=1", "SpellingLanguage=en_US"}));
+        QCOMPARE(Fields(settings), (QStringList{"AutosaveSeconds=30", "IdleCloseMinutes=15", "BackupOnOpen=0",
+                                                "BackupFolder=", "Keep=50", "Paper=1", "OverviewZoom=140",
+                                                "Theme=1", "FocusColumn=64", "DayStartHour=4", "BelowZero=0",
+                                                "SpellAsYouType=0", "GrammarCheck=1", "AutoCorrect=1",
+                                                "SmartQuotes=1", "SmartDashes=1", "SpellingLanguage=en_US"}));
         QCOMPARE(Q(project->FontName()), otherFont);
         QCOMPARE(project->FontSize(), 14);
         QCOMPARE(project->SceneBreak(), std::string());

@@ -213,6 +213,11 @@ constexpr TKeyDef Keys[] = {
               OverviewZoomSteps.back()),
     NumberKey("Appearance", "OverviewWidth", &T::OverviewWidth, 0),
     NumberKey("Appearance", "NotesWidth", &T::NotesWidth, 0),
+    // Last of their section, after the keys earlier versions write: they keep them as they are.
+    NumberKey("Appearance", "Theme", &T::Theme, 0, 2),
+    NumberKey("Appearance", "FocusColumn", &T::FocusColumn, FocusColumnMin, FocusColumnMax),
+    FlagKey("Appearance", "Typewriter", &T::Typewriter),
+    FlagKey("Appearance", "FadeOthers", &T::FadeOthers),
     // The window's place is not checked here: the window fits it to the screen.
     NumberKey("Window", "Left", &T::WindowLeft),
     NumberKey("Window", "Top", &T::WindowTop),

@@ -17,6 +17,8 @@ inline constexpr std::array<int32_t, 7> BackupLimitChoices{5, 10, 20, 30, 50, 10
 inline constexpr std::array<int32_t, 8> ZoomSteps{75, 100, 125, 150, 175, 200, 250, 300};
 // Outline zoom choices in percent; Load keeps OverviewZoom between the first and the last.
 inline constexpr std::array<int32_t, 6> OverviewZoomSteps{100, 110, 120, 130, 140, 150};
+// The range of FocusColumn, in characters.
+inline constexpr int32_t FocusColumnMin = 30, FocusColumnMax = 200;
 // The choices offered for IdleCloseMinutes; 0 is never.
 inline constexpr std::array<int32_t, 5> IdleCloseChoices{0, 15, 30, 60, 120};
 
@@ -37,6 +39,10 @@ public:
     int32_t OverviewZoom = 100; // percent, OverviewZoomSteps.front()..OverviewZoomSteps.back()
     int32_t OverviewWidth = 0;  // pixels; 0 = the window's own default
     int32_t NotesWidth = 0;     // pixels; 0 = the window's own default
+    int32_t Theme = 0;          // 0 light, 1 dark, 2 the system's (TTheme, msPageColours.h)
+    int32_t FocusColumn = 70;   // the width of focus mode's column, in characters of the book's font
+    bool Typewriter = false;    // the caret's line stays a third down the scene editor
+    bool FadeOthers = false;    // focus mode shows the paragraphs around the caret's faded
     // [General]
     std::string LastBook; // folder of the last book opened or created
     // [Writing]

@@ -60,6 +60,9 @@ enum class TActionId {
     ZoomInItem,
     ZoomOutItem,
     ActualSizeItem,
+    FocusModeItem,
+    TypewriterItem,
+    FadeOthersItem,
     ExpandAllItem,
     CollapseAllItem,
     // Book

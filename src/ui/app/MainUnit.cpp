@@ -31,10 +31,12 @@
 #include "base/QtEdge.h"
 #include "base/StatusPanels.h"
 #include "base/UiHelpers.h"
+#include "editor/FocusView.h"
 #include "editor/ManuscriptMemo.h"
 #include "export/ExportController.h"
 #include "export/ExportUnit.h"
 #include "export/NotesDocUnit.h"
+#include "focus/FocusMode.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
 #include "progress/ProgressUnit.h"
@@ -43,6 +45,7 @@
 #include "search/FindUnit.h"
 #include "search/TextToolsController.h"
 #include "settings/msSettings.h"
+#include "theme/Theme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,6 +61,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -228,12 +232,20 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     TextToolsView = std::make_unique<TOutlineTextToolsView>(*OutlineCommands, *PaneDisplay);
     TextToolsCommands = new TTextToolsController(*Book, BookCommands->Lifecycle(), *Asker, *Commands, *Jobs,
                                                  *TextToolsView, *Navigator, this);
-    View = new TViewSettingsController(
-        {*Book, *AppSettings, Menu, *Scene, *Notes, *ScenePanel, *NotesPanel, [this] { SaveSettings(); }},
-        this);
+    Themes = new TThemeController([this] { return AppSettings->Theme; }, this);
+    View = new TViewSettingsController({*Book, *AppSettings, Menu, *Scene, *Notes, *ScenePanel, *NotesPanel,
+                                        [this] { SaveSettings(); }, [this] { return Themes->DarkPage(); }},
+                                       this);
     Format = new TFormatController({*PaneDisplay, Menu, *Scene, *Notes, *View}, this);
     Goal = new TTodayGoal(*Progress, *Counts->TodayLabel(), this);
     Bar->PlaceToday(Counts->TodayLabel(), Counts->ResetButton(), Goal->Bar());
+    SceneFocus = new TFocusView(*Scene);
+    SceneFocus->SetTypewriter(AppSettings->Typewriter);
+    Focus = new TFocusMode({*this, *Splitter, *ScenePanel, *Scene, *SceneFocus,
+                            std::vector<QWidget*>{Bar, SceneLabel, View->NotesToggle()},
+                            *Counts->TodayLabel(), Goal->Bar(), [this] { return AppSettings->FocusColumn; },
+                            [this] { return AppSettings->FadeOthers; }},
+                           this);
     ProgressView = new TProgressForm(
         *Progress, [this] { return Counts->TodayWords(); }, this);
     Aids = new TWritingAidsController(
@@ -247,6 +259,15 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     PrefsCommands->Form().SetWritingAidsAvailable(TWritingAidsController::WritingAidsAvailable());
     GuardedConnect(PrefsCommands, &TPrefsController::WritingAidsChanged, this,
                    "Could not apply the writing aids:", [this] { Aids->ApplyWritingAids(); });
+    GuardedConnect(PrefsCommands, &TPrefsController::LookChanged, this,
+                   "Could not change the colours:", [this] {
+                       Themes->Apply();
+                       Focus->ApplySettings();
+                   });
+    GuardedConnect(Themes, &TThemeController::PageChanged, this,
+                   "Could not change the colours:", [this] { View->ApplyAppearance(); });
+    GuardedConnect(Focus, &TFocusMode::ActiveChanged, this, "Could not change the view:",
+                   [this](bool active) { Menu[TActionId::FocusModeItem]->setChecked(active); });
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
@@ -300,8 +321,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                    [this] { Counts->DisplayWordCounts(); });
     GuardedConnect(PaneDisplay, &TPanesController::ShownChanged, this, keep,
                    [this] { Counts->ShowWordCounts(); });
-    GuardedConnect(Counts, &TWordCountController::TodayShown, this, keep,
-                   [this](bool open, qint64 words) { Goal->Show(open, words); });
+    GuardedConnect(Counts, &TWordCountController::TodayShown, this, keep, [this](bool open, qint64 words) {
+        Goal->Show(open, words);
+        Focus->ShowToday();
+    });
     GuardedConnect(ProgressView, &TProgressForm::GoalsChanged, this, keep, [this] { Counts->ShowToday(); });
     GuardedConnect(BookCommands, &TBookController::BookShown, this, "Could not show the progress:", [this] {
         if (ProgressView->isVisible()) ProgressView->Refresh();
@@ -382,6 +405,19 @@ void TMainForm::ConnectCommands() {
     On(ZoomInItem, failed, [v] { v->ZoomInItemClick(); });
     On(ZoomOutItem, failed, [v] { v->ZoomOutItemClick(); });
     On(ActualSizeItem, failed, [v] { v->ActualSizeItemClick(); });
+    On(FocusModeItem, failed, [this] { Focus->Toggle(); });
+    On(TypewriterItem, failed, [this] {
+        AppSettings->Typewriter = !AppSettings->Typewriter;
+        SaveSettings();
+        Menu[TypewriterItem]->setChecked(AppSettings->Typewriter);
+        SceneFocus->SetTypewriter(AppSettings->Typewriter);
+    });
+    On(FadeOthersItem, failed, [this] {
+        AppSettings->FadeOthers = !AppSettings->FadeOthers;
+        SaveSettings();
+        Menu[FadeOthersItem]->setChecked(AppSettings->FadeOthers);
+        Focus->ApplySettings();
+    });
     On(AboutItem, failed, [this] { AboutItemClick(*About); });
     On(SettingsItem, failed, [this] { PrefsCommands->SettingsItemClick(); });
     TWritingAidsController* w = Aids;
@@ -417,6 +453,9 @@ void TMainForm::ConnectCommands() {
     }
     Menu[ShowNotesItem]->setChecked(AppSettings->ShowNotes);
     Menu[ShowMarksItem]->setChecked(AppSettings->ShowMarks);
+    Menu[TypewriterItem]->setChecked(AppSettings->Typewriter);
+    Menu[FadeOthersItem]->setChecked(AppSettings->FadeOthers);
+    Themes->Apply();
     // The zoom label and the zoom commands' limits, and the editors' fonts.
     View->SetZoom(AppSettings->Zoom);
     View->ApplyAppearance();
@@ -441,8 +480,7 @@ void TMainForm::NotesDocItemClick() {
         NotesWindow = new TNotesDocForm(
             *Exporter, [this] { return ExportWindow->NotesOptions(); }, this);
     // The preview looks like the scene editor.
-    WithFindAside(
-        [this] { NotesWindow->Execute(Scene->font().pointSize(), Scene->palette().color(QPalette::Base)); });
+    WithFindAside([this] { NotesWindow->Execute(Scene->font().pointSize(), Scene->PageColours()); });
 }
 
 void TMainForm::SaveSettings() {
@@ -458,6 +496,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    Focus->Leave(); // the window's place and panes as the writer left them outside
     // What is left (an export, a check, an import not yet written) stops and
     // loses nothing; the window waits for it as it goes.
     Jobs->CancelAll();

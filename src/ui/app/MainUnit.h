@@ -22,6 +22,9 @@ class TFindCommands;
 class THistoryCommands;
 class TImportCommands;
 class TFormatController;
+class TFocusMode;
+class TFocusView;
+class TThemeController;
 class TExportForm;
 class TNotesDocForm;
 class TIconBar;
@@ -95,6 +98,9 @@ public:
     TTodayGoal& TodayGoal() { return *Goal; }
     TProgressForm& ProgressWindow() { return *ProgressView; }
     THistoryCommands& History() { return *HistoryWindow; }
+    TFocusMode& FocusMode() { return *Focus; }
+    TFocusView& SceneView() { return *SceneFocus; }
+    TThemeController& Theme() { return *Themes; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -159,4 +165,7 @@ private:
     TTodayGoal* Goal = nullptr;
     TProgressForm* ProgressView = nullptr;
     THistoryCommands* HistoryWindow = nullptr;
+    TThemeController* Themes = nullptr;
+    TFocusView* SceneFocus = nullptr;
+    TFocusMode* Focus = nullptr;
 };

@@ -43,4 +43,5 @@ void TPrefsController::SettingsItemClick() {
     else
         P.Counts.ShowToday(); // BelowZero may have changed
     if (WritingAids(now) != WritingAids(before)) emit WritingAidsChanged();
+    if (now.Theme != before.Theme || now.FocusColumn != before.FocusColumn) emit LookChanged();
 }

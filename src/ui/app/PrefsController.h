@@ -43,6 +43,8 @@ signals:
     // automatic correction, smart quotes, smart dashes, the spelling language)
     // changed: the editors take the new ones (ApplyWritingAids).
     void WritingAidsChanged();
+    // After OK, when the colours or focus mode's column changed.
+    void LookChanged();
 
 private:
     TPrefsParts P;

@@ -6,6 +6,7 @@
 #include "model/msProject.h"
 #include "settings/msSettings.h"
 #include "spelling/msSpelling.h"
+#include "theme/msPageColours.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -223,9 +224,18 @@ TPrefsForm::TPrefsForm(IPrompter& prompter, QWidget* parent)
     paperRow->addWidget(WhiteRadio);
     paperRow->addWidget(CreamRadio);
     paperRow->addStretch();
+    ThemeCombo = FixedList();
+    // In the order of the setting's values.
+    ThemeCombo->addItems(
+        {QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Same as the system")});
+    ThemeCombo->setToolTip(QStringLiteral("The window's colours; the paper above is the light page's"));
+    FocusColumnSpin = new QSpinBox;
+    FocusColumnSpin->setRange(FocusColumnMin, FocusColumnMax);
     auto* appearanceLayout = new QVBoxLayout(appearance);
     appearanceLayout->addLayout(paperRow);
+    appearanceLayout->addLayout(Between("Colours", ThemeCombo, {}));
     appearanceLayout->addLayout(Between("Overview", OverviewSizeCombo, {}));
+    appearanceLayout->addLayout(Between("Focus mode shows", FocusColumnSpin, "characters a line"));
 
     // ---- Today's words
     auto* today = new QGroupBox(QStringLiteral("Today's words"));
@@ -353,6 +363,8 @@ void TPrefsForm::Fill(const TAppSettings& settings, const TMsProject& book) {
 
     (settings.Paper == 1 ? CreamRadio : WhiteRadio)->setChecked(true);
     SelectValue(OverviewSizeCombo, settings.OverviewZoom, ZoomText(settings.OverviewZoom));
+    ThemeCombo->setCurrentIndex(std::clamp<int>(settings.Theme, thLight, thSystem));
+    FocusColumnSpin->setValue(std::clamp<int>(settings.FocusColumn, FocusColumnMin, FocusColumnMax));
     DayStartCombo->setCurrentIndex(std::clamp<int>(settings.DayStartHour, 0, LastDayStartHour));
     BelowZeroCheck->setChecked(settings.BelowZero);
 
@@ -405,6 +417,8 @@ void TPrefsForm::WriteBack(TAppSettings& settings, TMsProject& book) const {
     chosen(KeepCombo, settings.Keep);
     chosen(OverviewSizeCombo, settings.OverviewZoom);
     settings.Paper = CreamRadio->isChecked() ? 1 : 0;
+    settings.Theme = ThemeCombo->currentIndex();
+    settings.FocusColumn = FocusColumnSpin->value();
     settings.SpellAsYouType = SpellCheck->isChecked();
     settings.GrammarCheck = GrammarCheck->isChecked();
     settings.AutoCorrect = AutoCorrectCheck->isChecked();

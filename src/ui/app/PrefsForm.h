@@ -78,6 +78,8 @@ public:
     QRadioButton* WhiteRadio;
     QRadioButton* CreamRadio;
     QComboBox* OverviewSizeCombo;
+    QComboBox* ThemeCombo;     // "Light", "Dark", "Same as the system": the Theme setting
+    QSpinBox* FocusColumnSpin; // focus mode's column, in characters
     // "Today's words"
     QComboBox* DayStartCombo;
     QCheckBox* BelowZeroCheck;

@@ -21,7 +21,6 @@ constexpr int DefaultFontSize = 12;
 constexpr int DefaultLineSpacing = 115;
 constexpr int MinimumSceneSize = 6;
 constexpr int SceneIndentPoints = 28; // first-line indent at the book's own size
-const QColor CreamPaper(250, 246, 231);
 
 constexpr QSize ToggleSize(22, 18);
 constexpr int ToggleTop = 2, ToggleRight = 4;
@@ -102,7 +101,7 @@ void TViewSettingsController::ApplyAppearance() {
     const int spacing = open ? P.Book.LineSpacing() : DefaultLineSpacing;
     const int sceneSize = std::max(MinimumSceneSize, RoundEven(size * ScreenPercent() / 100));
     const int notesSize = sceneSize > 8 ? sceneSize - 2 : sceneSize;
-    const QColor paper = P.Settings.Paper == 1 ? CreamPaper : QColor(Qt::white);
+    const TPageColours page = PageColours(P.DarkPage && P.DarkPage(), P.Settings.Paper);
     for (TManuscriptMemo* memo : {&P.SceneMemo, &P.NotesMemo}) {
         memo->SetLineSpacing(spacing);
         QFont font = memo->font();
@@ -110,10 +109,7 @@ void TViewSettingsController::ApplyAppearance() {
         font.setStyleHint(QFont::Serif);
         font.setPointSize(memo == &P.SceneMemo ? sceneSize : notesSize);
         memo->setFont(font);
-        QPalette palette = memo->palette();
-        palette.setColor(QPalette::Base, paper);
-        palette.setColor(QPalette::Text, Qt::black);
-        memo->setPalette(palette);
+        memo->SetPageColours(page);
     }
     ApplySceneIndent();
 }

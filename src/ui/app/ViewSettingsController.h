@@ -25,6 +25,8 @@ struct TViewParts {
     QWidget& NotesPanel;
     // Writes the settings after a change (reporting a failure itself).
     std::function<void()> SaveSettings;
+    // Whether the editors show the dark page (null: never).
+    std::function<bool()> DarkPage = {};
 };
 
 class TViewSettingsController : public QObject {

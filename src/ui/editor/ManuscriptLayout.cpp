@@ -37,8 +37,46 @@ double TManuscriptLayout::Margin() const {
     return document()->documentMargin();
 }
 
+double TManuscriptLayout::SideRoom() const {
+    const double page = PageWidth(), margin = Margin();
+    if (Column <= 0 || page - 2 * margin <= Column) return margin;
+    return margin + (page - 2 * margin - Column) / 2;
+}
+
+double TManuscriptLayout::LineWidth(const QTextBlockFormat& format) const {
+    if (PageWidth() <= 0) return Unwrapped;
+    return std::max(1.0, PageWidth() - 2 * SideRoom() - format.leftMargin() - format.rightMargin());
+}
+
+void TManuscriptLayout::SetRoomBelow(double room) {
+    room = std::max(0.0, room);
+    if (room == RoomBelow) return;
+    RoomBelow = room;
+    ReportedHeight = -1; // the size changed though the paragraphs did not
+    ReportSize(true);
+}
+
+void TManuscriptLayout::SetColumnWidth(double width) {
+    width = std::max(0.0, width);
+    if (width == Column) return;
+    Column = width;
+    Relayout();
+}
+
+void TManuscriptLayout::SetFadeOthers(bool fade) {
+    if (fade == Fade) return;
+    Fade = fade;
+    emit update(QRectF(0, 0, Unwrapped, Unwrapped));
+}
+
+// Every paragraph again, as after a new page width.
+void TManuscriptLayout::Relayout() {
+    const int length = document()->characterCount();
+    documentChanged(0, length, length);
+}
+
 double TManuscriptLayout::Estimate(const QTextBlock& block, const QFontMetricsF& metrics) const {
-    const double width = PageWidth() > 0 ? std::max(1.0, PageWidth() - 2 * Margin()) : Unwrapped;
+    const double width = LineWidth(QTextBlockFormat());
     const double lines = std::max(1.0, std::ceil(block.length() * metrics.averageCharWidth() / width));
     return lines * metrics.height();
 }
@@ -55,10 +93,9 @@ double TManuscriptLayout::LayoutBlock(const QTextBlock& block) const {
     if (!format.tabPositions().isEmpty()) option.setTabs(format.tabPositions());
     layout->setTextOption(option);
 
-    const double margin = Margin(), page = PageWidth();
+    const double margin = SideRoom();
     const double left = format.leftMargin(), indent = format.textIndent();
-    const double width =
-        page > 0 ? std::max(1.0, page - 2 * margin - left - format.rightMargin()) : Unwrapped;
+    const double width = LineWidth(format);
     const double factor =
         format.lineHeightType() == QTextBlockFormat::ProportionalHeight && format.lineHeight() > 0
             ? format.lineHeight() / 100
@@ -117,7 +154,10 @@ void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdd
     const int b1 = first.blockNumber(), b2 = std::max(b1, last.blockNumber());
     const int changed = b2 - b1 + 1;
     const int gone = std::clamp(changed + Heights.Size() - count, 0, std::max(0, Heights.Size() - b1));
+    const auto span = [&] { return Heights.Before(b2 + 1) - Heights.Before(b1); };
+    double heightBefore = -1; // of the changed paragraphs, when they stay the same paragraphs
     if (Heights.Size() == count && gone == changed) {
+        heightBefore = span();
         Heights.MarkPending(b1, b2);
     } else {
         Heights.Erase(b1, gone);
@@ -132,7 +172,10 @@ void TManuscriptLayout::documentChanged(int from, int charsRemoved, int charsAdd
         for (int i = b1; i <= b2; ++i)
             LayoutAt(i);
     ReportSize(true);
-    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, Unwrapped));
+    // A key typed inside a paragraph mostly leaves its height as it was: then
+    // nothing below it moves, and only the paragraph is drawn again.
+    const bool inPlace = changed <= ImmediateBlocks && heightBefore >= 0 && span() == heightBefore;
+    emit update(QRectF(0, Margin() + Heights.Before(b1), Unwrapped, inPlace ? heightBefore : Unwrapped));
     if (Heights.PendingCount() > 0) Idle.start();
 }
 
@@ -151,6 +194,11 @@ void TManuscriptLayout::FinishLayout() {
     ReportSize(true);
 }
 
+void TManuscriptLayout::LayoutThrough(int index) {
+    EnsureUpTo(index);
+    ReportSize(true);
+}
+
 void TManuscriptLayout::ReportSize(bool now) const {
     if (Heights.Total() == ReportedHeight) return;
     ReportedHeight = Heights.Total();
@@ -166,7 +214,7 @@ void TManuscriptLayout::ReportSize(bool now) const {
 }
 
 QSizeF TManuscriptLayout::documentSize() const {
-    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin());
+    return QSizeF(PageWidth(), Heights.Total() + 2 * Margin() + RoomBelow);
 }
 
 QRectF TManuscriptLayout::frameBoundingRect(QTextFrame* frame) const {
@@ -234,7 +282,11 @@ void TManuscriptLayout::draw(QPainter* painter, const PaintContext& context) {
         }
         const QPointF offset(0, y);
         painter->setPen(context.palette.color(QPalette::Text));
+        // The fading costs nothing per key: it is this paint's opacity, not a format.
+        const bool faded = Fade && (Caret < start || Caret >= start + length);
+        if (faded) painter->setOpacity(FadedInk);
         layout->draw(painter, offset, selections, clip);
+        if (faded) painter->setOpacity(1.0);
         const bool here = context.cursorPosition >= start && context.cursorPosition < start + length;
         if (here || (context.cursorPosition < -1 && !layout->preeditAreaText().isEmpty())) {
             const int at = context.cursorPosition < -1

@@ -31,6 +31,21 @@ public:
     int PendingBlocks() const { return Heights.PendingCount(); }
     // Lays out every waiting paragraph now.
     void FinishLayout();
+    // Lays out the waiting paragraphs down to paragraph `index` now.
+    void LayoutThrough(int index);
+
+    // ---- focus and typewriter scrolling (TFocusView) ----
+    // Empty room below the last paragraph, in pixels, so that the last lines
+    // can be scrolled up the view.
+    void SetRoomBelow(double room);
+    // The lines' width, centred on the page; 0 or wider than the page: the page's width.
+    void SetColumnWidth(double width);
+    double ColumnWidth() const { return Column; }
+    // Every paragraph but the one holding the caret drawn at FadedInk of its ink.
+    static constexpr double FadedInk = 0.4;
+    void SetFadeOthers(bool fade);
+    bool FadeOthers() const { return Fade; }
+    void SetCaretPosition(int position) { Caret = position; }
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -38,6 +53,9 @@ protected:
 private:
     double PageWidth() const;
     double Margin() const;
+    double SideRoom() const; // left and right of the lines
+    double LineWidth(const QTextBlockFormat& format) const;
+    void Relayout();
     double Estimate(const QTextBlock& block, const QFontMetricsF& metrics) const;
     double LayoutBlock(const QTextBlock& block) const;
     void LayoutAt(int index) const;
@@ -49,5 +67,9 @@ private:
 
     mutable TBlockHeights Heights;
     mutable double ReportedHeight = -1;
+    double RoomBelow = 0;
+    double Column = 0;
+    bool Fade = false;
+    int Caret = -1;
     QTimer Idle;
 };

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -83,11 +84,8 @@ TManuscriptMemo::TManuscriptMemo(QWidget* parent) : QTextEdit(parent) {
     // Styling sets block formats, which Qt's own history would record (and so
     // wipe Redo); the writer's changes are recorded by History instead.
     document()->setUndoRedoEnabled(false);
-    // The colours of the markup are chosen for black ink on white paper.
-    QPalette paper = palette();
-    paper.setColor(QPalette::Base, Qt::white);
-    paper.setColor(QPalette::Text, Qt::black);
-    setPalette(paper);
+    // The colours of the markup are chosen for their page's ink and paper.
+    SetPagePalette(*this, FColours);
     setTabStopDistance(PointsToPixels(FBlockIndent));
 
     StyleTimer.setSingleShot(true);
@@ -279,6 +277,13 @@ void TManuscriptMemo::SetRevealAtCursor(bool reveal) {
     Restyle();
 }
 
+void TManuscriptMemo::SetPageColours(const TPageColours& colours) {
+    if (colours == FColours) return;
+    FColours = colours;
+    SetPagePalette(*this, FColours);
+    Restyle();
+}
+
 // ---- restyling ------------------------------------------------------------------------
 
 void TManuscriptMemo::BeginUpdateStyle() {
@@ -423,6 +428,7 @@ TDisplayOptions TManuscriptMemo::Options(int caretPara) {
         o.Hang[n] = Hang[n];
     if (FCheckSpelling) o.Speller = FSpeller;
     o.TypingAt = TypingAt;
+    o.Colours = &FColours;
     return o;
 }
 
@@ -655,6 +661,7 @@ QTextBlockFormat TManuscriptMemo::ParagraphFormat(int paragraph) const {
 // ---- events ---------------------------------------------------------------------------
 
 void TManuscriptMemo::keyPressEvent(QKeyEvent* event) {
+    const auto handled = qScopeGuard([this] { emit KeyHandled(); });
     if (IsUndoKey(event)) {
         Undo();
         event->accept();
@@ -704,6 +711,7 @@ void TManuscriptMemo::inputMethodEvent(QInputMethodEvent* event) {
     TypingKey = !event->commitString().isEmpty();
     QTextEdit::inputMethodEvent(event);
     TypingKey = false;
+    emit KeyHandled();
 }
 
 bool TManuscriptMemo::event(QEvent* event) {

@@ -59,6 +59,9 @@ public:
     void SetBlockIndent(int points); // below 4 becomes 4
     bool RevealAtCursor() const { return FRevealAtCursor; }
     void SetRevealAtCursor(bool reveal);
+    // The paper, the ink and the markup's colours on screen (the palette's too).
+    const TPageColours& PageColours() const { return FColours; }
+    void SetPageColours(const TPageColours& colours);
 
     void BeginUpdateStyle();
     void EndUpdateStyle();
@@ -141,6 +144,10 @@ signals:
     // units gave way to `added` units. A start of -1 is a change that cannot be
     // followed by position (the whole text set anew): read the text whole.
     void TextEdited(int start, int removed, int added);
+    // A key or the input method's text has been handled, caret moves and
+    // scrolling included. (Qt's cursorPositionChanged does not come for every
+    // typed key: the restyle during the change holds the document's signals.)
+    void KeyHandled();
     // The writer chose Learn Spelling or Ignore Spelling for a word in the context menu.
     void LearnWordRequested(const QString& word);
     void IgnoreWordRequested(const QString& word);
@@ -189,6 +196,7 @@ private:
     int FLineSpacing = 100;
     int FBlockIndent = 36;
     bool FRevealAtCursor = false;
+    TPageColours FColours = LightPage(0);
     TMsSpeller* FSpeller = nullptr;
     bool FCheckSpelling = false;
     bool FSmartQuotes = false;

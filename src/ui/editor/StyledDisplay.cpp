@@ -69,38 +69,49 @@ QTextBlockFormat ParagraphStyle(TParaKind kind, int tabs, int numberWidth, const
 struct TPalette {
     QTextCharFormat ShownMark, HiddenMark, Divider, Found, Misspelt, Removed, Added;
     QHash<TFmt, QTextCharFormat> Text; // by format word, made on first use
+    const TPageColours& Page;
 
-    explicit TPalette(const TDisplayOptions& o) {
-        ShownMark.setForeground(MarkColour());
+    explicit TPalette(const TDisplayOptions& o) : Page(o.Colours ? *o.Colours : LightColours()) {
+        ShownMark.setForeground(RGBColour(Page.Marks));
         // Hidden marks keep the line's font size, so the caret beside them is
         // full height, but take no room: 1 % wide letters, 1 % spacing, no ink.
         HiddenMark.setFontStretch(1);
         HiddenMark.setFontLetterSpacingType(QFont::PercentageSpacing);
         HiddenMark.setFontLetterSpacing(1);
         HiddenMark.setForeground(QColor(Qt::transparent));
-        Divider.setForeground(MarkColour());
+        Divider.setForeground(RGBColour(Page.Marks));
         if (o.DividerKern != 0) {
             Divider.setFontLetterSpacingType(QFont::AbsoluteSpacing);
             Divider.setFontLetterSpacing(PointsToPixels(o.DividerKern));
         }
-        Found.setBackground(FoundBackground());
-        Found.setForeground(FoundForeground());
+        Found.setBackground(RGBColour(Page.FoundBack));
+        Found.setForeground(RGBColour(Page.FoundInk));
         Misspelt.setUnderlineStyle(QTextCharFormat::WaveUnderline);
-        Misspelt.setUnderlineColor(MisspeltColour());
+        Misspelt.setUnderlineColor(RGBColour(Page.Misspelt));
         Removed.setFontStrikeOut(true);
-        Removed.setForeground(RemovedColour());
-        Added.setForeground(AddedColour());
+        Removed.setForeground(RGBColour(Page.Text[1])); // the markup's red
+        Added.setForeground(RGBColour(Page.Text[3]));   // the markup's green
+    }
+
+    static const TPageColours& LightColours() {
+        static const TPageColours light = LightPage(0);
+        return light;
     }
 
     const QTextCharFormat& Of(TFmt fmt) {
         if (auto it = Text.constFind(fmt); it != Text.constEnd()) return *it;
         const int colour = ColourOf(fmt), highlight = HighlightOf(fmt);
+        const bool inRange = colour >= 0 && colour <= ColourCount;
+        const bool highlighted = highlight >= 1 && highlight <= ColourCount;
         QTextCharFormat& f = Text[fmt];
         if (fmt & fmtItalic) f.setFontItalic(true);
         if (fmt & fmtBold) f.setFontWeight(QFont::Bold);
         if (fmt & fmtUnderline) f.setFontUnderline(true);
-        if (colour >= 1 && colour <= ColourCount) f.setForeground(RGBColour(TextColourRGB[colour]));
-        if (highlight >= 1 && highlight <= ColourCount) f.setBackground(RGBColour(HighlightRGB[highlight]));
+        // On a highlight the page's own ink may not read (light ink on a light
+        // highlight of the dark page): it is named only when it differs.
+        const auto& ink = highlighted ? Page.TextOnHighlight : Page.Text;
+        if (inRange && (colour >= 1 || ink[0] != Page.Ink)) f.setForeground(RGBColour(ink[size_t(colour)]));
+        if (highlighted) f.setBackground(RGBColour(Page.Highlight[size_t(highlight)]));
         return f;
     }
 };
@@ -192,16 +203,16 @@ double PointsToPixels(double points) {
 }
 
 QColor MarkColour() {
-    return QColor::fromRgbF(0.6f, 0.6f, 0.6f);
+    return RGBColour(LightPage(0).Marks);
 }
 QColor FoundBackground() {
-    return RGBColour(0x1F55B0);
+    return RGBColour(LightPage(0).FoundBack);
 }
 QColor FoundForeground() {
-    return RGBColour(0xFFFFFF);
+    return RGBColour(LightPage(0).FoundInk);
 }
 QColor MisspeltColour() {
-    return QColor(Qt::red);
+    return RGBColour(LightPage(0).Misspelt);
 }
 QColor RemovedColour() {
     return RGBColour(TextColourRGB[1]); // the markup's red
@@ -211,6 +222,13 @@ QColor AddedColour() {
 }
 QColor RGBColour(uint32_t rgb) {
     return QColor(int((rgb >> 16) & 255), int((rgb >> 8) & 255), int(rgb & 255));
+}
+
+void SetPagePalette(QWidget& editor, const TPageColours& colours) {
+    QPalette palette = editor.palette();
+    palette.setColor(QPalette::Base, RGBColour(colours.Paper));
+    palette.setColor(QPalette::Text, RGBColour(colours.Ink));
+    editor.setPalette(palette);
 }
 
 int StyleParagraphs(QTextDocument* doc, const TParaInfos& layout, int first, int last,

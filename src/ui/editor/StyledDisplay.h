@@ -6,6 +6,7 @@
 #pragma once
 
 #include "markup/msParagraphMarks.h"
+#include "theme/msPageColours.h"
 
 #include <QColor>
 #include <QTextCharFormat>
@@ -45,9 +46,10 @@ struct TDisplayOptions {
     int32_t TypingAt = -1;         // a word ending here (0-based UTF-16) is being typed: not judged yet
     // Removed text struck through in red, added text in green, in document order.
     std::vector<TChangeMark> Changes;
+    const TPageColours* Colours = nullptr; // the page's colours; null: the light page
 };
 
-// The colours of the page.
+// The colours of the light page.
 QColor MarkColour();      // shown marks and divider lines
 QColor FoundBackground(); // the found hit
 QColor FoundForeground();
@@ -55,6 +57,8 @@ QColor MisspeltColour(); // the wavy underline of a refused word
 QColor RemovedColour();  // text taken out, struck through
 QColor AddedColour();    // text put in
 QColor RGBColour(uint32_t rgb);
+// The paper and ink of an editor's palette.
+void SetPagePalette(QWidget& editor, const TPageColours& colours);
 
 // Styles paragraphs first..last of layout, whose starts are document
 // positions. Each paragraph's text is read from its block; its kind is kept in

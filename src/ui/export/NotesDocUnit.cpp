@@ -96,21 +96,18 @@ TNotesDocForm::TNotesDocForm(TExportController& controller, std::function<TMsDoc
 
 TNotesDocForm::~TNotesDocForm() = default;
 
-void TNotesDocForm::Prepare(int fontSize, const QColor& background) {
+void TNotesDocForm::Prepare(int fontSize, const TPageColours& page) {
     QFont font = Memo->font();
     font.setFamily(Q(Controller.Project().FontName()));
     font.setStyleHint(QFont::Serif);
     font.setPointSize(std::max(fontSize, 1));
     Memo->setFont(font);
-    QPalette palette = Memo->palette();
-    palette.setColor(QPalette::Base, background);
-    palette.setColor(QPalette::Text, Qt::black);
-    Memo->setPalette(palette);
+    Memo->SetPageColours(page);
     Fill();
 }
 
-void TNotesDocForm::Execute(int fontSize, const QColor& background) {
-    Prepare(fontSize, background);
+void TNotesDocForm::Execute(int fontSize, const TPageColours& page) {
+    Prepare(fontSize, page);
     exec();
 }
 

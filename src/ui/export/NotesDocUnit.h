@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class TExportController;
 class TManuscriptMemo;
+struct TPageColours;
 
 class TNotesDocForm : public QDialog {
     Q_OBJECT
@@ -25,11 +26,11 @@ public:
                   QWidget* parent = nullptr);
     ~TNotesDocForm() override;
 
-    // Prepares the preview, in the book's font at fontSize on the given
-    // background like the scene editor, and shows the window modally.
-    void Execute(int fontSize, const QColor& background);
+    // Prepares the preview, in the book's font at fontSize on the page of
+    // the scene editor (its paper and ink), and shows the window modally.
+    void Execute(int fontSize, const TPageColours& page);
     // Execute without showing.
-    void Prepare(int fontSize, const QColor& background);
+    void Prepare(int fontSize, const TPageColours& page);
     // Rebuilds the preview from the book.
     void Fill();
     bool Exporting() const { return Running; }

@@ -3,6 +3,7 @@
 #include "base/QtEdge.h"
 #include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
+#include "editor/StyledDisplay.h"
 #include "lifecycle/msCaptions.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QTextDocument>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,29 @@ void TPanesController::SetPane(TManuscriptMemo* memo, QLabel* label, const QStri
     label->setText(caption);
     memo->SetText(text ? *text : std::string());
     SetBoxEnabled(memo, text != nullptr);
+}
+
+void TPanesController::ReloadShown() {
+    struct TPlace {
+        TManuscriptMemo* Memo;
+        int Start, Length, Top;
+    };
+    std::vector<TPlace> places;
+    for (TManuscriptMemo* memo : {W.SceneMemo, W.NotesMemo})
+        places.push_back({memo, memo->SelStart(), memo->SelLength(), GetScrollTop(memo)});
+    ShowNode(Shown);
+    for (const TPlace& p : places) {
+        const int length = static_cast<int>(p.Memo->document()->toRawText().toUcs4().size());
+        const int start = std::min(p.Start, length);
+        p.Memo->SetSelection(start, std::min(p.Length, length - start));
+        SetScrollTop(p.Memo, p.Top);
+    }
+    // The editor lays the text out once more when it is next shown, and would
+    // scroll to the caret then.
+    Later(this, "Something went wrong:", [places] {
+        for (const TPlace& p : places)
+            if (GetScrollTop(p.Memo) != p.Top) SetScrollTop(p.Memo, p.Top);
+    });
 }
 
 void TPanesController::ShowNode(TMsNode* node) {

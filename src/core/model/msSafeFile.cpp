@@ -414,8 +414,14 @@ TAtomicWriteBatch::~TAtomicWriteBatch() {
 
 void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes, const TFileStamp& expected) {
     Add(path, bytes);
-    Entries.back().Checked = true;
-    Entries.back().Expected = expected;
+    TEntry& entry = Entries.back();
+    entry.Checked = true;
+    entry.Expected = expected;
+    // A file that holds these bytes already (put there by a save of this
+    // process that failed before it could say so) is no one else's version.
+    entry.Size = bytes.size();
+    entry.Crc = JournalCrc(bytes);
+    entry.Unchanged = HoldsAlready(path, bytes);
 }
 
 void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
@@ -504,7 +510,7 @@ std::vector<TAtomicWriteBatch::TWritten> TAtomicWriteBatch::Written() const {
 void TAtomicWriteBatch::CheckExpected() const {
     std::vector<std::string> changed;
     for (const auto& e : Entries)
-        if (e.Checked && !(StampOf(e.Target) == e.Expected)) changed.push_back(e.Target);
+        if (e.Checked && !e.Unchanged && !(StampOf(e.Target) == e.Expected)) changed.push_back(e.Target);
     if (!changed.empty()) throw EChangedOnDisk(std::move(changed));
 }
 
@@ -556,15 +562,16 @@ void TAtomicWriteBatch::ReplaceChecked(const TEntry& e) {
 // other version is kept beside the target for the sweep to put into the trash.
 void TAtomicWriteBatch::KeepSwappedOut(const TEntry& e, const std::string& path) {
     const TFileStamp out = StampOf(path);
-    if (out == e.Expected) {
-        ::unlink(path.c_str());
-        return;
-    }
     std::string bytes;
     try {
-        bytes = ReadFileBytes(path);
+        if (!(out == e.Expected)) bytes = ReadFileBytes(path);
     } catch (const EFileError&) {
         // Unreadable here, it still goes to the trash whole.
+    }
+    const bool ours = bytes.size() == e.Size && JournalCrc(bytes) == e.Crc;
+    if (out == e.Expected || ours) {
+        ::unlink(path.c_str());
+        return;
     }
     Taken.push_back({e.Target, std::move(bytes), out.ModifiedNs});
     const std::string kept = e.Target + ".elsewhere";

@@ -201,7 +201,7 @@ public:
 private:
     struct TEntry {
         std::string Temp, Target;
-        uint64_t Size = 0; // of the content, for the journal
+        uint64_t Size = 0; // of the content, for the journal and the check
         uint32_t Crc = 0;
         bool Unchanged = false; // the target holds these bytes already
         bool Checked = false;   // replaces only what Expected says is there

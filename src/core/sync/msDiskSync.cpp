@@ -43,6 +43,11 @@ void LookAtOutline(TMsProject& book, TDiskPlan& plan) {
         plan.Outline = ocRemoved;
         return;
     }
+    // The window's own outline, put there by a save that failed after it.
+    if (plan.Structure.Bytes == book.StructureXml()) {
+        book.DiskState().Record(StructureFile, plan.Structure.Stamp, plan.Structure.Bytes);
+        return;
+    }
     auto disk = std::make_unique<TMsProject>();
     try {
         disk->LoadFromFolder(book.Folder());

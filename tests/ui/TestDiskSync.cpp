@@ -69,7 +69,12 @@ class TestDiskSync : public QObject {
         });
     }
 
-    static void Save(TMainForm& form) { form.Books().Lifecycle().AutosaveTimerTimer(false); }
+    // The countdown runs out as the window's own timer would have it: once
+    // the jobs under way (a snapshot) have ended.
+    static void Save(TMainForm& form) {
+        WaitForJobs(form);
+        form.Books().Lifecycle().AutosaveTimerTimer(form.Gate().Busy());
+    }
 
 private slots:
     void aSceneChangedElsewhereIsShownAgainWhereTheWriterWas() {
@@ -205,7 +210,8 @@ private slots:
             TMsProject reread;
             reread.LoadFromFolder(path);
             QVERIFY2(reread.Warnings().empty(), c.Name);
-            QCOMPARE(reread.StructureXml(), f.Book().StructureXml());
+            // (The day's baseline rides along with the next save of the writer's own: opening writes nothing.)
+            QCOMPARE(StoryOutline(reread), StoryOutline(f.Book()));
             for (TMsNode* root : {f.Book().Root(), f.Book().Research(), f.Book().Unused()})
                 ForEachNode(root, [&](TMsNode* n) {
                     if (n == f.Book().Root()) return;

@@ -262,7 +262,7 @@ private:
     void MoveContentFrom(TMsProject& other);
     void WriteBook(bool all);
     void WriteBookFiles(bool all);
-    void RecordWritten(const TAtomicWriteBatch& batch, const std::string& structure, bool all);
+    void RecordWritten(const TAtomicWriteBatch& batch, const std::string& structure, bool all, bool failed);
     void AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch);
     void ReadNodeElements(const TXmlElement& element, TMsNode* parent, std::unordered_set<std::string>& seen);
     void SweepFolder(const std::string& subfolder, const std::vector<std::string>& ids);

@@ -115,10 +115,16 @@ void TMsProject::WriteBookFiles(bool all) {
     if (all)
         batch.Add(BookFolder + "/" + StructureFile, structure);
     else
-        batch.Add(BookFolder + "/" + StructureFile, structure, Disk.Expected(StructureFile));
-    batch.Commit();
+        batch.Add(BookFolder + "/" + StructureFile, structure, Disk.Expected(BookFolder, StructureFile));
+    try {
+        batch.Commit();
+    } catch (...) {
+        // Some files may be in place, or a journal may put them there later.
+        RecordWritten(batch, structure, all, true);
+        throw;
+    }
     if (Companion) Companion->Written();
-    RecordWritten(batch, structure, all);
+    RecordWritten(batch, structure, all, false);
     for (TMsNode* root : {Root(), Research(), Unused()})
         ForEachNode(root, [](TMsNode* n) { n->TextDirty = n->NotesDirty = false; });
     StructureModified = false;
@@ -127,21 +133,28 @@ void TMsProject::WriteBookFiles(bool all) {
 
 // What the book's files are after a save, for the next save's check. The
 // bytes are the model's own: every file the batch wrote holds one of them.
-void TMsProject::RecordWritten(const TAtomicWriteBatch& batch, const std::string& structure, bool all) {
-    if (all) Disk.Clear();
+void TMsProject::RecordWritten(const TAtomicWriteBatch& batch, const std::string& structure, bool all,
+                               bool failed) {
+    if (all && !failed) Disk.Clear();
+    const auto record = [&](const std::string& relative, const TFileStamp& stamp, const std::string& bytes) {
+        if (failed)
+            Disk.RecordPending(relative, bytes);
+        else
+            Disk.Record(relative, stamp, bytes);
+    };
     const std::string prefix = BookFolder + "/";
     for (const auto& written : batch.Written()) {
         if (written.Path.compare(0, prefix.size(), prefix) != 0) continue;
         const std::string relative = written.Path.substr(prefix.size());
         if (relative == StructureFile) {
-            Disk.Record(relative, written.Stamp, structure);
+            record(relative, written.Stamp, structure);
             continue;
         }
         const bool notes = relative.rfind("notes/", 0) == 0;
         if (!notes && relative.rfind("content/", 0) != 0) continue;
         const std::string file = ExtractFileName(relative);
         if (const TMsNode* node = FindById(file.substr(0, file.size() - ExtractFileExt(file).size())))
-            Disk.Record(relative, written.Stamp, notes ? node->NodeNotes : node->NodeText);
+            record(relative, written.Stamp, notes ? node->NodeNotes : node->NodeText);
     }
     for (const auto& taken : batch.Displaced())
         Displaced.push_back(taken);
@@ -172,7 +185,7 @@ void TMsProject::AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch
             if (all)
                 batch.Add(path, text);
             else
-                batch.Add(path, text, Disk.Expected(relative));
+                batch.Add(path, text, Disk.Expected(BookFolder, relative));
         }
     }
     for (const auto& child : node->Children)

@@ -54,9 +54,21 @@ const TDiskState::TKnown* TDiskState::Known(const std::string& relative) const {
     return at == Files.end() ? nullptr : &at->second;
 }
 
-TFileStamp TDiskState::Expected(const std::string& relative) const {
-    const TKnown* known = Known(relative);
-    return known ? known->Stamp : TFileStamp();
+void TDiskState::RecordPending(const std::string& relative, const std::string& bytes) {
+    TKnown& known = Files[relative];
+    known.Pending = true;
+    known.PendingCrc = ContentCrc(bytes);
+}
+
+TFileStamp TDiskState::Expected(const std::string& folder, const std::string& relative) {
+    const auto at = Files.find(relative);
+    if (at == Files.end()) return {};
+    if (at->second.Pending) {
+        TFileStamp now;
+        std::string bytes;
+        Look(folder, relative, now, bytes);
+    }
+    return at->second.Stamp;
 }
 
 TDiskChange TDiskState::Look(const std::string& folder, const std::string& relative, TFileStamp& now,
@@ -73,9 +85,9 @@ TDiskChange TDiskState::Look(const std::string& folder, const std::string& relat
     if (now == known.Stamp) return dcSame;
     if (!now.Exists) return known.Stamp.Exists ? dcRemoved : dcSame;
     bytes = ReadFileBytes(path);
-    const bool same = known.Stamp.Exists && ContentCrc(bytes) == known.Crc;
-    if (same) {
-        known.Stamp = now;
+    const uint32_t crc = ContentCrc(bytes);
+    if ((known.Stamp.Exists && crc == known.Crc) || (known.Pending && crc == known.PendingCrc)) {
+        known = {now, crc};
         return dcSame;
     }
     return dcChanged;

@@ -56,18 +56,27 @@ public:
     struct TKnown {
         TFileStamp Stamp;
         uint32_t Crc = 0; // of the bytes; 0 for a missing file
+        // The bytes a save of this process prepared for the file when it
+        // failed (or was cut short) before it could say whether they are in
+        // place: the file holding them is no change from elsewhere.
+        bool Pending = false;
+        uint32_t PendingCrc = 0;
     };
 
     void Clear() { Files.clear(); }
     // The file as it was read (stamp taken before the read) or written.
     void Record(const std::string& relative, const TFileStamp& stamp, const std::string& bytes);
+    // The bytes a save of this process put in place or not: it failed.
+    void RecordPending(const std::string& relative, const std::string& bytes);
     void Forget(const std::string& relative) { Files.erase(relative); }
     // What another state knows of the same file (a book read from the same folder).
     void Adopt(const std::string& relative, const TKnown& known) { Files[relative] = known; }
     // Null for a file never read or written.
     const TKnown* Known(const std::string& relative) const;
-    // What this process expects at the path: the known stamp, or nothing there.
-    TFileStamp Expected(const std::string& relative) const;
+    // What this process expects at the path: the known stamp, or nothing
+    // there; a file that holds the bytes of a failed save of this process is
+    // taken as it is now.
+    TFileStamp Expected(const std::string& folder, const std::string& relative);
 
     // How the known file stands now; now and bytes then hold what is on disk
     // (bytes empty when removed). A file whose fingerprint moved but whose

@@ -137,6 +137,7 @@ private slots:
                  const TMsNode* theirs = f.Book().Unused()->GetChild(0);
                  QVERIFY(theirs->Title().rfind("Scene 1 (changed elsewhere ", 0) == 0);
                  QCOMPARE(ReadAll(FileOf(f.Book(), theirs)), std::string("Theirs."));
+                 QVERIFY(f.Window().Tree().TreeNodeOf(theirs)); // the outline shows it
                  QCOMPARE(f.Prompter.Seen.size(), 1);
                  QVERIFY(
                      f.Prompter.Seen[0].startsWith("Info: \"Scene 1\" was changed elsewhere while you were "
@@ -210,7 +211,8 @@ private slots:
             TMsProject reread;
             reread.LoadFromFolder(path);
             QVERIFY2(reread.Warnings().empty(), c.Name);
-            // (The day's baseline rides along with the next save of the writer's own: opening writes nothing.)
+            // (The day's baseline rides along with the next save of the writer's own: opening writes
+            // nothing.)
             QCOMPARE(StoryOutline(reread), StoryOutline(f.Book()));
             for (TMsNode* root : {f.Book().Root(), f.Book().Research(), f.Book().Unused()})
                 ForEachNode(root, [&](TMsNode* n) {

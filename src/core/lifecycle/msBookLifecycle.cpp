@@ -272,6 +272,7 @@ bool TBookLifecycle::SaveBook() {
         if (displaced.empty()) return true;
         TDiskReport report;
         KeepDisplaced(Book, displaced, report);
+        if (!report.KeptBoth.empty()) View.ShowBook(View.ShownItem());
         TellDiskReport(report, {});
         failure.clear();
     }
@@ -352,20 +353,22 @@ bool TBookLifecycle::BringFromDisk(bool mayDefer, bool& deferred) {
 }
 
 bool TBookLifecycle::FinishBringing(TDiskPlan& plan, bool snapshotMade, const std::string& snapshot) {
-    const TMsNode* shown = nullptr;
     std::string shownId;
     if (plan.ReplacesBook()) {
-        if ((shown = View.ShownItem())) shownId = shown->Id();
+        if (const TMsNode* shown = View.ShownItem()) shownId = shown->Id();
         View.ForgetBook();
     }
     TDiskReport report = BringInDiskChanges(Book, plan, snapshotMade);
+    BringConflictCopies(false, report);
     if (plan.ReplacesBook()) {
         const TMsNode* again = shownId.empty() ? nullptr : Book.FindById(shownId);
         View.ShowBook(again ? again : FirstItem(Book));
+    } else if (report.Any() || report.Outline != ocNone) {
+        // Items were added to the outline: it is shown again, the shown item with it.
+        View.ShowBook(View.ShownItem());
     } else if (!report.Reloaded.empty()) {
         View.ItemsReloaded();
     }
-    BringConflictCopies(false, report);
     TellDiskReport(report, snapshotMade ? snapshot : std::string());
     // Another version kept only in memory is saved at once; the rest waits
     // for the countdown its changes started.

@@ -124,8 +124,14 @@ TEST(AqtoolLocksTest, ReplaceNeverChangesABookOpenInTheWindow) {
             ASSERT_TRUE(life.OpenBook(book));
             replace = StartAqtool({"replace", book, "cat", "dog"}, User(scratch, "run-aqtool"));
             // The writer types a cat into every scene now and then until the window closes.
+            // The first round keeps the window open until aqtool has ended, so
+            // that one refusal is certain however slowly a loaded machine starts
+            // aqtool; the others close it at a random moment.
             const auto closeAt =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(openFor(random));
+            const auto aqtoolRunning = [&] {
+                return round == 0 && replace.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+            };
             int typed = 0;
             do {
                 TMsNode* chapter = project.GetChapter(0);
@@ -133,7 +139,7 @@ TEST(AqtoolLocksTest, ReplaceNeverChangesABookOpenInTheWindow) {
                     chapter->GetChild(i)->SetText("The cat sat " + std::to_string(++typed) + " times.");
                 ASSERT_TRUE(life.SaveNow());
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            } while (std::chrono::steady_clock::now() < closeAt);
+            } while (std::chrono::steady_clock::now() < closeAt || aqtoolRunning());
             ASSERT_TRUE(life.MayClose());
         }
         const TRun run = replace.get();

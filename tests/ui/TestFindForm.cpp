@@ -425,6 +425,9 @@ private slots:
                 QCOMPARE(text.Text(), std::string("<- the wolf ran"));
                 QCOMPARE(scene->Notes(), std::string("a fox in notes typed"));
                 QCOMPARE(notes.Text(), std::string("a fox in notes typed"));
+                // The panes shown afresh keep the caret where the writer types on.
+                QTest::keyClicks(&notes, " on");
+                QCOMPARE(notes.Text(), std::string("a fox in notes typed on"));
             }
         }
     }

@@ -120,7 +120,7 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     // The marks change every scene: only with a snapshot of the book as it
     // was. The panes stay empty until then, so nothing is typed into texts
     // about to be marked.
-    SilentSnapshot([this, opened, renamed](const TSnapshotResult& before) {
+    SilentSnapshot([this, opened, renamed = renamed](const TSnapshotResult& before) {
         if (Book.Folder() != opened) return;
         if (before.Made) {
             Book.MarkFirstLines();

@@ -67,7 +67,7 @@ void TFindCommands::ShowHit(TMsNode* node, TMsSearchWhere where, int start, int 
 }
 
 void TFindCommands::TextsReplaced() {
-    P.Panes.ShowNode(P.Panes.ShownNode());
+    P.Panes.ShowAgain();
 }
 
 bool TFindCommands::SaveBeforeSnapshot() {

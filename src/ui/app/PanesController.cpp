@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <vector>
 
@@ -160,6 +161,24 @@ void TPanesController::ShowNode(TMsNode* node) {
         W.SceneMemo->moveCursor(QTextCursor::End);
     Tally.SetShown(node);
     emit ShownChanged();
+}
+
+void TPanesController::ShowAgain() {
+    struct TPlace {
+        TManuscriptMemo* Memo;
+        int Start, Length, Scroll;
+    };
+    TPlace places[2];
+    int i = 0;
+    for (TManuscriptMemo* memo : {W.SceneMemo, W.NotesMemo})
+        places[i++] = {memo, memo->SelStart(), memo->SelLength(), memo->verticalScrollBar()->value()};
+    ShowNode(Shown);
+    for (const TPlace& place : places) {
+        const int size = CodePointCount(place.Memo->Text());
+        const int start = std::min(place.Start, size);
+        place.Memo->SetSelection(start, std::min(place.Length, size - start));
+        place.Memo->verticalScrollBar()->setValue(place.Scroll);
+    }
 }
 
 void TPanesController::ShowPicture(TMsNode* node) {
@@ -356,9 +375,7 @@ void TPanesController::CombinedChanged() {
             item->SetText(parts[size_t(i - first)]);
     }
     if (stale) {
-        const int caret = W.SceneMemo->SelStart();
-        ShowNode(Shown);
-        W.SceneMemo->SetSelection(std::min(caret, CodePointCount(W.SceneMemo->Text())), 0);
+        ShowAgain();
         emit Status("The text changed elsewhere; it is shown afresh.");
         return;
     }

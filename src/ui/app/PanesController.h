@@ -42,6 +42,10 @@ public:
     // the model first.
     void ShowNode(TMsNode* node);
     TMsNode* ShownNode() const { return Shown; }
+    // Shows the shown item afresh from the model after a job changed texts,
+    // each pane keeping its caret, selection and scroll as far as its new
+    // text allows: the writer may be typing on when the job ends.
+    void ShowAgain();
     bool CombinedIsShown() const { return CombinedShown; }
     // The book is about to be replaced: show nothing, keep nothing pending.
     void ForgetBook();

@@ -13,5 +13,5 @@ void TOutlineTextToolsView::CommitEdits() {
 }
 
 void TOutlineTextToolsView::ShowShownAgain() {
-    Panes.ShowNode(Panes.ShownNode());
+    Panes.ShowAgain();
 }

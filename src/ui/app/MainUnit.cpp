@@ -269,7 +269,7 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
     GuardedConnect(BookCommands, &TBookController::BookShown, this, keep,
                    [this] { Watcher->Watch(Book->Folder()); });
     GuardedConnect(BookCommands, &TBookController::TextsReloaded, this, keep, [this] {
-        PaneDisplay->ReloadShown();
+        PaneDisplay->ShowAgain();
         Counts->ShowWordCounts();
     });
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",

@@ -3,7 +3,6 @@
 #include "base/QtEdge.h"
 #include "base/UiHelpers.h"
 #include "editor/ManuscriptMemo.h"
-#include "editor/StyledDisplay.h"
 #include "lifecycle/msCaptions.h"
 #include "lifecycle/msWordTally.h"
 #include "model/msProject.h"
@@ -15,7 +14,6 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <vector>
 
 namespace {
 
@@ -80,29 +78,6 @@ void TPanesController::SetPane(TManuscriptMemo* memo, QLabel* label, const QStri
     label->setText(caption);
     memo->SetText(text ? *text : std::string());
     SetBoxEnabled(memo, text != nullptr);
-}
-
-void TPanesController::ReloadShown() {
-    struct TPlace {
-        TManuscriptMemo* Memo;
-        int Start, Length, Top;
-    };
-    std::vector<TPlace> places;
-    for (TManuscriptMemo* memo : {W.SceneMemo, W.NotesMemo})
-        places.push_back({memo, memo->SelStart(), memo->SelLength(), GetScrollTop(memo)});
-    ShowNode(Shown);
-    for (const TPlace& p : places) {
-        const int length = static_cast<int>(p.Memo->document()->toRawText().toUcs4().size());
-        const int start = std::min(p.Start, length);
-        p.Memo->SetSelection(start, std::min(p.Length, length - start));
-        SetScrollTop(p.Memo, p.Top);
-    }
-    // The editor lays the text out once more when it is next shown, and would
-    // scroll to the caret then.
-    Later(this, "Something went wrong:", [places] {
-        for (const TPlace& p : places)
-            if (GetScrollTop(p.Memo) != p.Top) SetScrollTop(p.Memo, p.Top);
-    });
 }
 
 void TPanesController::ShowNode(TMsNode* node) {

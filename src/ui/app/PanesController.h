@@ -49,9 +49,6 @@ public:
     bool CombinedIsShown() const { return CombinedShown; }
     // The book is about to be replaced: show nothing, keep nothing pending.
     void ForgetBook();
-    // The shown texts were taken from disk again: the panes show them anew,
-    // each keeping its caret, selection and scroll where the text allows.
-    void ReloadShown();
     // The pane editor that last had the focus (the scene pane at first).
     TManuscriptMemo* ActiveMemo() const { return Active; }
     void SetActiveMemo(TManuscriptMemo* memo) { Active = memo; }

@@ -1,7 +1,7 @@
 // Times Alderquill's long jobs beside the peer tool a writer would otherwise
 // use, in the same run, and prints one line per figure:
 //   bench <case> <figure> <value> goal <op> <target>
-// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save markup check backup export
+// Usage: aqbench BOOK WORKDIR CORPUS [CASE...]   (cases: load saveas save look markup check backup export
 // import-text import-docx search pdf epub history)
 #include "backup/msBackup.h"
 #include "history/msWordDiff.h"
@@ -15,6 +15,8 @@
 #include "search/msSearch.h"
 #include "search/msTextCheck.h"
 #include "search/msTextTools.h"
+#include "sync/msConflictCopies.h"
+#include "sync/msDiskSync.h"
 
 #include <algorithm>
 #include <cctype>
@@ -193,6 +195,30 @@ void CaseSave(const std::string& book, const std::string& work) {
     Print("save", "dd_fsync_ms", Median(peer) * 1000, "info");
     Print("save", "ratio_to_dd_fsync", Median(ours) / Median(peer), "<= 2.0");
     fs::remove_all(copy);
+}
+
+// What every save (and every change the watcher sees) costs the open book in
+// a synced folder: a look at each of its files for changes made elsewhere
+// and at its folders for sync tools' conflict copies, against find looking at
+// every file's time, as a writer would to see what changed.
+void CaseLook(const std::string& book) {
+    TMsProject project;
+    project.LoadFromFolder(book);
+    std::vector<double> ours, peer;
+    size_t found = 0;
+    for (int i = 0; i < Rounds; ++i) {
+        ours.push_back(Seconds([&] {
+            TDiskPlan plan = LookAtDisk(project);
+            found += plan.Items.size() + FindItemConflictCopies(book).size();
+        }));
+        peer.push_back(Seconds([&] {
+            Run({"find", book + "/content", book + "/notes", "-newer", book + "/project.xml"});
+        }));
+    }
+    Print("look", "changes_found", double(found), "== 0");
+    Print("look", "ms", Median(ours) * 1000, "info");
+    Print("look", "find_ms", Median(peer) * 1000, "info");
+    Print("look", "ratio_to_find", Median(ours) / Median(peer), "<= 2.0");
 }
 
 // Parse and lay out a text paragraph by paragraph, as the editor and the
@@ -764,15 +790,15 @@ void CaseExportPdf(const std::string& book, const std::string& work) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::cerr << "usage: aqbench BOOK WORKDIR CORPUS "
-                     "[load|saveas|save|markup|check|backup|export|import-text|import-docx|search|pdf|epub|"
-                     "history ...]\n";
+                     "[load|saveas|save|look|markup|check|backup|export|import-text|import-docx|search|pdf|"
+                     "epub|history ...]\n";
         return 2;
     }
     const std::string book = argv[1], work = argv[2], corpus = argv[3];
     std::vector<std::string> cases(argv + 4, argv + argc);
     if (cases.empty())
-        cases = {"load", "saveas", "save",        "markup",      "check",  "backup", "export",
-                 "pdf",  "epub",   "import-text", "import-docx", "search", "history"};
+        cases = {"load",   "saveas", "save", "look",        "markup",      "check",  "backup",
+                 "export", "pdf",    "epub", "import-text", "import-docx", "search", "history"};
     try {
         for (const auto& c : cases) {
             if (c == "load")
@@ -781,6 +807,8 @@ int main(int argc, char** argv) {
                 CaseSaveAs(book, work);
             else if (c == "save")
                 CaseSave(book, work);
+            else if (c == "look")
+                CaseLook(book);
             else if (c == "markup")
                 CaseMarkup(corpus);
             else if (c == "check")

@@ -64,7 +64,7 @@ const TCommand Commands[] = {
     {"search", "search PATH TEXT [--regex] [--whole] [--case] [--notes] [--titles]",
      "every match in the book, one line each (where it is and a snippet), then the count", "search the book",
      CmdSearch},
-    {"replace", "replace PATH FIND REPLACEMENT [--regex] [--whole] [--case] [--notes] [--titles]",
+    {"replace", "replace PATH FIND REPLACEMENT [--regex] [--whole] [--case] [--notes] [--titles] [--force]",
      "a snapshot first when more than one item changes, then every match replaced and the book saved; "
      "prints how many places changed (with --regex, $1..$9 and ${n} insert groups)",
      "replace in the book", CmdReplace},
@@ -72,11 +72,11 @@ const TCommand Commands[] = {
      "the places in the story where double speech marks (single with --single) look unbalanced, with an "
      "extract of each; exit 1 when there are some",
      "check the book", CmdCheck},
-    {"tidy", "tidy BOOK [--kinds double,trailing,leading]",
+    {"tidy", "tidy BOOK [--kinds double,trailing,leading] [--force]",
      "a snapshot of the book, then double, trailing and leading spaces removed from the story (the kinds "
      "named, all three without --kinds); prints how many places changed",
      "tidy the book", CmdTidy},
-    {"goal", "goal BOOK [--daily N] [--target WORDS] [--deadline YYYY-MM-DD|none]",
+    {"goal", "goal BOOK [--daily N] [--target WORDS] [--deadline YYYY-MM-DD|none] [--force]",
      "sets the writing goals given (0 clears the daily goal or the target, none the deadline); prints "
      "the goals in force",
      "set the goals", CmdGoal},

@@ -8,6 +8,7 @@
 #include "model/msBookPaths.h"
 #include "model/msPaths.h"
 #include "model/msProject.h"
+#include "sync/msConflictCopies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,11 +53,22 @@ TKindCounts CountKinds(const TMsProject& project) {
     return counts;
 }
 
+// Sync tools' conflict copies of the book's files, relative to the book:
+// beside the item files and of project.xml.
+std::vector<std::string> ConflictCopiesOf(const TMsProject& project) {
+    std::vector<std::string> copies;
+    for (const TFoundCopy& copy : FindItemConflictCopies(project.Folder()))
+        copies.push_back(copy.Relative);
+    for (const std::string& name : FindStructureConflictCopies(project.Folder()))
+        copies.push_back(name);
+    return copies;
+}
+
 void PrintInfoJson(const TMsProject& project, const TKindCounts& c) {
     QJsonArray warnings;
     for (const std::string& w : project.Warnings())
         warnings.append(JsonString(w));
-    const QJsonObject info{
+    QJsonObject info{
         {"title", JsonString(project.Title())},
         {"author", JsonString(project.Author())},
         {"parts", c.Parts},
@@ -69,6 +81,13 @@ void PrintInfoJson(const TMsProject& project, const TKindCounts& c) {
         {"manuscriptWords", project.ManuscriptWords()},
         {"warnings", warnings},
     };
+    const std::vector<std::string> copies = ConflictCopiesOf(project);
+    if (!copies.empty()) {
+        QJsonArray paths;
+        for (const std::string& copy : copies)
+            paths.append(JsonString(copy));
+        info.insert("conflict_copies", paths);
+    }
     std::cout << CompactJson(QJsonDocument(info)) << "\n";
 }
 
@@ -79,6 +98,8 @@ void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
               << "\nNotes: " << c.Notes << "\nFolders: " << c.Folders << "\nPictures: " << c.Pictures << "\n"
               << "Words: " << project.WordCount() << "\n"
               << "Manuscript words: " << project.ManuscriptWords() << "\n";
+    if (const size_t copies = ConflictCopiesOf(project).size())
+        std::cout << "Conflict copies: " << copies << "\n";
     if (!project.Warnings().empty()) {
         std::cout << "Warnings:\n";
         for (const std::string& w : project.Warnings())
@@ -88,9 +109,14 @@ void PrintInfoText(const TMsProject& project, const TKindCounts& c) {
 
 } // namespace
 
-TBookLock OpenBookForChanges(TMsProject& project, const std::string& book) {
+TBookLock OpenBookForChanges(TMsProject& project, const std::string& book, bool force) {
     const std::string folder = ExcludeTrailingSeparator(book);
-    TBookLock lock = TBookLock::ForChanges(folder, ProgramAqtool);
+    TBookLock lock;
+    try {
+        lock = TBookLock::ForChanges(folder, ProgramAqtool, force);
+    } catch (const EBookOpenElsewhere& e) {
+        throw EMsProject(std::string(e.what()) + " Use --force to change it anyway.");
+    }
     project.LoadFromFolder(folder);
     project.SetBookLock(lock);
     return lock;

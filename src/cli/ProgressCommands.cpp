@@ -53,7 +53,7 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
 // The book's record with its goals changed, written while the book is held for changes.
 void ChangeGoals(const std::string& book, const TArgs& args) {
     TMsProject project;
-    const TBookLock lock = OpenBookForChanges(project, book);
+    const TBookLock lock = OpenBookForChanges(project, book, args.Has("--force"));
     std::vector<std::string> warnings;
     TProgressRead read = ReadProgressFolder(project.Folder(), warnings);
     PrintWarnings(warnings);
@@ -135,7 +135,7 @@ void PrintStats(const TProgressStats& s, const std::vector<TProgressDay>& days) 
 } // namespace
 
 int CmdGoal(const TWords& words) {
-    const TArgs args = ParseArgs(words, {"--daily", "--target", "--deadline"}, {}, 1, 1);
+    const TArgs args = ParseArgs(words, {"--daily", "--target", "--deadline"}, {"--force"}, 1, 1);
     const std::string book = ExcludeTrailingSeparator(args.Positional[0]);
     if (!args.Values.empty()) {
         ChangeGoals(book, args);

@@ -98,11 +98,13 @@ int CmdSearch(const TWords& words) {
 }
 
 int CmdReplace(const TWords& words) {
-    TArgs args = ParseArgs(words, {}, SearchFlags, 3, 3);
+    std::set<std::string> flags = SearchFlags;
+    flags.insert("--force");
+    TArgs args = ParseArgs(words, {}, flags, 3, 3);
     const std::string find = FindTextOf(args);
     const std::string& book = args.Positional[0];
     TMsProject project;
-    const TBookLock lock = OpenBookForChanges(project, book);
+    const TBookLock lock = OpenBookForChanges(project, book, args.Has("--force"));
     TAppSettings settings;
     settings.Load();
     // The book was just read from its folder, so the snapshot holds exactly

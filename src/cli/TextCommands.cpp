@@ -55,11 +55,11 @@ int CmdCheck(const TWords& words) {
 }
 
 int CmdTidy(const TWords& words) {
-    const TArgs args = ParseArgs(words, {"--kinds"}, {}, 1, 1);
+    const TArgs args = ParseArgs(words, {"--kinds"}, {"--force"}, 1, 1);
     const TTidyOptions options = KindsOption(args);
     const std::string book = ExcludeTrailingSeparator(args.Positional[0]);
     TMsProject project;
-    const TBookLock lock = OpenBookForChanges(project, book);
+    const TBookLock lock = OpenBookForChanges(project, book, args.Has("--force"));
 
     TAppSettings settings;
     settings.Load();

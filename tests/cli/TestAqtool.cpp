@@ -158,6 +158,35 @@ TEST(AqtoolInfoTest, TextNamesTheSameFigures) {
     EXPECT_EQ(clean.Out.find("Warnings"), std::string::npos) << clean.Out;
 }
 
+// Conflict copies left by sync tools beside the item files and of project.xml:
+// counted in the text, listed by their paths in the book with --json, and
+// not mentioned at all when there are none.
+TEST(AqtoolInfoTest, ConflictCopiesAreCountedAndListed) {
+    TScratchDir scratch;
+    ASSERT_EQ(RunAqtool({"new", scratch / "Synced"}).Code, 0);
+    const std::string book = scratch / "Synced.aqproj";
+    const TRun none = RunAqtool({"info", book, "--json"});
+    EXPECT_EQ(none.Out.find("conflict_copies"), std::string::npos) << none.Out;
+    TMsProject p;
+    p.LoadFromFolder(book);
+    const std::string id = p.GetChapter(0)->GetChild(0)->Id();
+    WriteAll(book + "/content/" + id + ".sync-conflict-20261214-101112-ABCDEF7.txt", "Syncthing's.");
+    WriteAll(book + "/project (conflicted copy 2026-12-14).xml", "<manuscript/>");
+    WriteAll(book + "/content/unrelated.txt", "Not a copy.");
+
+    const TRun text = RunAqtool({"info", book});
+    ASSERT_EQ(text.Code, 0) << text.Err;
+    EXPECT_NE(text.Out.find("\nConflict copies: 2\n"), std::string::npos) << text.Out;
+    const TRun json = RunAqtool({"info", book, "--json"});
+    ASSERT_EQ(json.Code, 0) << json.Err;
+    const QJsonArray copies =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.Out))["conflict_copies"].toArray();
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(copies[0].toString().toStdString(),
+              "content/" + id + ".sync-conflict-20261214-101112-ABCDEF7.txt");
+    EXPECT_EQ(copies[1].toString().toStdString(), "project (conflicted copy 2026-12-14).xml");
+}
+
 TEST(AqtoolInfoTest, RefusedBooksFailWithTheReason) {
     TScratchDir scratch;
     fs::create_directory(scratch / "Empty.aqproj");

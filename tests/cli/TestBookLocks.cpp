@@ -161,6 +161,45 @@ TEST(AqtoolLocksTest, ReplaceNeverChangesABookOpenInTheWindow) {
 }
 
 // Readers never need the window to let go: they read between its saves.
+// A synced folder carries the window's lock line from another machine, but
+// not its locks: the commands that change a book refuse it, naming the
+// machine, until told --force; the commands that read it go on.
+TEST(AqtoolLocksTest, ABookOpenOnAnotherMachineIsChangedOnlyWithForce) {
+    TScratchDir scratch;
+    const std::string book = MakeBook(scratch, "A cat sat.");
+    const std::string line = "Alderquill\tlaptop.example\t4242\tanne\t2026-12-14T09:05:00Z\n";
+    const auto user = User(scratch, "run");
+    const struct {
+        std::vector<std::string> Words;
+    } commands[] = {
+        {{"replace", book, "cat", "dog"}},
+        {{"tidy", book}},
+        {{"goal", book, "--daily", "500"}},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.Words[0]);
+        WriteAll(book + "/.aqlock", line);
+        const std::string before = StoryText(book);
+        const TRun refused = RunAqtool(c.Words, "/dev/null", user);
+        EXPECT_EQ(refused.Code, 1);
+        EXPECT_NE(refused.Err.find("This book is open on laptop.example (since "), std::string::npos)
+            << refused.Err;
+        EXPECT_NE(refused.Err.find("Use --force to change it anyway."), std::string::npos) << refused.Err;
+        EXPECT_EQ(ReadAll(book + "/.aqlock"), line);
+        EXPECT_EQ(StoryText(book), before);
+        EXPECT_FALSE(fs::exists(book + "/progress.tsv"));
+
+        std::vector<std::string> forced = c.Words;
+        forced.push_back("--force");
+        const TRun done = RunAqtool(forced, "/dev/null", user);
+        EXPECT_EQ(done.Code, 0) << done.Err;
+        EXPECT_EQ(ReadAll(book + "/.aqlock"), ""); // let go again
+    }
+    EXPECT_EQ(StoryText(book).find("cat"), std::string::npos);
+    WriteAll(book + "/.aqlock", line);
+    EXPECT_EQ(RunAqtool({"info", book}, "/dev/null", user).Code, 0);
+}
+
 TEST(AqtoolLocksTest, ReadersWorkBesideTheWindow) {
     TScratchDir scratch;
     const std::string book = MakeBook(scratch, "The cat sat.");

@@ -28,6 +28,10 @@ struct TScriptedWindow : IBookPrompter, IBookView, IAutosaveTimer {
         Answers.pop_front();
         return yes;
     }
+    bool AskOrCancel(const std::string& caption, const std::string& text,
+                     const std::string& button) override {
+        return AskYesNo(caption + " | " + text + " | " + button + " / Cancel");
+    }
     void CommitEdits() override { ++Commits; }
     void ForgetBook() override {
         ++Forgotten;

@@ -6,6 +6,7 @@
 #include "model/msProject.h"
 #include "model/msText.h"
 #include "settings/msSettings.h"
+#include "sync/msDiskSync.h"
 
 #include <cstdio>
 
@@ -88,22 +89,7 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
         return false;
     const auto [folder, renamed] = WithCurrentExtension(ExcludeTrailingSeparator(chosenFolder));
     TBookLock lock = Lock.Holds(folder) ? Lock : TBookLock();
-    try {
-        if (!lock.Holds(folder)) lock = TBookLock::ForChanges(folder, ProgramAlderquill);
-    } catch (const EBookLocked& e) {
-        Prompter.Inform(
-            e.Holder().Program == ProgramAqtool
-                ? "\"" + BookNameOf(folder) +
-                      "\" is being changed by aqtool.\nTry again when it has finished, or open "
-                      "another book."
-                : "\"" + BookNameOf(folder) +
-                      "\" is open in another copy of Alderquill.\nClose it there, or open another book.");
-        return false;
-    } catch (const std::exception& e) {
-        // Finishing a save that was cut short failed, or the lock file is unusable.
-        Prompter.ShowError(std::string("Could not open the book:\n") + e.what());
-        return false;
-    }
+    if (!lock.Holds(folder) && !TakeLock(folder, lock)) return false;
     View.ForgetBook();
     try {
         Book.LoadFromFolder(folder);
@@ -122,6 +108,11 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
     Book.SetBookLock(Lock);
     RememberBook(Book.Folder());
     const std::string opened = Book.Folder();
+    ForgetDiskWork();
+    TDiskReport copies;
+    BringConflictCopies(true, copies);
+    TellDiskReport(copies, {});
+    if (!copies.CopiesBrought.empty()) SaveNow();
     if (!Book.NeedsFirstLineMarks()) {
         FinishOpening(opened, renamed, false);
         return true;
@@ -143,6 +134,34 @@ bool TBookLifecycle::OpenBook(const std::string& chosenFolder) {
         FinishOpening(opened, renamed, before.Made);
     });
     return true;
+}
+
+bool TBookLifecycle::TakeLock(const std::string& folder, TBookLock& lock) {
+    for (bool takeOver = false;; takeOver = true) {
+        try {
+            lock = TBookLock::ForChanges(folder, ProgramAlderquill, takeOver);
+            return true;
+        } catch (const EBookOpenElsewhere& e) {
+            // The other machine may have crashed with the book open; the writer knows.
+            if (!Prompter.AskOrCancel("Book Open Elsewhere", std::string(e.what()) + " Open it anyway?",
+                                      "Open"))
+                return false;
+        } catch (const EBookLocked& e) {
+            Prompter.Inform(
+                e.Holder().Program == ProgramAqtool
+                    ? "\"" + BookNameOf(folder) +
+                          "\" is being changed by aqtool.\nTry again when it has finished, or open "
+                          "another book."
+                    : "\"" + BookNameOf(folder) +
+                          "\" is open in another copy of Alderquill.\nClose it there, or open another "
+                          "book.");
+            return false;
+        } catch (const std::exception& e) {
+            // Finishing a save that was cut short failed, or the lock file is unusable.
+            Prompter.ShowError(std::string("Could not open the book:\n") + e.what());
+            return false;
+        }
+    }
 }
 
 void TBookLifecycle::FinishOpening(const std::string& folder, bool renamed, bool backedUp) {
@@ -218,19 +237,50 @@ void TBookLifecycle::RememberBook(const std::string& folder) {
 bool TBookLifecycle::SaveNow() {
     View.CommitEdits();
     StopCountdown();
-    if (!BookIsOpen() || !Book.IsModified()) return true;
-    try {
-        Book.Save();
-    } catch (const std::exception& e) {
-        LastSaveFailed = true;
-        View.ShowStatus("SAVE FAILED");
-        Prompter.ShowError(std::string("Could not save your book:\n") + e.what());
-        return false;
+    if (!BookIsOpen()) return true;
+    bool deferred = false;
+    BringFromDisk(false, deferred);
+    if (!Book.IsModified()) {
+        RemoveBroughtCopies();
+        return true;
     }
+    if (!SaveBook()) return false;
     LastSaveFailed = false;
+    RemoveBroughtCopies();
     View.ShowStatus("Saved at " + Clock().toString("hh:mm:ss").toStdString());
     View.BookSaved();
     return true;
+}
+
+// Save, bringing in what another machine wrote meanwhile: a check before the
+// renames found it (nothing was replaced), or the renames swapped it out.
+bool TBookLifecycle::SaveBook() {
+    std::string failure;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            Book.Save();
+        } catch (const EChangedOnDisk& e) {
+            failure = e.what();
+            bool deferred = false;
+            BringFromDisk(false, deferred);
+            continue;
+        } catch (const std::exception& e) {
+            failure = e.what();
+            break;
+        }
+        const auto displaced = Book.TakeDisplaced();
+        if (displaced.empty()) return true;
+        TDiskReport report;
+        KeepDisplaced(Book, displaced, report);
+        if (!report.KeptBoth.empty()) View.ShowBook(View.ShownItem());
+        TellDiskReport(report, {});
+        failure.clear();
+    }
+    if (failure.empty()) return true;
+    LastSaveFailed = true;
+    View.ShowStatus("SAVE FAILED");
+    Prompter.ShowError("Could not save your book:\n" + failure);
+    return false;
 }
 
 void TBookLifecycle::ProjectChanged(const TMsChange&) {
@@ -271,6 +321,113 @@ bool TBookLifecycle::MayClose() {
     return SaveNow() || Prompter.AskYesNo("Your latest changes could not be saved.\nClose anyway?");
 }
 
+// ---- the folder changed elsewhere ---------------------------------------------------------
+
+void TBookLifecycle::DiskChanged() {
+    if (!BookIsOpen() || DiskSnapshotRunning) return;
+    View.CommitEdits();
+    bool deferred = false;
+    if (BringFromDisk(true, deferred) && !deferred) SaveNow();
+}
+
+bool TBookLifecycle::BringFromDisk(bool mayDefer, bool& deferred) {
+    deferred = false;
+    TDiskPlan plan = LookAtDisk(Book);
+    if (!plan.NeedsSnapshot()) return FinishBringing(plan, false, {});
+    if (!mayDefer) {
+        const TBackupOutcome outcome = SilentBackup(Book.Folder(), Settings, SnapshotTimeOf(Clock()), Lock);
+        return FinishBringing(plan, outcome.Made(), outcome.Snapshot);
+    }
+    // The snapshot is of the folder as it is then; what changed is looked at again after it.
+    deferred = true;
+    DiskSnapshotRunning = true;
+    const std::string folder = Book.Folder();
+    SilentSnapshot([this, folder](const TSnapshotResult& result) {
+        DiskSnapshotRunning = false;
+        if (Book.Folder() != folder) return;
+        View.CommitEdits();
+        TDiskPlan again = LookAtDisk(Book);
+        if (FinishBringing(again, result.Made, result.Snapshot)) SaveNow();
+    });
+    return true;
+}
+
+bool TBookLifecycle::FinishBringing(TDiskPlan& plan, bool snapshotMade, const std::string& snapshot) {
+    std::string shownId;
+    if (plan.ReplacesBook()) {
+        if (const TMsNode* shown = View.ShownItem()) shownId = shown->Id();
+        View.ForgetBook();
+    }
+    TDiskReport report = BringInDiskChanges(Book, plan, snapshotMade);
+    BringConflictCopies(false, report);
+    if (plan.ReplacesBook()) {
+        const TMsNode* again = shownId.empty() ? nullptr : Book.FindById(shownId);
+        View.ShowBook(again ? again : FirstItem(Book));
+    } else if (report.Any() || report.Outline != ocNone) {
+        // Items were added to the outline: it is shown again, the shown item with it.
+        View.ShowBook(View.ShownItem());
+    } else if (!report.Reloaded.empty()) {
+        View.ItemsReloaded();
+    }
+    TellDiskReport(report, snapshotMade ? snapshot : std::string());
+    // Another version kept only in memory is saved at once; the rest waits
+    // for the countdown its changes started.
+    return Book.IsModified() && report.Any();
+}
+
+void TBookLifecycle::BringConflictCopies(bool atOpening, TDiskReport& report) {
+    std::vector<TFoundCopy> copies;
+    for (const TFoundCopy& copy : FindItemConflictCopies(Book.Folder()))
+        if (!CopiesBrought.count(copy.Relative)) copies.push_back(copy);
+    if (atOpening) {
+        // Earlier versions swept conflict copies into the trash: offered once.
+        const std::vector<TFoundCopy> trashed = TrashCopiesNotOffered(Book.Folder());
+        if (!trashed.empty()) {
+            const bool one = trashed.size() == 1;
+            const bool bring = Prompter.AskYesNo(
+                std::to_string(trashed.size()) + (one ? " conflict copy was" : " conflict copies were") +
+                " found in the trash: bring " + (one ? "it" : "them") + " in?");
+            RecordOffered(Book.Folder(), trashed);
+            if (bring) copies.insert(copies.end(), trashed.begin(), trashed.end());
+        }
+    }
+    for (const TFoundCopy& copy : BringInConflictCopies(Book, copies, report)) {
+        CopiesBrought.insert(copy.Relative);
+        CopiesToRemove.push_back(copy.Relative);
+    }
+    for (const std::string& name : FindStructureConflictCopies(Book.Folder()))
+        if (StructureCopiesTold.insert(name).second)
+            report.StructureCopies.push_back(Book.Folder() + "/" + name);
+}
+
+// The items made from conflict copies are saved: the copies have done their part.
+void TBookLifecycle::RemoveBroughtCopies() {
+    for (const std::string& relative : CopiesToRemove)
+        std::remove((Book.Folder() + "/" + relative).c_str());
+    CopiesToRemove.clear();
+}
+
+void TBookLifecycle::ForgetDiskWork() {
+    CopiesBrought.clear();
+    CopiesToRemove.clear();
+    StructureCopiesTold.clear();
+}
+
+void TBookLifecycle::TellDiskReport(const TDiskReport& report, const std::string& snapshot) {
+    if (report.Outline == ocReload)
+        View.ShowStatus("The outline was changed elsewhere and has been reloaded.");
+    if (report.Reloaded.size() == 1)
+        View.ShowStatus("\"" + report.Reloaded.front() + "\" was changed elsewhere and has been reloaded.");
+    else if (report.Reloaded.size() > 1)
+        View.ShowStatus(std::to_string(report.Reloaded.size()) +
+                        " items were changed elsewhere and have been reloaded.");
+    for (const std::string& title : report.WrittenBack)
+        View.ShowStatus("The file of \"" + title +
+                        "\" was removed elsewhere; its text is written again with the next save.");
+    const std::string message = DiskReportText(report, snapshot);
+    if (!message.empty()) Prompter.Inform(message);
+}
+
 // ---- backups ---------------------------------------------------------------------
 
 void TBookLifecycle::SilentSnapshot(std::function<void(const TSnapshotResult&)> then) {
@@ -284,7 +441,7 @@ void TBookLifecycle::SilentSnapshot(std::function<void(const TSnapshotResult&)> 
         {"Backing up...", true, false},
         [=](TJobToken&) { *outcome = SilentBackup(folder, settings, now, lock); },
         [outcome, then = std::move(then)](std::exception_ptr failure) {
-            TSnapshotResult result{outcome->Made(), outcome->Failure};
+            TSnapshotResult result{outcome->Made(), outcome->Failure, outcome->Snapshot};
             try {
                 RethrowFailure(failure);
             } catch (const std::exception& e) {

@@ -11,7 +11,9 @@
 
 #include <QDateTime>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 class TMsProject;
 class TAppSettings;
@@ -25,6 +27,10 @@ public:
     virtual void ShowError(const std::string& text) = 0;
     // A warning with Yes and No, No the default; true for Yes.
     virtual bool AskYesNo(const std::string& text) = 0;
+    // A warning titled caption with a button of its own and Cancel, Cancel the
+    // default; true for the button.
+    virtual bool AskOrCancel(const std::string& caption, const std::string& text,
+                             const std::string& button) = 0;
 };
 
 // What the window does around the lifecycle's steps.
@@ -44,6 +50,11 @@ public:
     virtual void UpdateCaption() = 0;
     // The book was just saved (the counts are settled then).
     virtual void BookSaved() {}
+    // Texts of items were taken from disk: the panes show them again, keeping
+    // their carets and scroll where they can.
+    virtual void ItemsReloaded() {}
+    // The item the panes show, to show again after the outline is reloaded.
+    virtual const class TMsNode* ShownItem() { return nullptr; }
 };
 
 // The autosave countdown, so that tests can fire it themselves.
@@ -96,6 +107,9 @@ public:
     bool IsOpenBook(const std::string& folder) const;
     // The save before this failed and nothing has been saved since.
     bool SaveFailed() const { return LastSaveFailed; }
+    // The book's folder changed (a watcher saw it): what changed elsewhere is
+    // brought in, and saved when it must not wait.
+    void DiskChanged();
     // The open book's lock, for work on the book that runs beside the window
     // (snapshots, jobs on a worker); it holds nothing without a book.
     const TBookLock& BookLock() const { return Lock; }
@@ -110,10 +124,24 @@ private:
     struct TSnapshotResult {
         bool Made = false;
         std::string Failure;
+        std::string Snapshot; // its path, when made
     };
     void SilentSnapshot(std::function<void(const TSnapshotResult&)> then);
     void StartCountdown();
     void StopCountdown();
+    // The lock for changes; asks before taking a book over from another host.
+    bool TakeLock(const std::string& folder, TBookLock& lock);
+    bool SaveBook();
+    // Brings what changed on disk into the book; a snapshot first where the
+    // outline changed on both sides, as a job when mayDefer (false then: the
+    // rest follows the snapshot). True when something must be saved.
+    bool BringFromDisk(bool mayDefer, bool& deferred);
+    bool FinishBringing(struct TDiskPlan& plan, bool snapshotMade, const std::string& snapshot);
+    // Conflict copies beside the item files (and, at opening, in the trash).
+    void BringConflictCopies(bool atOpening, struct TDiskReport& report);
+    void RemoveBroughtCopies();
+    void TellDiskReport(const struct TDiskReport& report, const std::string& snapshot);
+    void ForgetDiskWork();
 
     TMsProject& Book;
     TAppSettings& Settings;
@@ -125,5 +153,9 @@ private:
     int Observer = 0;
     bool LastSaveFailed = false;
     bool Counting = false; // the autosave countdown is under way
+    bool DiskSnapshotRunning = false;
+    std::set<std::string> CopiesBrought;     // conflict copies made items (relative paths), this opening
+    std::vector<std::string> CopiesToRemove; // of those, the ones whose items are not saved yet
+    std::set<std::string> StructureCopiesTold;
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 };

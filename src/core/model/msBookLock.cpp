@@ -7,6 +7,7 @@
 #include "platform/msPlatform.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 
 #include <atomic>
 #include <cerrno>
@@ -208,6 +209,14 @@ EBookLocked::EBookLocked(const TLockHolder& holder)
                                    ". Try again when it has finished."),
       Who(holder) {}
 
+EBookOpenElsewhere::EBookOpenElsewhere(const TLockHolder& holder)
+    : std::runtime_error("This book is open on " + holder.Host + " (since " +
+                         QDateTime::fromSecsSinceEpoch(holder.Since.time_since_epoch().count())
+                             .toString("yyyy-MM-dd hh:mm")
+                             .toStdString() +
+                         ")."),
+      Who(holder) {}
+
 // ---- the token ------------------------------------------------------------------------
 
 struct TBookLock::TSection::TState {
@@ -271,7 +280,7 @@ void TBookLock::TSection::TState::TakeReadersByte() {
 
 TBookLock::TBookLock() = default;
 
-TBookLock TBookLock::ForChanges(const std::string& bookFolder, const std::string& program) {
+TBookLock TBookLock::ForChanges(const std::string& bookFolder, const std::string& program, bool takeOver) {
     auto state = std::make_shared<TState>();
     state->Folder = ExcludeTrailingSeparator(bookFolder);
     state->Canonical = CanonicalPath(state->Folder);
@@ -295,6 +304,14 @@ TBookLock TBookLock::ForChanges(const std::string& bookFolder, const std::string
         }
         if (err != EAGAIN) throw EFileError(FileErrorText("Could not lock " + Quoted(path), err));
         throw EBookLocked(HolderOf(fd));
+    }
+    // Byte 0 was free here, yet a line is left: from this host it is a
+    // process that died; from another, a window open there on the synced book.
+    TLockHolder left;
+    if (!takeOver && ParseLockLine(ReadLine(fd), left) && left.Host != HostName()) {
+        ::close(fd);
+        state->Fd = -1;
+        throw EBookOpenElsewhere(left);
     }
     state->Changes = true;
     WriteLine(fd, FormatLockLine(ThisProcessAs(program)));

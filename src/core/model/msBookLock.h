@@ -69,6 +69,19 @@ private:
     TLockHolder Who;
 };
 
+// The book's ".aqlock" names another machine: the book is open there (or was,
+// when that machine stopped without closing it). A synced folder carries the
+// line but not the locks, which only this machine's processes see. The
+// message is "This book is open on <host> (since <local time>)."
+class EBookOpenElsewhere : public std::runtime_error {
+public:
+    explicit EBookOpenElsewhere(const TLockHolder& holder);
+    const TLockHolder& Holder() const { return Who; }
+
+private:
+    TLockHolder Who;
+};
+
 class TBookLock {
 public:
     TBookLock(); // holds nothing
@@ -80,7 +93,12 @@ public:
     // book reports what is wrong. Where the folder cannot hold a lock file (a
     // read-only disk) or its file system has no locks, the token locks nothing
     // either: nobody can change the book there through this machine's locks.
-    static TBookLock ForChanges(const std::string& bookFolder, const std::string& program);
+    //
+    // A line left in ".aqlock" by another host is EBookOpenElsewhere, unless
+    // takeOver: then the book is taken over from it. A line of this host whose
+    // process is gone is stale and taken over as a matter of course.
+    static TBookLock ForChanges(const std::string& bookFolder, const std::string& program,
+                                bool takeOver = false);
     // For readers: takes nothing until Reading(). program (the application's
     // name when empty) is what the line says while a save cut short is finished.
     static TBookLock ForReading(const std::string& bookFolder, const std::string& program = {});

@@ -22,6 +22,11 @@ int& RenameDelay() {
     return microseconds;
 }
 
+std::function<void(const std::string&)>& BeforeReplace() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
 } // namespace
 
 int InjectedFileError(TFileFaultOp op, const std::string& path) {
@@ -52,7 +57,16 @@ void InjectRenameDelay(int microseconds) {
     RenameDelay() = microseconds;
 }
 
+void InjectBeforeReplace(std::function<void(const std::string& target)> hook) {
+    BeforeReplace() = std::move(hook);
+}
+
+void RunBeforeReplace(const std::string& target) {
+    if (BeforeReplace()) BeforeReplace()(target);
+}
+
 void ClearFileFaults() {
     Faults().clear();
     RenameDelay() = 0;
+    BeforeReplace() = nullptr;
 }

@@ -3,21 +3,27 @@
 // injected unless a test asks, and then only in that test's process.
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Makes the named system call fail with an
 // error number, after letting `after` calls through, `times` times, for paths
 // containing pathPart. ffShortWrite instead limits every write to one byte.
-enum TFileFaultOp { ffOpen, ffWrite, ffShortWrite, ffFsync, ffRename, ffMkdir };
+// ffExchange: the swap of a checked replace (ENOSYS plays a file system without it).
+enum TFileFaultOp { ffOpen, ffWrite, ffShortWrite, ffFsync, ffRename, ffMkdir, ffExchange };
 void InjectFileFault(TFileFaultOp op, int err, int times = 1, int after = 0,
                      const std::string& pathPart = {});
 // Makes every rename wait this long first, so that a crash test's kills land
 // between the renames of a save.
 void InjectRenameDelay(int microseconds);
-// Clears the faults and the delay.
+// Runs hook just before a checked file is put in place (after its check),
+// with the target's path: another program's write landing in that gap.
+void InjectBeforeReplace(std::function<void(const std::string& target)> hook);
+// Clears the faults, the delay and the hook.
 void ClearFileFaults();
 
 // For the file routines: the error number an injected fault asks for at this
 // call on this path, or 0; and the delay before every rename.
 int InjectedFileError(TFileFaultOp op, const std::string& path);
 int InjectedRenameDelay();
+void RunBeforeReplace(const std::string& target);

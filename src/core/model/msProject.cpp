@@ -208,6 +208,8 @@ void TMsProject::Clear() {
     NeedsMarks = false;
     StructureModified = false;
     LoadWarnings.clear();
+    Disk.Clear();
+    Displaced.clear();
     if (Companion) Companion->BookCleared();
 }
 
@@ -403,6 +405,40 @@ TMsNode* TMsProject::FindById(const std::string& id) const {
     for (TMsNode* root : {Root(), Research(), Unused()})
         if (TMsNode* hit = find(root)) return hit;
     return nullptr;
+}
+
+TMsNode* TMsProject::AddItemWithId(TMsNode* parent, TMsNodeKind kind, const std::string& id,
+                                   const std::string& title, const std::string& image) {
+    if (!IsValidNodeId(id)) throw EMsProject("Not a valid item id: " + Quoted(CleanValue(id)));
+    const std::string lower = LowerAscii(id);
+    bool taken = lower == "root" || lower == "research" || lower == "unused";
+    for (TMsNode* root : {Root(), Research(), Unused()})
+        ForEachNode(root, [&](TMsNode* n) { taken = taken || LowerAscii(n->Id()) == lower; });
+    if (taken) throw EMsProject("The book already has an item " + Quoted(id));
+    if (!MayHold(parent->Kind(), kind)) throw EMsProject("That item cannot go there");
+    auto node = std::make_unique<TMsNode>(this, kind, id);
+    node->NodeTitle = LimitTitle(CleanValue(title));
+    node->Include = kind != nkNote && kind != nkFolder && (kind != nkPicture || parent->Kind() == nkChapter);
+    if (kind == nkPicture) node->Image = image;
+    TMsNode* added = parent->InsertChild(std::move(node), -1);
+    Changed(true);
+    return added;
+}
+
+void TMsProject::TakeFromDisk(TMsNode* node, bool notes, const std::string& text) {
+    if (notes) {
+        node->NodeNotes = NormaliseLineEndings(text);
+        node->NotesDirty = false;
+    } else {
+        node->NodeText = NormaliseLineEndings(text);
+        node->TextDirty = false;
+    }
+    Changed(false, node);
+}
+
+void TMsProject::MarkUnsaved(TMsNode* node, bool notes) {
+    (notes ? node->NotesDirty : node->TextDirty) = true;
+    Changed(false, node);
 }
 
 bool TMsProject::IsFixedRoot(const TMsNode* node) const {

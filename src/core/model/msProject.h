@@ -5,6 +5,8 @@
 
 #include "msBookLock.h"
 #include "msBookSettings.h"
+#include "msSafeFile.h"
+#include "sync/msDiskState.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The order is part of the contract: the values are stored as 32-bit numbers.
@@ -197,6 +200,20 @@ public:
     void DeleteNode(TMsNode* node);
     TMsNode* DuplicateNode(TMsNode* node);
     TMsNode* FindById(const std::string& id) const;
+    // An item with an id of its own (an item of the same book brought back
+    // from elsewhere), appended to parent. Refuses an id that is not valid or
+    // taken, and a place the kind may not go.
+    TMsNode* AddItemWithId(TMsNode* parent, TMsNodeKind kind, const std::string& id, const std::string& title,
+                           const std::string& image = {});
+    // The text (or the notes) of node as its file on disk now holds it: the
+    // item counts as unchanged afterwards. Observers are told as of an edit.
+    void TakeFromDisk(TMsNode* node, bool notes, const std::string& text);
+    // The text (or notes) of node is written at the next save, though unchanged.
+    void MarkUnsaved(TMsNode* node, bool notes);
+    // The items, texts and settings of other (read from this book's folder)
+    // replace this model's, with what other knows of the files; folder, lock,
+    // companion and observers stay. Nothing is told: the caller shows the book again.
+    void ReplaceContentWith(TMsProject& other);
     bool IsFixedRoot(const TMsNode* node) const; // Research Notes or Unused Material
     bool InBook(const TMsNode* node) const;
     bool IsModified() const;
@@ -228,6 +245,15 @@ public:
     void ReadStructureXml(const std::string& bytes);
     void ReadTexts(TMsNode* node);
     void SweepOrphans();
+    // The book's files as this model last read or wrote them; saves replace
+    // only files that are still so (EChangedOnDisk otherwise).
+    TDiskState& DiskState() { return Disk; }
+    // Versions that arrived from elsewhere during the last save, between its
+    // check and its renames, and were kept aside instead of being lost; taken
+    // once.
+    std::vector<TAtomicWriteBatch::TDisplaced> TakeDisplaced() { return std::exchange(Displaced, {}); }
+    // The path of a text ("content") or notes ("notes") file, relative to the folder.
+    static std::string ItemFile(const TMsNode* node, bool notes);
     // The exact bytes of project.xml for the book as it stands.
     std::string StructureXml() const;
     // A copy of the book as it stands (its items, texts, notes and settings,
@@ -242,6 +268,7 @@ private:
     void MoveContentFrom(TMsProject& other);
     void WriteBook(bool all);
     void WriteBookFiles(bool all);
+    void RecordWritten(const TAtomicWriteBatch& batch, const std::string& structure, bool all, bool failed);
     void AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch);
     void ReadNodeElements(const TXmlElement& element, TMsNode* parent, std::unordered_set<std::string>& seen);
     void SweepFolder(const std::string& subfolder, const std::vector<std::string>& ids);
@@ -260,6 +287,8 @@ private:
     bool NeedsMarks = false;
     bool StructureModified = false;
     std::vector<std::string> LoadWarnings;
+    TDiskState Disk;
+    std::vector<TAtomicWriteBatch::TDisplaced> Displaced;
 };
 
 // Calls visit for the node and every item below it, parent before children.

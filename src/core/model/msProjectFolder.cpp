@@ -7,6 +7,7 @@
 #include "msText.h"
 #include "msXml.h"
 #include "platform/msPlatform.h"
+#include "sync/msConflictCopies.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -108,13 +109,59 @@ void TMsProject::WriteBookFiles(bool all) {
     for (TMsNode* root : {Root(), Research(), Unused()})
         AddNodeWrites(root, all, batch);
     if (Companion) Companion->AddWrites(batch);
-    batch.Add(BookFolder + "/" + StructureFile, StructureXml());
-    batch.Commit();
+    const std::string structure = StructureXml();
+    // A save into the book's own folder replaces only what this model last
+    // saw there: another machine's version is never written over unseen.
+    if (all)
+        batch.Add(BookFolder + "/" + StructureFile, structure);
+    else
+        batch.Add(BookFolder + "/" + StructureFile, structure, Disk.Expected(BookFolder, StructureFile));
+    try {
+        batch.Commit();
+    } catch (...) {
+        // Some files may be in place, or a journal may put them there later.
+        RecordWritten(batch, structure, all, true);
+        throw;
+    }
     if (Companion) Companion->Written();
+    RecordWritten(batch, structure, all, false);
     for (TMsNode* root : {Root(), Research(), Unused()})
         ForEachNode(root, [](TMsNode* n) { n->TextDirty = n->NotesDirty = false; });
     StructureModified = false;
     SweepOrphans();
+}
+
+// What the book's files are after a save, for the next save's check. The
+// bytes are the model's own: every file the batch wrote holds one of them.
+void TMsProject::RecordWritten(const TAtomicWriteBatch& batch, const std::string& structure, bool all,
+                               bool failed) {
+    if (all && !failed) Disk.Clear();
+    const auto record = [&](const std::string& relative, const TFileStamp& stamp, const std::string& bytes) {
+        if (failed)
+            Disk.RecordPending(relative, bytes);
+        else
+            Disk.Record(relative, stamp, bytes);
+    };
+    const std::string prefix = BookFolder + "/";
+    for (const auto& written : batch.Written()) {
+        if (written.Path.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string relative = written.Path.substr(prefix.size());
+        if (relative == StructureFile) {
+            record(relative, written.Stamp, structure);
+            continue;
+        }
+        const bool notes = relative.rfind("notes/", 0) == 0;
+        if (!notes && relative.rfind("content/", 0) != 0) continue;
+        const std::string file = ExtractFileName(relative);
+        if (const TMsNode* node = FindById(file.substr(0, file.size() - ExtractFileExt(file).size())))
+            record(relative, written.Stamp, notes ? node->NodeNotes : node->NodeText);
+    }
+    for (const auto& taken : batch.Displaced())
+        Displaced.push_back(taken);
+}
+
+std::string TMsProject::ItemFile(const TMsNode* node, bool notes) {
+    return std::string(notes ? "notes/" : "content/") + node->Id() + ".txt";
 }
 
 void TMsProject::WriteNodes(TMsNode* node, bool all) {
@@ -129,13 +176,16 @@ void TMsProject::WriteNodes(TMsNode* node, bool all) {
 // an empty file rather than vanishing.
 void TMsProject::AddNodeWrites(TMsNode* node, bool all, TAtomicWriteBatch& batch) {
     if (node != Root()) {
-        if (all || node->TextDirty) {
-            std::string path = BookFolder + "/content/" + node->Id() + ".txt";
-            if (!node->NodeText.empty() || PathExists(path)) batch.Add(path, node->NodeText);
-        }
-        if (all || node->NotesDirty) {
-            std::string path = BookFolder + "/notes/" + node->Id() + ".txt";
-            if (!node->NodeNotes.empty() || PathExists(path)) batch.Add(path, node->NodeNotes);
+        for (const bool notes : {false, true}) {
+            if (!all && !(notes ? node->NotesDirty : node->TextDirty)) continue;
+            const std::string& text = notes ? node->NodeNotes : node->NodeText;
+            const std::string relative = ItemFile(node, notes);
+            const std::string path = BookFolder + "/" + relative;
+            if (text.empty() && !PathExists(path)) continue;
+            if (all)
+                batch.Add(path, text);
+            else
+                batch.Add(path, text, Disk.Expected(BookFolder, relative));
         }
     }
     for (const auto& child : node->Children)
@@ -206,7 +256,9 @@ void TMsProject::SweepFolder(const std::string& subfolder, const std::vector<std
             std::string name = entry->d_name;
             if (name.empty() || name[0] == '.' || DirectoryExists(folder + "/" + name)) continue;
             std::string base = name.substr(0, name.size() - ExtractFileExt(name).size());
-            if (!known.count(base)) orphans.push_back(name);
+            // A sync tool's conflict copy is another version of an item: it is
+            // brought into the book, never swept away unseen.
+            if (!known.count(base) && !IsItemConflictCopy(name)) orphans.push_back(name);
         }
         ::closedir(dir);
     }
@@ -274,6 +326,12 @@ void TMsProject::LoadFromFiles(
     StructureModified = false;
 }
 
+void TMsProject::ReplaceContentWith(TMsProject& other) {
+    const std::string folder = BookFolder;
+    MoveContentFrom(other);
+    BookFolder = folder;
+}
+
 void TMsProject::MoveContentFrom(TMsProject& other) {
     TMsNode* roots[] = {Root(), Research(), Unused()};
     TMsNode* sources[] = {other.Root(), other.Research(), other.Unused()};
@@ -291,6 +349,7 @@ void TMsProject::MoveContentFrom(TMsProject& other) {
         }
     }
     BookFolder = other.BookFolder;
+    Disk = std::move(other.Disk);
     Settings = other.Settings;
     NeedsMarks = other.NeedsMarks;
     StructureModified = other.StructureModified;
@@ -318,7 +377,11 @@ std::unique_ptr<TMsProject> TMsProject::CopyForReading() const {
 }
 
 void TMsProject::ReadStructure() {
-    ReadStructureXml(ReadFileToMemory(BookFolder + "/" + StructureFile).Bytes());
+    // Stamped before it is read: a change landing during the read is seen next time.
+    const TFileStamp stamp = StampOf(BookFolder + "/" + StructureFile);
+    const std::string bytes = ReadFileToMemory(BookFolder + "/" + StructureFile).Bytes();
+    ReadStructureXml(bytes);
+    Disk.Record(StructureFile, stamp, bytes);
 }
 
 void TMsProject::ReadStructureXml(const std::string& bytes) {
@@ -391,17 +454,24 @@ void TMsProject::ReadTexts(TMsNode* node) {
     TItemFileGuard guard(BookFolder);
     // The link itself stays as it is: the item loads empty, and only a change
     // typed into it replaces the link (never its target) at the next save.
-    auto read = [&](const TMsNode* n, const char* subfolder, const char* what) {
-        const std::string path = BookFolder + "/" + subfolder + "/" + n->Id() + ".txt";
-        if (!guard.LeadsOut(path)) return NormaliseLineEndings(ReadFileBytes(path));
-        LoadWarnings.push_back(std::string("Skipped the ") + what + " of " + Quoted(n->Title()) +
-                               ": its file is a link that leads out of the book");
+    auto read = [&](const TMsNode* n, bool notes) {
+        const std::string relative = ItemFile(n, notes);
+        const std::string path = BookFolder + "/" + relative;
+        const TFileStamp stamp = StampOf(path);
+        if (!guard.LeadsOut(path)) {
+            const std::string bytes = ReadFileBytes(path);
+            Disk.Record(relative, stamp, bytes);
+            return NormaliseLineEndings(bytes);
+        }
+        Disk.Record(relative, stamp, {});
+        LoadWarnings.push_back(std::string("Skipped the ") + (notes ? "notes" : "text") + " of " +
+                               Quoted(n->Title()) + ": its file is a link that leads out of the book");
         return std::string();
     };
     ForEachNode(node, [&](TMsNode* n) {
         if (n == Root()) return;
-        n->NodeText = read(n, "content", "text");
-        n->NodeNotes = read(n, "notes", "notes");
+        n->NodeText = read(n, false);
+        n->NodeNotes = read(n, true);
         n->TextDirty = n->NotesDirty = false;
     });
 }

@@ -84,6 +84,11 @@ void FsyncFolderOf(const std::string& path) {
 
 } // namespace
 
+EChangedOnDisk::EChangedOnDisk(std::vector<std::string> paths)
+    : EFileError((paths.empty() ? std::string("A file") : Quoted(paths.front())) +
+                 " was changed by another program meanwhile, so it was not written over."),
+      Changed(std::move(paths)) {}
+
 std::string FileErrorText(const std::string& whatFailed, int err) {
     return whatFailed + ": " + std::strerror(err);
 }
@@ -407,6 +412,18 @@ TAtomicWriteBatch::~TAtomicWriteBatch() {
         ::unlink(e.Temp.c_str());
 }
 
+void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes, const TFileStamp& expected) {
+    Add(path, bytes);
+    TEntry& entry = Entries.back();
+    entry.Checked = true;
+    entry.Expected = expected;
+    // A file that holds these bytes already (put there by a save of this
+    // process that failed before it could say so) is no one else's version.
+    entry.Size = bytes.size();
+    entry.Crc = JournalCrc(bytes);
+    entry.Unchanged = HoldsAlready(path, bytes);
+}
+
 void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
     Entries.push_back({path + ".tmp", path});
     TEntry& entry = Entries.back();
@@ -414,6 +431,7 @@ void TAtomicWriteBatch::Add(const std::string& path, const std::string& bytes) {
     out.WriteString(bytes);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(out.Handle(), old.st_mode & 07777);
+    entry.Stamp = StampOfOpen(out.Handle());
     out.Close();
     if (!BookFolder.empty()) {
         entry.Size = bytes.size();
@@ -449,6 +467,7 @@ void TAtomicWriteBatch::Commit() {
     const auto changing =
         std::count_if(Entries.begin(), Entries.end(), [](const TEntry& e) { return !e.Unchanged; });
     const bool journal = !BookFolder.empty() && changing > 1;
+    CheckExpected();
     if (Entries.size() <= FlushOneByOneLimit) {
         for (const auto& e : Entries)
             FlushFile(e.Temp);
@@ -469,12 +488,95 @@ void TAtomicWriteBatch::Commit() {
     }
     // From here on, a failure leaves the prepared files where the journal finds them.
     Committed = journal;
-    for (const auto& e : Entries)
-        RenameOver(e.Temp, e.Target);
+    for (const auto& e : Entries) {
+        if (e.Checked)
+            ReplaceChecked(e);
+        else
+            RenameOver(e.Temp, e.Target);
+    }
     Committed = true;
     for (const auto& folder : folders)
         FsyncFolderOf(folder + "/");
     if (journal) RemoveJournal(BookFolder);
+}
+
+std::vector<TAtomicWriteBatch::TWritten> TAtomicWriteBatch::Written() const {
+    std::vector<TWritten> written;
+    for (const auto& e : Entries)
+        written.push_back({e.Target, e.Stamp});
+    return written;
+}
+
+void TAtomicWriteBatch::CheckExpected() const {
+    std::vector<std::string> changed;
+    for (const auto& e : Entries)
+        if (e.Checked && !e.Unchanged && !(StampOf(e.Target) == e.Expected)) changed.push_back(e.Target);
+    if (!changed.empty()) throw EChangedOnDisk(std::move(changed));
+}
+
+// The check before the commit leaves a gap until the rename, in which a sync
+// tool may put another machine's version in place. Swapping the prepared file
+// with whatever is there closes it: what comes out is looked at afterwards.
+void TAtomicWriteBatch::ReplaceChecked(const TEntry& e) {
+    if (int err = InjectedFileError(ffRename, e.Target))
+        throw EInOutError(
+            FileErrorText("Could not rename " + Quoted(e.Temp) + " to " + Quoted(e.Target), err));
+    RunBeforeReplace(e.Target);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int swapped;
+        if (int injected = InjectedFileError(ffExchange, e.Target)) {
+            errno = injected;
+            swapped = -1;
+        } else {
+            swapped = RenameExchange(e.Temp.c_str(), e.Target.c_str());
+        }
+        if (swapped == 0) {
+            KeepSwappedOut(e, e.Temp);
+            return;
+        }
+        const int err = errno;
+        if (err == ENOENT) {
+            // Nothing at the target: put the file there, unless something arrives first.
+            if (MoveNoReplace(e.Temp, e.Target) == 0) return;
+            if (errno == EEXIST) continue;
+        } else if (err == ENOSYS) {
+            // A file system that cannot swap (a network folder): what is there
+            // is moved aside when it is not what was expected, then replaced.
+            // A version that lands between that look and the rename is
+            // replaced unseen; on such folders only the check before the
+            // commit, and the sync tool's own conflict copies, guard the gap.
+            if (!(StampOf(e.Target) == e.Expected) && StampOf(e.Target).Exists) {
+                const std::string aside = e.Target + ".tmp-elsewhere";
+                if (MoveNoReplace(e.Target, aside) == 0) KeepSwappedOut(e, aside);
+            }
+            RenameOver(e.Temp, e.Target);
+            return;
+        }
+        throw EInOutError(
+            FileErrorText("Could not rename " + Quoted(e.Temp) + " to " + Quoted(e.Target), errno));
+    }
+    throw EChangedOnDisk({e.Target});
+}
+
+// path holds what the target held a moment ago: the expected file goes, any
+// other version is kept beside the target for the sweep to put into the trash.
+void TAtomicWriteBatch::KeepSwappedOut(const TEntry& e, const std::string& path) {
+    const TFileStamp out = StampOf(path);
+    std::string bytes;
+    try {
+        if (!(out == e.Expected)) bytes = ReadFileBytes(path);
+    } catch (const EFileError&) {
+        // Unreadable here, it still goes to the trash whole.
+    }
+    const bool ours = bytes.size() == e.Size && JournalCrc(bytes) == e.Crc;
+    if (out == e.Expected || ours) {
+        ::unlink(path.c_str());
+        return;
+    }
+    Taken.push_back({e.Target, std::move(bytes), out.ModifiedNs});
+    const std::string kept = e.Target + ".elsewhere";
+    for (int n = 1; n < 1000; ++n)
+        if (MoveNoReplace(path, n == 1 ? kept : kept + std::to_string(n)) == 0 || errno != EEXIST) return;
 }
 
 void SyncFileSystemOf(const std::string& folder) {

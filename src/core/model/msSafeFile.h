@@ -3,6 +3,8 @@
 // so a crash or a full disk never leaves a half-written file behind.
 #pragma once
 
+#include "sync/msDiskState.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -32,6 +34,17 @@ public:
 class EWriteError : public EFileError {
 public:
     using EFileError::EFileError;
+};
+
+// A file to be replaced was changed by someone else since it was read or
+// written here, so it was not replaced; Paths names each such file.
+class EChangedOnDisk : public EFileError {
+public:
+    explicit EChangedOnDisk(std::vector<std::string> paths);
+    const std::vector<std::string>& Paths() const { return Changed; }
+
+private:
+    std::vector<std::string> Changed;
 };
 
 // The words of every file error: what could not be done, naming the file as
@@ -158,21 +171,52 @@ public:
     ~TAtomicWriteBatch();
 
     void Add(const std::string& path, const std::string& bytes);
+    // The same, replacing only what is expected at path (nothing there, when
+    // expected says so): Commit checks every such file before it renames
+    // anything, and throws EChangedOnDisk when one differs. The check and the
+    // rename are then made one step where the file system can swap two files:
+    // what the swap takes out is compared, and a version that arrived in
+    // between is kept (Displaced) instead of being lost.
+    void Add(const std::string& path, const std::string& bytes, const TFileStamp& expected);
     void Commit();
     size_t Count() const { return Entries.size(); }
+
+    // After Commit: each file written, with the fingerprint it has in place.
+    struct TWritten {
+        std::string Path;
+        TFileStamp Stamp;
+    };
+    std::vector<TWritten> Written() const;
+    // Versions of checked files that arrived from elsewhere between the check
+    // and the rename: their bytes, and the file they were taken from. Each is
+    // left beside it as "<target>.elsewhere", an orphan the book's sweep puts
+    // into the trash.
+    struct TDisplaced {
+        std::string Target;
+        std::string Bytes;
+        int64_t ModifiedNs = 0; // the version's own modification time
+    };
+    const std::vector<TDisplaced>& Displaced() const { return Taken; }
 
 private:
     struct TEntry {
         std::string Temp, Target;
-        uint64_t Size = 0; // of the content, for the journal
+        uint64_t Size = 0; // of the content, for the journal and the check
         uint32_t Crc = 0;
         bool Unchanged = false; // the target holds these bytes already
+        bool Checked = false;   // replaces only what Expected says is there
+        TFileStamp Expected;
+        TFileStamp Stamp; // of the prepared file, which the rename keeps
     };
     std::vector<struct TJournalEntry> JournalEntries() const;
+    void CheckExpected() const;
+    void ReplaceChecked(const TEntry& entry);
+    void KeepSwappedOut(const TEntry& entry, const std::string& path);
 
     std::string BookFolder;
     std::vector<TEntry> Entries;
     bool Committed = false; // the temporary files are renamed, or a journal names them
+    std::vector<TDisplaced> Taken;
 };
 
 // Forces every file written on the folder's file system to disk (syncfs).

@@ -22,6 +22,23 @@ int RenameNoReplace(const char* from, const char* to) {
 #endif
 }
 
+int RenameExchange(const char* a, const char* b) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0) return 0;
+    if (errno == EINVAL || errno == EOPNOTSUPP) errno = ENOSYS; // a file system without the flag
+    return -1;
+#elif defined(__APPLE__)
+    if (::renamex_np(a, b, RENAME_SWAP) == 0) return 0;
+    if (errno == ENOTSUP) errno = ENOSYS;
+    return -1;
+#else
+    (void)a;
+    (void)b;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 int SyncFileSystem(int fd) {
 #if defined(__linux__)
     return ::syncfs(fd);

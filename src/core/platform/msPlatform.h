@@ -8,6 +8,11 @@
 // back to a way of its own).
 int RenameNoReplace(const char* from, const char* to);
 
+// Swaps the files at `a` and `b` in one step (both must exist). 0 on success;
+// otherwise -1 with errno set: ENOSYS when this system or file system cannot
+// (network folders among them), ENOENT when either is missing.
+int RenameExchange(const char* a, const char* b);
+
 // Forces everything written to the file system holding the open folder `fd`
 // to disk. 0 on success, -1 with errno set.
 int SyncFileSystem(int fd);

@@ -4,8 +4,6 @@
 #include "model/msPaths.h"
 #include "model/msSafeFile.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 std::string ProgressPath(const TMsProject& book) {
@@ -23,12 +21,6 @@ TProgressTracker::TProgressTracker(TMsProject& book, TWordTally& tally, std::fun
 TProgressTracker::~TProgressTracker() {
     Book.SetCompanion(nullptr);
     Tally.SetDayWatcher(nullptr);
-}
-
-TProgressTracker::TStamp TProgressTracker::StampOf(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    return {int64_t(st.st_size), int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 void TProgressTracker::Forget() {
@@ -131,7 +123,7 @@ void TProgressTracker::AddWrites(TAtomicWriteBatch& batch) {
     if (const std::string* day = LineDay(words)) SetLine(*day, words);
     const bool exists = PathExists(path);
     if (Record.Empty() && !exists) return; // a book that never kept progress stays without it
-    if (exists && StampOf(path) != Disk) MergeFromDisk(path);
+    if (exists && !(StampOf(path) == Disk)) MergeFromDisk(path);
     if (Damaged && exists) CopyIntoTrash(Book.Folder(), ProgressFileName, ReadFileBytes(path));
     Damaged = false;
     batch.Add(path, FormatProgress(Record));

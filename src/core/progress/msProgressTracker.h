@@ -73,12 +73,7 @@ private:
     std::vector<std::string> ConflictCopies; // merged in, moved to the trash once written
     bool Unusable = false;
     bool Damaged = false; // lines were skipped: the file as it was goes to the trash first
-    // The file's size and time when last read or written here: another
-    // process's write shows as a change of either.
-    struct TStamp {
-        int64_t Size = -1;
-        int64_t Nanoseconds = 0;
-        bool operator==(const TStamp&) const = default;
-    } Disk;
-    static TStamp StampOf(const std::string& path);
+    // The file's fingerprint when last read or written here: another
+    // process's write shows as a change of it.
+    TFileStamp Disk;
 };

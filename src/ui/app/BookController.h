@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class IPrompter;
@@ -53,6 +54,10 @@ public:
     void ShowStatus(const std::string& text) override;
     void UpdateCaption() override;
     void BookSaved() override { emit Saved(); }
+    void ItemsReloaded() override { emit TextsReloaded(); }
+    const TMsNode* ShownItem() override { return ShownSource ? ShownSource() : nullptr; }
+    // Where ShownItem looks: the panes.
+    void SetShownSource(std::function<const TMsNode*()> source) { ShownSource = std::move(source); }
 
 signals:
     void CommitRequested();
@@ -67,6 +72,8 @@ signals:
     void ImportRequested();
     // The book was saved: the counts are recounted.
     void Saved();
+    // Shown texts were taken from disk again.
+    void TextsReloaded();
 
 private:
     class TQtAutosaveTimer;
@@ -78,4 +85,5 @@ private:
     std::unique_ptr<TQtAutosaveTimer> OwnTimer;
     std::unique_ptr<TBookLifecycle> Life;
     bool BookWasDropped = false;
+    std::function<const TMsNode*()> ShownSource;
 };

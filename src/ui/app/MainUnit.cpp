@@ -2,6 +2,7 @@
 
 #include "AboutUnit.h"
 #include "BookController.h"
+#include "DiskWatcher.h"
 #include "FindCommands.h"
 #include "FormatController.h"
 #include "HelpCommands.h"
@@ -285,6 +286,15 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
                        OutlineCommands->RebuildTree(select);
                    });
     GuardedConnect(BookCommands, &TBookController::Saved, this, keep, [this] { Counts->ShowWordCounts(); });
+    // Changes made to the book elsewhere (another machine through a synced folder).
+    Watcher = new TDiskWatcher(BookCommands->Lifecycle(), *Commands, this);
+    BookCommands->SetShownSource([this] { return PaneDisplay->ShownNode(); });
+    GuardedConnect(BookCommands, &TBookController::BookShown, this, keep,
+                   [this] { Watcher->Watch(Book->Folder()); });
+    GuardedConnect(BookCommands, &TBookController::TextsReloaded, this, keep, [this] {
+        PaneDisplay->ShowAgain();
+        Counts->ShowWordCounts();
+    });
     GuardedConnect(BookCommands, &TBookController::PicturesDropped, this, "Could not add the pictures:",
                    [this](const QStringList& paths) { OutlineCommands->AddPictures(paths); });
     HistoryWindow = new THistoryCommands({*Book, *AppSettings, BookCommands->Lifecycle(), *PaneDisplay,

@@ -17,6 +17,7 @@ class TAboutForm;
 class TAppSettings;
 class TBookController;
 class TCommandGate;
+class TDiskWatcher;
 class TExportController;
 class TFindCommands;
 class THistoryCommands;
@@ -71,6 +72,7 @@ public:
     TJobRunner& JobRunner() { return *Jobs; }
     const TActions& Actions() const { return Menu; }
     TBookController& Books() { return *BookCommands; }
+    TDiskWatcher& DiskWatcher() { return *Watcher; }
     TOutlineController& Outline() { return *OutlineCommands; }
     TPanesController& Panes() { return *PaneDisplay; }
     TWordCountController& WordCounts() { return *Counts; }
@@ -146,6 +148,7 @@ private:
     std::unique_ptr<TJobRunner> Jobs;
     std::unique_ptr<TPlaceNavigator> Navigator;
     TBookController* BookCommands = nullptr;
+    TDiskWatcher* Watcher = nullptr;
     TPanesController* PaneDisplay = nullptr;
     TOutlineController* OutlineCommands = nullptr;
     TWordCountController* Counts = nullptr;

@@ -55,6 +55,10 @@ public:
     void Inform(const std::string& text) final { Info(QString::fromStdString(text)); }
     void ShowError(const std::string& text) final { Error(QString::fromStdString(text)); }
     bool AskYesNo(const std::string& text) final { return YesNo(QString::fromStdString(text)); }
+    bool AskOrCancel(const std::string& caption, const std::string& text, const std::string& button) final {
+        return AskCustom(QString::fromStdString(caption), QString::fromStdString(text),
+                         QString::fromStdString(button), "Cancel");
+    }
 };
 
 class TDialogPrompter : public IPrompter {

@@ -86,12 +86,68 @@ const TCommand Commands[] = {
      "read the progress", CmdStats},
 };
 
+// Text wrapped at 79 columns, each line indented by `indent`. A command's
+// summary is indented by 22, so that help2man reads it with the usage line
+// above as one tagged paragraph of the manual page (a description on the line
+// after its tag needs at least 20 spaces before it).
+void PrintWrapped(std::ostream& out, const std::string& text, size_t indent) {
+    const size_t width = 79;
+    size_t column = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const size_t length = end - start;
+        if (column > indent && column + 1 + length > width) {
+            out << "\n";
+            column = 0;
+        }
+        if (column == 0) {
+            out << std::string(indent, ' ');
+            column = indent;
+        } else {
+            out << ' ';
+            ++column;
+        }
+        out << text.substr(start, length);
+        column += length;
+        start = end + 1;
+    }
+    out << "\n";
+}
+
 void PrintHelp(std::ostream& out) {
-    out << "usage: aqtool COMMAND [ARGUMENTS]\n\nCommands:\n";
-    for (const TCommand& c : Commands)
-        out << "  " << c.Usage << "\n      " << c.Summary << "\n";
-    out << "\nExit codes: 0 done, 1 the job failed (check: there are places to look at; diff: something "
-           "differs), 2 wrong usage.\n";
+    out << "Usage: aqtool COMMAND [ARGUMENTS]\n"
+           "  or:  aqtool COMMAND --help\n"
+           "  or:  aqtool --help | --version\n"
+           "Alderquill's jobs on a book folder, from a terminal.\n\nCommands:\n";
+    for (const TCommand& c : Commands) {
+        out << "  " << c.Usage << "\n";
+        PrintWrapped(out, c.Summary, 22);
+    }
+    out << "\n";
+    PrintWrapped(out,
+                 "Exit status: 0 done, 1 the job failed (check: there are places to look at; diff: something "
+                 "differs), 2 wrong usage.",
+                 0);
+    out << "\nOptions:\n"
+           "      --help          show this help; after a COMMAND, that command's usage\n"
+           "      --version       show aqtool's version\n";
+}
+
+void PrintCommandHelp(std::ostream& out, const TCommand& command) {
+    out << "Usage: aqtool " << command.Usage << "\n";
+    PrintWrapped(out, command.Summary, 0);
+}
+
+// "--help" anywhere among a command's options asks for its usage; after "--"
+// it is an argument like any other (a text to search for, say).
+bool AsksForHelp(const TWords& words) {
+    for (const std::string& w : words) {
+        if (w == "--") return false;
+        if (w == "--help") return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -107,9 +163,17 @@ int main(int argc, char** argv) {
         PrintHelp(std::cout);
         return 0;
     }
+    if (name == "--version") {
+        std::cout << "aqtool " AQ_VERSION "\n";
+        return 0;
+    }
     for (const TCommand& command : Commands) {
         if (name != command.Name) continue;
         TWords words(argv + 2, argv + argc);
+        if (AsksForHelp(words)) {
+            PrintCommandHelp(std::cout, command);
+            return 0;
+        }
         try {
             return command.Run(words);
         } catch (const EUsage& e) {

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -384,7 +385,7 @@ TEST(AqtoolUsageTest, WrongCallsExitWithTwoAndChangeNothing) {
         std::vector<std::string> Words;
         std::string Err; // the start of standard error
     } cases[] = {
-        {{}, "usage: aqtool COMMAND"},
+        {{}, "Usage: aqtool COMMAND"},
         {{"bogus"}, "aqtool: unknown command \"bogus\"\n"},
         {{"new"}, "aqtool new: missing argument\nusage: aqtool new PATH [--author NAME]\n"},
         {{"new", a, b}, "aqtool new: too many arguments\n"},
@@ -414,7 +415,65 @@ TEST(AqtoolUsageTest, WrongCallsExitWithTwoAndChangeNothing) {
     const TRun help = RunAqtool({"--help"});
     EXPECT_EQ(help.Code, 0);
     EXPECT_EQ(help.Err, "");
-    EXPECT_EQ(help.Out.rfind("usage: aqtool COMMAND", 0), 0u) << help.Out;
+    EXPECT_EQ(help.Out.rfind("Usage: aqtool COMMAND", 0), 0u) << help.Out;
+}
+
+// The commands as the usage lists them: lines indented by two spaces.
+std::vector<std::string> ListedCommands(const std::string& help) {
+    std::vector<std::string> names;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line.compare(0, 2, "  ") != 0 ||
+            !std::islower(static_cast<unsigned char>(line[2])))
+            continue;
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        if (name.back() != ':') names.push_back(name);
+    }
+    return names;
+}
+
+TEST(AqtoolUsageTest, VersionIsTheProjects) {
+    const TRun run = RunAqtool({"--version"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, "aqtool " AQ_VERSION "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST(AqtoolUsageTest, EveryCommandGivesItsUsageAndDoesNothingElse) {
+    TScratchDir scratch;
+    const std::vector<std::string> commands = ListedCommands(RunAqtool({"--help"}).Out);
+    ASSERT_GT(commands.size(), 10u);
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        // Arguments that would otherwise do the command's job, or fail for want of a book.
+        const TRun run = RunAqtool({command, scratch / "Book", scratch / "second", "--help"});
+        EXPECT_EQ(run.Code, 0);
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Out.rfind("Usage: aqtool " + command + " ", 0), 0u) << run.Out;
+        EXPECT_GT(std::count(run.Out.begin(), run.Out.end(), '\n'), 1) << "no description: " << run.Out;
+        EXPECT_TRUE(ListDir(scratch.Path()).empty());
+    }
+}
+
+TEST(AqtoolUsageTest, HelpAfterTheOptionsEndIsAnArgument) {
+    TScratchDir scratch;
+    const std::string book = scratch / "Book.aqproj";
+    ASSERT_EQ(RunAqtool({"new", book}).Code, 0);
+    const TRun search = RunAqtool({"search", book, "--", "--help"});
+    EXPECT_EQ(search.Code, 0) << search.Err;
+    EXPECT_EQ(search.Out.find("Usage:"), std::string::npos) << search.Out;
+    const TRun created = RunAqtool({"new", scratch / "Other", "--", "--help"});
+    EXPECT_EQ(created.Code, 2);
+    EXPECT_EQ(created.Err, "aqtool new: too many arguments\nusage: aqtool new PATH [--author NAME]\n");
+}
+
+TEST(AqtoolUsageTest, DescriptionsFitAnEightyColumnTerminal) {
+    std::istringstream lines(RunAqtool({"--help"}).Out);
+    for (std::string line; std::getline(lines, line);) {
+        // A command's usage line stands whole, so that it can be copied.
+        if (line.rfind("Usage: ", 0) == 0 || ListedCommands(line + "\n").size() == 1) continue;
+        EXPECT_LE(line.size(), 79u) << line;
+    }
 }
 
 } // namespace

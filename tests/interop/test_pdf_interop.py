@@ -132,6 +132,27 @@ EXTRACTORS = {
 }
 
 
+def assert_qpdf_finds_no_error(testcase, pdf):
+    """qpdf --check passes the file: its structure and every stream sound."""
+    result = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
+    testcase.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+    testcase.assertIn("No syntax or stream encoding errors found", result.stdout)
+
+
+def embedded_fonts(testcase, pdf):
+    """The names of the PDF's fonts (without the subset tag), each checked by
+    pdffonts to be embedded as a subset with a Unicode map."""
+    fonts = set()
+    for row in run("pdffonts", pdf).splitlines()[2:]:
+        fields = row.split()
+        name, emb, sub, uni = fields[0], fields[-5], fields[-4], fields[-3]
+        with testcase.subTest(pdf=os.path.basename(pdf), font=name):
+            testcase.assertRegex(name, r"^[A-Z]{6}\+", row)
+            testcase.assertEqual((emb, sub, uni), ("yes", "yes", "yes"), row)
+        fonts.add(name.split("+", 1)[1])
+    return fonts
+
+
 def tokens(text):
     """The text's words as written, split at white space, without the
     characters that only steer the reading order."""
@@ -243,20 +264,12 @@ class PdfStructure(unittest.TestCase):
     def test_qpdf_finds_no_error(self):
         for pdf in (self.pdf, self.letter, BOOKS.export(BOOKS.lines, "lines-check.pdf")):
             with self.subTest(pdf=os.path.basename(pdf)):
-                result = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                self.assertIn("No syntax or stream encoding errors found", result.stdout)
+                assert_qpdf_finds_no_error(self, pdf)
 
     def test_every_font_embedded_as_a_subset(self):
         fonts = set()
         for pdf in [self.pdf] + [BOOKS.export(book, name + "-fonts.pdf") for name, book in BOOKS.small.items()]:
-            for row in run("pdffonts", pdf).splitlines()[2:]:
-                fields = row.split()
-                name, emb, sub, uni = fields[0], fields[-5], fields[-4], fields[-3]
-                with self.subTest(pdf=os.path.basename(pdf), font=name):
-                    self.assertRegex(name, r"^[A-Z]{6}\+", row)
-                    self.assertEqual((emb, sub, uni), ("yes", "yes", "yes"), row)
-                fonts.add(name.split("+", 1)[1])
+            fonts |= embedded_fonts(self, pdf)
         # The body font in its four styles, and the fonts that stand in for
         # the characters it lacks (a fleuron, CJK).
         self.assertLessEqual({"LiberationSerif", "LiberationSerif-Bold", "LiberationSerif-BoldItalic",
@@ -343,8 +356,7 @@ class NotesPdf(unittest.TestCase):
         cls.pdf = BOOKS.export(BOOKS.storm, "storm-notes.pdf", "--notes", "--title-page")
 
     def test_qpdf_finds_no_error(self):
-        result = subprocess.run(["qpdf", "--check", self.pdf], capture_output=True, text=True)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        assert_qpdf_finds_no_error(self, self.pdf)
 
     def test_title_and_words(self):
         self.assertRegex(run("pdfinfo", self.pdf), r"(?m)^Title:\s+Storm \(notes\)$")

@@ -1,5 +1,7 @@
 // The main window, the start window, the About box and the idle close, run
 // offscreen with a scratch home and settings folder.
+#include "ExportSupport.h"
+#include "ScriptedPrompter.h"
 #include "WindowFixture.h"
 #include "app/AboutUnit.h"
 #include "app/HelpCommands.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <climits>
@@ -435,12 +438,66 @@ private slots:
         QCOMPARE(VersionLine("1.2.3"), QString("Version 1.2.3"));
     }
 
-    void helpLooksBesideTheProgramFirst() {
-        const QStringList candidates = HelpCandidates("/opt/aq/bin");
-        QCOMPARE(candidates.value(0), QString("/opt/aq/Resources/Read Me First.pdf"));
-        QCOMPARE(candidates.value(1), QString("/opt/aq/bin/Read Me First.pdf"));
-        QCOMPARE(candidates.value(2), QString("/Read Me First.pdf"));
-        QVERIFY(candidates.value(3).endsWith("/Read Me First.pdf"));
+    // The guide's places as seen from an executable in <T>/root/usr/bin:
+    // the bundle's resources, beside the executable (the build tree), the
+    // folder holding the bundle, and the installed data folder.
+    void helpOpensTheFirstGuideThatExists_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("installed") << QStringList{"root/usr/share/alderquill"} << "root/usr/share/alderquill";
+        QTest::newRow("build tree") << QStringList{"root/usr/bin"} << "root/usr/bin";
+        QTest::newRow("bundle's resources first")
+            << QStringList{"root/usr/share/alderquill", "root/usr/bin", "root/usr/Resources"}
+            << "root/usr/Resources";
+        QTest::newRow("beside before the bundle's folder")
+            << QStringList{"", "root/usr/bin"} << "root/usr/bin";
+        QTest::newRow("bundle's folder before installed")
+            << QStringList{"root/usr/share/alderquill", ""} << "";
+    }
+
+    void helpOpensTheFirstGuideThatExists() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, opened);
+        QTemporaryDir scratch;
+        const QDir top(scratch.path());
+        QVERIFY(top.mkpath("root/usr/bin"));
+        for (const QString& folder : present) {
+            QVERIFY(top.mkpath(folder.isEmpty() ? "." : folder));
+            QFile guide(top.filePath(folder.isEmpty() ? "Read Me First.pdf" : folder + "/Read Me First.pdf"));
+            QVERIFY(guide.open(QIODevice::WriteOnly));
+        }
+        TViewer viewer;
+        TScriptedPrompter prompter;
+        HelpItemClick(prompter, top.filePath("root/usr/bin"));
+        QCOMPARE(prompter.Seen, QStringList());
+        const QString expected = opened.isEmpty() ? top.filePath("Read Me First.pdf")
+                                                  : top.filePath(opened + "/Read Me First.pdf");
+        QCOMPARE(viewer.Opened, QList<QUrl>{QUrl::fromLocalFile(expected)});
+    }
+
+    void helpSaysWhereTheGuideCameFromWhenItIsMissing() {
+        QTemporaryDir scratch;
+        const QDir top(scratch.path());
+        QVERIFY(top.mkpath("root/usr/bin"));
+        TViewer viewer;
+        TScriptedPrompter prompter;
+        HelpItemClick(prompter, top.filePath("root/usr/bin"));
+        QCOMPARE(viewer.Opened, QList<QUrl>());
+        QCOMPARE(prompter.Seen, QStringList{"Info: The guide (Read Me First.pdf) isn't inside this copy of "
+                                            "Alderquill. It came with Alderquill, in its package."});
+    }
+
+    void helpSaysWhenNoViewerOpensTheGuide() {
+        QTemporaryDir scratch;
+        const QDir top(scratch.path());
+        QVERIFY(top.mkpath("root/usr/bin"));
+        QFile guide(top.filePath("root/usr/bin/Read Me First.pdf"));
+        QVERIFY(guide.open(QIODevice::WriteOnly));
+        // No viewer stands in: the offscreen platform has none to open documents with.
+        TScriptedPrompter prompter;
+        HelpItemClick(prompter, top.filePath("root/usr/bin"));
+        QCOMPARE(prompter.Seen, QStringList{"Info: The guide could not be opened:\n" +
+                                            top.filePath("root/usr/bin/Read Me First.pdf")});
     }
 };
 

@@ -38,7 +38,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("About Alderquill");
     auto* layout = new QVBoxLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(QIcon(":/alderquill.svg").pixmap(128, 128));
+    icon->setPixmap(QIcon(":/org.alderquill.Alderquill.svg").pixmap(128, 128));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* name = new QLabel("Alderquill", this);

@@ -3,7 +3,6 @@
 #include "AboutUnit.h"
 #include "base/Prompter.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -18,11 +17,13 @@ QStringList HelpCandidates(const QString& exeFolder) {
     return {QDir::cleanPath(d.absoluteFilePath(QString("../Resources/") + GuideName)),
             QDir::cleanPath(d.absoluteFilePath(GuideName)),
             QDir::cleanPath(d.absoluteFilePath(QString("../../../") + GuideName)),
-            QDir::cleanPath(QDir(AQ_DOC_DIR).absoluteFilePath(GuideName))};
+            // Relative to the executable, so that a package unpacked anywhere
+            // (or installed under another prefix) finds its own guide.
+            QDir::cleanPath(d.absoluteFilePath(QString(AQ_GUIDE_FROM_BIN "/") + GuideName))};
 }
 
-void HelpItemClick(IPrompter& prompter) {
-    for (const QString& path : HelpCandidates(QCoreApplication::applicationDirPath())) {
+void HelpItemClick(IPrompter& prompter, const QString& exeFolder) {
+    for (const QString& path : HelpCandidates(exeFolder)) {
         if (!QFileInfo::exists(path)) continue;
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
             prompter.Info("The guide could not be opened:\n" + path);
@@ -30,7 +31,7 @@ void HelpItemClick(IPrompter& prompter) {
     }
     prompter.Info(
         "The guide (Read Me First.pdf) isn't inside this copy of Alderquill. It came with Alderquill, "
-        "in its download.");
+        "in its package.");
 }
 
 void AboutItemClick(TAboutForm& about) {

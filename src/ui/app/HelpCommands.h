@@ -6,7 +6,11 @@
 class IPrompter;
 class TAboutForm;
 
-// Where the guide is looked for, in order, for the executable's folder.
+// Where the guide is looked for, in order, for the executable's folder: the
+// macOS bundle's layouts, beside the executable (the build tree), then the
+// installed layout (the data folder beside the executable's bin folder).
 QStringList HelpCandidates(const QString& exeFolder);
-void HelpItemClick(IPrompter& prompter);
+// Opens the first candidate that exists for exeFolder (the running
+// executable's folder in the window) or says why not.
+void HelpItemClick(IPrompter& prompter, const QString& exeFolder);
 void AboutItemClick(TAboutForm& about);

@@ -98,14 +98,15 @@ TMainForm::TMainForm(const TMainFormSetup& setup, QWidget* parent) : QMainWindow
         Asker = setup.Prompter;
     } else {
         OwnPrompter = std::make_unique<TDialogPrompter>(this, [this](const QString& missingBook) {
-            return ShowStartWindow(missingBook, QIcon(":/alderquill.svg").pixmap(96, 96), this);
+            return ShowStartWindow(missingBook, QIcon(":/org.alderquill.Alderquill.svg").pixmap(96, 96),
+                                   this);
         });
         Asker = OwnPrompter.get();
     }
     SetErrorSink([this](const QString& text) { Asker->Error(text); });
     Commands = std::make_unique<TCommandGate>();
 
-    setWindowIcon(QIcon(":/alderquill.svg"));
+    setWindowIcon(QIcon(":/org.alderquill.Alderquill.svg"));
     resize(1100, 720);
     setMinimumWidth(MinimumWidth);
     setAcceptDrops(true);
@@ -394,7 +395,7 @@ void TMainForm::ConnectCommands() {
     On(CheckDoubleItem, failed, [this] { TextToolsCommands->CheckDoubleItemClick(); });
     On(CheckSingleItem, failed, [this] { TextToolsCommands->CheckSingleItemClick(); });
     On(TidyItem, failed, [this] { TextToolsCommands->TidyItemClick(); });
-    On(HelpItem, failed, [this] { HelpItemClick(*Asker); });
+    On(HelpItem, failed, [this] { HelpItemClick(*Asker, QCoreApplication::applicationDirPath()); });
     TFormatController* t = Format;
     On(ItalicItem, failed, [t] { t->ToggleSelection(fmtItalic); });
     On(BoldItem, failed, [t] { t->ToggleSelection(fmtBold); });

@@ -39,5 +39,7 @@ void Later(const QObject* receiver, const QString& context, std::function<void()
 
 void SetUpApplication() {
     QCoreApplication::setApplicationName("Alderquill");
-    QGuiApplication::setDesktopFileName("alderquill");
+    // The desktop finds the window's desktop file, and so its name and icon in
+    // the dock and the task switcher, by this id (on Wayland nothing else links them).
+    QGuiApplication::setDesktopFileName("org.alderquill.Alderquill");
 }

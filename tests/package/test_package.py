@@ -172,6 +172,34 @@ class DesktopIntegration(unittest.TestCase):
                 self.assertEqual(png_size(os.path.join(icons, f"{size}x{size}/apps", APP_ID + ".png")),
                                  (size, size))
 
+    def test_desktop_file_matches_the_programs_window(self):
+        """On X11 a desktop ties a window to its desktop file by the window's
+        class: the installed program's main window, shown on a virtual
+        display, has the class StartupWMClass names."""
+        scratch = tempfile.mkdtemp(prefix="aq-window-")
+        try:
+            script = r"""
+"$0" & program=$!
+for _ in $(seq 300); do
+  window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Alderquill": .*/\1/p' | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] && xprop -id "$window" WM_CLASS
+kill "$program"
+wait "$program" 2>/dev/null
+exit 0
+"""
+            environment = dict(os.environ, HOME=scratch, XDG_CONFIG_HOME=os.path.join(scratch, ".config"))
+            environment.pop("QT_QPA_PLATFORM", None)
+            printed = run("xvfb-run", "-a", "sh", "-c", script, os.path.join(ROOT, "usr/bin/alderquill"),
+                          env=environment)
+        finally:
+            shutil.rmtree(scratch)
+        match = re.search(r'WM_CLASS\(STRING\) = "[^"]*", "([^"]*)"', printed)
+        self.assertTrue(match, printed)
+        self.assertEqual(desktop_entry(DESKTOP)["StartupWMClass"], match.group(1))
+
     def test_the_same_version_everywhere(self):
         newest = ET.parse(METAINFO).getroot().find("releases/release")
         self.assertEqual(newest.get("version"), VERSION)

@@ -45,15 +45,21 @@ INSTALLED_AQTOOL = os.path.join(ROOT, "usr/bin/aqtool")
 GUIDE = os.path.join(ROOT, "usr/share/alderquill/Read Me First.pdf")
 MAINTAINER = "The Alderquill developers <dev@alderquill.example>"
 
-# The warnings accepted, each with its reason; any other warning fails, as do
-# all errors.
+# The warnings and pedantic hints accepted, each with its reason; any other
+# fails, as does every error.
 ACCEPTED_APPSTREAM = {
-    # The id is the reverse domain name decided for the application, whose
-    # name is written with a capital as desktop ids usually are.
+    # (pedantic) The id is the reverse domain name decided for the
+    # application, whose name is written with a capital as desktop ids usually are.
     "cid-contains-uppercase-letter": "the decided application id",
 }
-ACCEPTED_LINTIAN = {
-}
+# lintian gives no warning. Its informational tags, which fail nothing, are
+# left as they are: package-contains-documentation-outside-usr-share-doc (the
+# guide lies where Help looks for it, beside the program's data, which systems
+# that leave out /usr/share/doc keep too); hardening-no-bindnow and
+# hardening-no-fortify-functions (the test build has no hardening flags,
+# scripts/package builds with Debian's); binary-has-unneeded-section (the
+# compiler's .comment, a few bytes).
+ACCEPTED_LINTIAN = {}
 
 
 def deb():

@@ -3,8 +3,10 @@
 // is selected afterwards, and the messages for what cannot be done.
 #include "WindowFixture.h"
 #include "base/UiHelpers.h"
+#include "editor/ManuscriptMemo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +175,31 @@ private slots:
             TMsNode* added = f.Form->Outline().SelectedNode();
             QVERIFY2(added && added->Kind() == nkScene && Q(added->Title()) == c.Title, c.Name);
             QVERIFY2(f.Form->Panes().ShownNode() == added && added->Text() == "<- ", c.Name);
+        }
+    }
+
+    // After typing notes, a new scene or note is still typed into the scene
+    // pane, where its own text is, and not into the notes of the new item.
+    void aNewSceneOrNoteTakesTheTypingInTheScenePane() {
+        const struct {
+            const char* Name;
+            TActionId Action;
+            QString Selected;
+        } cases[] = {{"scene", TActionId::AddSceneItem, "One"}, {"note", TActionId::AddNoteItem, "Loose"}};
+        for (const auto& c : cases) {
+            TFixture f(Home);
+            f.Form->activateWindow();
+            f.Select({"a"});
+            f.Form->NotesMemo().setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.Form->NotesMemo()));
+            f.Select({c.Selected});
+            f.Run(c.Action);
+            QTRY_VERIFY2(QApplication::focusWidget() == &f.Form->SceneMemo(), c.Name);
+            QTest::keyClicks(QApplication::focusWidget(), "Dawn");
+            f.Form->Panes().CommitEdits();
+            const TMsNode* added = f.Form->Panes().ShownNode();
+            QVERIFY2(added && added->Text().find("Dawn") != std::string::npos, c.Name);
+            QVERIFY2(added->Notes().empty(), c.Name);
         }
     }
 

@@ -163,7 +163,8 @@ void TOutlineController::AddSceneClick() {
         return;
     }
     RebuildTree(scene);
-    Panes.ActiveMemo()->setFocus();
+    // The writer types the new scene next, whichever pane was used last.
+    Panes.SceneMemo()->setFocus();
 }
 
 void TOutlineController::AddPartClick() {
@@ -179,7 +180,7 @@ void TOutlineController::AddNoteClick() {
     const TPlace place = NotePlace(Book, SelectedNode());
     TMsNode* note = Book.AddNote(NewNoteTitle(place.Parent), place.Index, place.Parent);
     RebuildTree(note);
-    Panes.ActiveMemo()->setFocus();
+    Panes.SceneMemo()->setFocus();
 }
 
 void TOutlineController::AddFolderClick() {

@@ -321,6 +321,32 @@ private slots:
         QCOMPARE(Q(chapter->Title()), QString("Arrival"));
     }
 
+    // The autosave comes two seconds after Add Chapter, while the writer may
+    // still be typing the name: it saves the name as typed so far and leaves
+    // the editor open, so that the rest of the name goes on into it.
+    void aSaveWhileANameIsTypedKeepsItsEditorOpen() {
+        TFixture f(Home);
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
+        TMsNode* chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
+        QVERIFY(f.Editor());
+        f.Editor()->setText("The Kee");
+        f.Form->Books().Lifecycle().AutosaveTimerTimer(false);
+        QVERIFY(!f.Book().IsModified());
+        QCOMPARE(Q(chapter->Title()), QString("The Kee"));
+        QVERIFY(f.Editor());
+        QCOMPARE(f.Editor()->text(), QString("The Kee"));
+        f.Type("The Keeper");
+        QCOMPARE(Q(chapter->Title()), QString("The Keeper"));
+        QVERIFY(!f.Editor());
+        // A blank name so far is not taken.
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
+        chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
+        f.Editor()->setText("  ");
+        f.Form->Books().Lifecycle().AutosaveTimerTimer(false);
+        QCOMPARE(Q(chapter->Title()), QString("New Chapter"));
+        QVERIFY(f.Editor());
+    }
+
     void aRebuildWhileRenamingRenamesOnlyTheNewItem() {
         TFixture f(Home);
         QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());

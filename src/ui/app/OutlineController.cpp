@@ -251,6 +251,13 @@ void TOutlineController::CommitRename() {
     if (RenamingItem) Tree.CommitOpenEditor();
 }
 
+void TOutlineController::TakeNameBeingTyped() {
+    if (!RenamingItem) return;
+    const QString typed = Tree.OpenEditorText().trimmed();
+    // A blank name keeps the old one, as it does when the editor closes.
+    if (!typed.isEmpty()) Tree.NodeOf(RenamingItem)->SetTitle(U(typed));
+}
+
 void TOutlineController::TreeDblClick(QTreeWidgetItem* item) {
     if (item && item == Tree.currentItem() && item->isSelected()) StartRename(Tree.NodeOf(item));
 }

@@ -3,8 +3,10 @@
 // is selected afterwards, and the messages for what cannot be done.
 #include "WindowFixture.h"
 #include "base/UiHelpers.h"
+#include "editor/ManuscriptMemo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +178,31 @@ private slots:
         }
     }
 
+    // After typing notes, a new scene or note is still typed into the scene
+    // pane, where its own text is, and not into the notes of the new item.
+    void aNewSceneOrNoteTakesTheTypingInTheScenePane() {
+        const struct {
+            const char* Name;
+            TActionId Action;
+            QString Selected;
+        } cases[] = {{"scene", TActionId::AddSceneItem, "One"}, {"note", TActionId::AddNoteItem, "Loose"}};
+        for (const auto& c : cases) {
+            TFixture f(Home);
+            f.Form->activateWindow();
+            f.Select({"a"});
+            f.Form->NotesMemo().setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(&f.Form->NotesMemo()));
+            f.Select({c.Selected});
+            f.Run(c.Action);
+            QTRY_VERIFY2(QApplication::focusWidget() == &f.Form->SceneMemo(), c.Name);
+            QTest::keyClicks(QApplication::focusWidget(), "Dawn");
+            f.Form->Panes().CommitEdits();
+            const TMsNode* added = f.Form->Panes().ShownNode();
+            QVERIFY2(added && added->Text().find("Dawn") != std::string::npos, c.Name);
+            QVERIFY2(added->Notes().empty(), c.Name);
+        }
+    }
+
     void addPartIsNumberedInWordsAndPlacedBeforeTheSelectedChapter() {
         struct TCase {
             const char* Name;
@@ -292,6 +319,32 @@ private slots:
         QCOMPARE(f.Editor()->text(), QString("New Chapter"));
         f.Type("Arrival");
         QCOMPARE(Q(chapter->Title()), QString("Arrival"));
+    }
+
+    // The autosave comes two seconds after Add Chapter, while the writer may
+    // still be typing the name: it saves the name as typed so far and leaves
+    // the editor open, so that the rest of the name goes on into it.
+    void aSaveWhileANameIsTypedKeepsItsEditorOpen() {
+        TFixture f(Home);
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
+        TMsNode* chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
+        QVERIFY(f.Editor());
+        f.Editor()->setText("The Kee");
+        f.Form->Books().Lifecycle().AutosaveTimerTimer(false);
+        QVERIFY(!f.Book().IsModified());
+        QCOMPARE(Q(chapter->Title()), QString("The Kee"));
+        QVERIFY(f.Editor());
+        QCOMPARE(f.Editor()->text(), QString("The Kee"));
+        f.Type("The Keeper");
+        QCOMPARE(Q(chapter->Title()), QString("The Keeper"));
+        QVERIFY(!f.Editor());
+        // A blank name so far is not taken.
+        QVERIFY(f.Run(TActionId::AddChapterItem).isEmpty());
+        chapter = f.Book().GetChapter(f.Book().GetChapterCount() - 1);
+        f.Editor()->setText("  ");
+        f.Form->Books().Lifecycle().AutosaveTimerTimer(false);
+        QCOMPARE(Q(chapter->Title()), QString("New Chapter"));
+        QVERIFY(f.Editor());
     }
 
     void aRebuildWhileRenamingRenamesOnlyTheNewItem() {

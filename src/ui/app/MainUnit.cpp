@@ -273,8 +273,10 @@ void TMainForm::BuildControllers(const TMainFormSetup& setup) {
 
     const char* const keep = "Could not keep your change:";
     // The lifecycle's part of the window.
+    // Saves come while the writer types (the autosave among them): a name being
+    // typed in the outline is taken as it stands and its editor stays open.
     GuardedConnect(BookCommands, &TBookController::CommitRequested, this, keep, [this] {
-        OutlineCommands->CommitRename();
+        OutlineCommands->TakeNameBeingTyped();
         PaneDisplay->CommitEdits();
     });
     GuardedConnect(BookCommands, &TBookController::BookForgotten, this, keep, [this] {

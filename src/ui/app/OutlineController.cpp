@@ -163,7 +163,8 @@ void TOutlineController::AddSceneClick() {
         return;
     }
     RebuildTree(scene);
-    Panes.ActiveMemo()->setFocus();
+    // The writer types the new scene next, whichever pane was used last.
+    Panes.SceneMemo()->setFocus();
 }
 
 void TOutlineController::AddPartClick() {
@@ -179,7 +180,7 @@ void TOutlineController::AddNoteClick() {
     const TPlace place = NotePlace(Book, SelectedNode());
     TMsNode* note = Book.AddNote(NewNoteTitle(place.Parent), place.Index, place.Parent);
     RebuildTree(note);
-    Panes.ActiveMemo()->setFocus();
+    Panes.SceneMemo()->setFocus();
 }
 
 void TOutlineController::AddFolderClick() {
@@ -248,6 +249,13 @@ void TOutlineController::StartRename(TMsNode* node) {
 
 void TOutlineController::CommitRename() {
     if (RenamingItem) Tree.CommitOpenEditor();
+}
+
+void TOutlineController::TakeNameBeingTyped() {
+    if (!RenamingItem) return;
+    const QString typed = Tree.OpenEditorText().trimmed();
+    // A blank name keeps the old one, as it does when the editor closes.
+    if (!typed.isEmpty()) Tree.NodeOf(RenamingItem)->SetTitle(U(typed));
 }
 
 void TOutlineController::TreeDblClick(QTreeWidgetItem* item) {

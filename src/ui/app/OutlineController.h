@@ -34,6 +34,9 @@ public:
     std::vector<TMsNode*> GetSelectedNodes() const;
     // A name being typed in place goes into the model.
     void CommitRename();
+    // The name typed in place so far goes into the model and the writer goes
+    // on typing it: a save may come while the name is half written.
+    void TakeNameBeingTyped();
     // Rename, Delete and Duplicate for the item shown.
     void UpdateBookCommands();
 

@@ -13,6 +13,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -264,6 +265,12 @@ void TOutlineTree::CommitOpenEditor() {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+QString TOutlineTree::OpenEditorText() const {
+    if (state() != QAbstractItemView::EditingState) return {};
+    const auto* edit = qobject_cast<const QLineEdit*>(indexWidget(currentIndex()));
+    return edit ? edit->text() : QString();
 }
 
 void TOutlineTree::ExpandAllItems() {

@@ -42,6 +42,8 @@ public:
     void KeepSameKind();
     // A name being typed in place is stored as if Return had been pressed.
     void CommitOpenEditor();
+    // The name being typed in place as it stands, or a null string.
+    QString OpenEditorText() const;
     void ExpandAllItems();
     void CollapseAllItems();
     int SelectedCount() const { return int(selectedItems().size()); }

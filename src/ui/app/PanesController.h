@@ -51,6 +51,8 @@ public:
     void ForgetBook();
     // The pane editor that last had the focus (the scene pane at first).
     TManuscriptMemo* ActiveMemo() const { return Active; }
+    // The pane a new scene's or note's own text is typed into.
+    TManuscriptMemo* SceneMemo() const { return W.SceneMemo; }
     void SetActiveMemo(TManuscriptMemo* memo) { Active = memo; }
     // In a combined view: the item a caret (code points in the pane) stands in,
     // and where in its text; false on a divider or picture line.

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <map>
 
+namespace aq {
+
 namespace {
 
 const char* const StructureFile = "project.xml";
@@ -296,3 +298,5 @@ std::vector<TFoundCopy> BringInConflictCopies(TMsProject& book, const std::vecto
     }
     return brought;
 }
+
+} // namespace aq

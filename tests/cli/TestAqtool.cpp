@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 const std::string D = DividerLine();

@@ -26,6 +26,8 @@
 #include <climits>
 #include <map>
 
+using namespace aq;
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 

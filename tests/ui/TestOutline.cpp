@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+using namespace aq;
+
 namespace {
 
 // Story: chapters One (scenes a1, a2) and Two (scene b1), a part; Research

@@ -5,6 +5,7 @@
 #include "ScriptedBookWindow.h"
 #include "TestHelpers.h"
 #include "lifecycle/msBookLifecycle.h"
+#include "lifecycle/msWordTally.h"
 #include "model/msBookLock.h"
 #include "model/msBookPaths.h"
 #include "model/msPaths.h"
@@ -110,14 +111,19 @@ TEST_F(TBookSyncTest, ATextChangedOnlyHereIsSavedOverItsFile) {
 
 // Whether the next save finds the other version or the folder is seen to
 // change first, both versions stay and the writer is told both names once.
+// The other version repeats words the book has: today's count stays as the
+// writer's typing left it.
 TEST_F(TBookSyncTest, ATextChangedOnBothSidesKeepsBoth) {
     for (const bool watched : {false, true}) {
         SCOPED_TRACE(watched ? "seen by the watcher" : "found by the save");
         Window.Said.clear();
         ASSERT_TRUE(Life->OpenBook(Path));
+        TWordTally tally(Book);
+        tally.Today("2026-12-14", true);
         const std::string id = Scene(1)->Id();
         const std::string mine = watched ? "Mine, typed here again." : "Mine, typed here.";
         Scene(1)->SetText(mine);
+        const int64_t today = tally.Today("2026-12-14", true);
         Scene(1)->SetNotes("My note.");
         WriteElsewhere(FileOf(Scene(1)), "Theirs, from the laptop.");
         const std::string minute = MinuteOf(FileOf(Scene(1)));
@@ -135,6 +141,7 @@ TEST_F(TBookSyncTest, ATextChangedOnBothSidesKeepsBoth) {
         EXPECT_EQ(ReadAll(FileOf(scene)), mine);
         EXPECT_EQ(ReadAll(FileOf(theirs)), "Theirs, from the laptop.");
         EXPECT_EQ(ReadAll(FileOf(scene, true)), "My note.");
+        EXPECT_EQ(tally.Today("2026-12-14", true), today);
         ASSERT_EQ(Window.Said.size(), 1u);
         EXPECT_EQ(Window.Said[0],
                   "\"Scene 2\" was changed elsewhere while you were changing it here. Your version "
@@ -257,12 +264,15 @@ TEST_F(TBookSyncTest, ConflictCopiesBecomeItemsWhenTheBookOpens) {
 
 TEST_F(TBookSyncTest, AConflictCopyArrivingWhileOpenIsBroughtIn) {
     ASSERT_TRUE(Life->OpenBook(Path));
+    TWordTally tally(Book);
+    const int64_t today = tally.Today("2026-12-14", true);
     const std::string copy = Path + "/content/" + Scene(1)->Id() + " 2.txt";
     WriteAll(copy, "iCloud kept this.");
     Life->DiskChanged();
     TMsNode* item = UnusedTitled("Scene 2 (conflict copy ");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(ReadAll(FileOf(item)), "iCloud kept this.");
+    EXPECT_EQ(tally.Today("2026-12-14", true), today);
     EXPECT_FALSE(FileExists(copy));
     ExpectFilesHoldTheBook();
 }

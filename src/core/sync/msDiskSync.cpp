@@ -7,6 +7,8 @@
 #include "sync/msOutlineMerge.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <climits>
 #include <map>
 
 namespace aq {
@@ -87,14 +89,29 @@ void LookAtItems(TMsProject& book, TDiskPlan& plan) {
         });
 }
 
+// A version kept beside the writer's repeats words the book already has, and
+// Unused Material counts towards today's words: the day's baseline moves with
+// it, so that today's count and the record of the day do not take it for
+// writing. A book without a day yet starts one from its count when asked.
+void KeepOutOfToday(TMsProject& book, const std::string& text) {
+    const int64_t words = CountWords(text);
+    if (words == 0 || book.Day().empty()) return;
+    book.StartDay(book.Day(), int32_t(std::min<int64_t>(INT32_MAX, int64_t(book.DayWords()) + words)));
+}
+
 // The other version of an item's text or notes, as a scene of its own.
 std::string KeepElsewhereVersion(TMsProject& book, const TMsNode* node, bool notes, const std::string& bytes,
                                  int64_t modifiedNs) {
     const std::string title =
         TitleOf(node) + " (changed elsewhere " + LocalTime(modifiedNs, "yyyy-MM-dd hh:mm") + ")";
     TMsNode* scene = book.Unused()->AddScene(title, -1);
-    scene->SetText(notes ? std::string() : bytes);
-    if (notes) scene->SetNotes(bytes);
+    if (notes) {
+        scene->SetText(std::string());
+        scene->SetNotes(bytes);
+    } else {
+        scene->SetText(bytes);
+        KeepOutOfToday(book, bytes);
+    }
     return scene->Title();
 }
 
@@ -287,8 +304,13 @@ std::vector<TFoundCopy> BringInConflictCopies(TMsProject& book, const std::vecto
             } else {
                 const std::string bytes = ReadFileBytes(path);
                 item = book.Unused()->AddScene(title, -1);
-                item->SetText(copy.Subfolder == "notes" ? std::string() : bytes);
-                if (copy.Subfolder == "notes") item->SetNotes(bytes);
+                if (copy.Subfolder == "notes") {
+                    item->SetText(std::string());
+                    item->SetNotes(bytes);
+                } else {
+                    item->SetText(bytes);
+                    KeepOutOfToday(book, bytes);
+                }
             }
             report.CopiesBrought.push_back(item->Title());
             brought.push_back(copy);

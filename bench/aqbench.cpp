@@ -39,6 +39,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace aq;
+
 extern char** environ;
 
 namespace {

@@ -48,6 +48,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 constexpr int Keystrokes = 301;

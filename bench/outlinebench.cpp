@@ -34,6 +34,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 constexpr int Keystrokes = 201;

@@ -26,6 +26,8 @@
 #include <iostream>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 constexpr int Rounds = 15;

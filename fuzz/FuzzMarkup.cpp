@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace aq;
+
 namespace {
 
 void Check(bool ok) {

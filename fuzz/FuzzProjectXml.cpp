@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace aq;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     TMsProject first;

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <exception>
 
+using namespace aq;
+
 int main(int argc, char** argv) {
     try {
         QApplication app(argc, argv);

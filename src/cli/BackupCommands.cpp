@@ -10,6 +10,8 @@
 #include <charconv>
 #include <iostream>
 
+using namespace aq;
+
 namespace {
 
 int32_t KeepOption(const std::string& word) {

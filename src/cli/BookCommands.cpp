@@ -16,6 +16,8 @@
 #include <iostream>
 #include <map>
 
+using namespace aq;
+
 namespace {
 
 struct TKindCounts {

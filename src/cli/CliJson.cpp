@@ -4,6 +4,8 @@
 
 #include <QJsonDocument>
 
+using namespace aq;
+
 QJsonValue JsonString(const std::string& utf8) {
     return ToQString(utf8);
 }

@@ -7,18 +7,20 @@
 
 using TWords = std::vector<std::string>;
 
+namespace aq {
 class TBookLock;
 class TMsProject;
+} // namespace aq
 
 // Commands that change a book take it for changes before they read it: refused
 // while the window or another aqtool has it, as each would write its texts
 // back over the other's. A book whose lock names another machine (open there,
 // through a synced folder) is refused too, unless force ("--force"). The
 // project gets the lock for its saves.
-TBookLock OpenBookForChanges(TMsProject& project, const std::string& book, bool force);
+aq::TBookLock OpenBookForChanges(aq::TMsProject& project, const std::string& book, bool force);
 // Commands that only read a book read it while no save of another process is
 // replacing its files.
-void ReadBook(TMsProject& project, const std::string& book);
+void ReadBook(aq::TMsProject& project, const std::string& book);
 
 int CmdNew(const TWords& words);
 int CmdInfo(const TWords& words);

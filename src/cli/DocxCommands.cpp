@@ -9,6 +9,8 @@
 
 #include <iostream>
 
+using namespace aq;
+
 int CmdImportDocx(const TWords& words) {
     TArgs args = ParseArgs(words, {}, {"--blank-lines"}, 1, 2);
     const std::string document = args.Positional[0];

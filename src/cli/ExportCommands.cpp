@@ -16,6 +16,8 @@
 
 #include <iostream>
 
+using namespace aq;
+
 namespace {
 
 // The document's kind by the ending of its name, in any case. A name we have

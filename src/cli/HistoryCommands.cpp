@@ -25,6 +25,8 @@
 #include <iostream>
 #include <new>
 
+using namespace aq;
+
 namespace {
 
 // ISO 8601 in local time with its offset from UTC: "2026-03-02T14:05:09+01:00".

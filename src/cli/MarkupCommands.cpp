@@ -17,6 +17,8 @@
 #include <iostream>
 #include <iterator>
 
+using namespace aq;
+
 namespace {
 
 std::string RunsJson(const std::string& line) {

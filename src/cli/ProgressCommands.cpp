@@ -19,6 +19,8 @@
 #include <charconv>
 #include <iostream>
 
+using namespace aq;
+
 namespace {
 
 constexpr int64_t MostDays = 36'500;

@@ -12,6 +12,8 @@
 
 #include <iostream>
 
+using namespace aq;
+
 namespace {
 
 const std::set<std::string> SearchFlags = {"--regex", "--whole", "--case", "--notes", "--titles"};

@@ -13,6 +13,8 @@
 #include <iostream>
 #include <sstream>
 
+using namespace aq;
+
 namespace {
 
 const char* const WholeBook = "the whole book";

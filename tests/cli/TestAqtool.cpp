@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <random>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -19,6 +19,8 @@
 #include <random>
 #include <thread>
 
+using namespace aq;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include "model/msPaths.h"
 #include "model/msProject.h"
 
+using namespace aq;
+
 namespace {
 
 // A book from the draft fixture: a part, chapters with scenes and breaks.

@@ -20,6 +20,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using namespace aq;
+
 namespace {
 
 using TRuns = std::vector<std::pair<std::string, int>>;

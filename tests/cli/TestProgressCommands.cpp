@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+using namespace aq;
+
 namespace {
 
 std::vector<std::string> ScratchUser(const TScratchDir& scratch) {

@@ -10,6 +10,8 @@
 #include "model/msProject.h"
 #include "model/msText.h"
 
+using namespace aq;
+
 namespace {
 
 struct TShape {

@@ -12,6 +12,8 @@
 
 #include <filesystem>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

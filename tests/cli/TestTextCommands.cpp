@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+using namespace aq;
+
 namespace {
 
 // A scratch user: settings, Documents and the runtime folder inside the scratch folder.

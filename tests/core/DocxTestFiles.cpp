@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+using namespace aq;
+
 std::string WriteZip(const std::string& path, const TParts& parts) {
     int error = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -15,7 +15,7 @@ inline QString LowerAscii(QString s) {
     return s;
 }
 
-inline TParsed ReferenceParse(const QString& s) {
+inline aq::TParsed ReferenceParse(const QString& s) {
     const int n = int(s.size());
     auto at = [&](int i) -> char16_t { return i >= 1 && i <= n ? s[i - 1].unicode() : u' '; };
     auto runOf = [&](int i, char16_t c) {
@@ -24,10 +24,10 @@ inline TParsed ReferenceParse(const QString& s) {
             ++len;
         return len;
     };
-    TParsed out;
+    aq::TParsed out;
     out.Fmt.push_back(0);
     out.Pos.push_back(0);
-    TFmt f = 0;
+    aq::TFmt f = 0;
     auto append = [&](char16_t c, int source) {
         out.Text += QChar(c);
         out.Fmt.push_back(f);
@@ -39,17 +39,17 @@ inline TParsed ReferenceParse(const QString& s) {
             append(at(i + 1), i + 1);
             i += 2;
         } else if (c == u'{') {
-            TTag tag;
+            aq::TTag tag;
             bool used = false;
-            if (ReadTag(s, i, tag)) {
+            if (aq::ReadTag(s, i, tag)) {
                 const int shift = tag.Highlight ? 8 : 4;
-                const int cur = tag.Highlight ? HighlightOf(f) : ColourOf(f);
+                const int cur = tag.Highlight ? aq::HighlightOf(f) : aq::ColourOf(f);
                 if (tag.Closing && tag.Index == cur) {
-                    f &= TFmt(~(0xF << shift));
+                    f &= aq::TFmt(~(0xF << shift));
                     used = true;
                 } else if (!tag.Closing && cur == 0 &&
-                           LowerAscii(s.mid(tag.Next - 1)).contains(CloseTag(tag.Highlight, tag.Index))) {
-                    f |= TFmt(tag.Index << shift);
+                           LowerAscii(s.mid(tag.Next - 1)).contains(aq::CloseTag(tag.Highlight, tag.Index))) {
+                    f |= aq::TFmt(tag.Index << shift);
                     used = true;
                 }
             }
@@ -61,23 +61,23 @@ inline TParsed ReferenceParse(const QString& s) {
             }
         } else if (c == u'_') {
             const int len = runOf(i, u'_');
-            const bool before = !IsSpaceW(at(i - 1)), after = !IsSpaceW(at(i + len));
-            if (len == 2 && before && (f & fmtUnderline))
-                f &= TFmt(~fmtUnderline);
-            else if (len == 2 && after && !(f & fmtUnderline) && HasUnderCloser(s, i + len))
-                f |= fmtUnderline;
+            const bool before = !aq::IsSpaceW(at(i - 1)), after = !aq::IsSpaceW(at(i + len));
+            if (len == 2 && before && (f & aq::fmtUnderline))
+                f &= aq::TFmt(~aq::fmtUnderline);
+            else if (len == 2 && after && !(f & aq::fmtUnderline) && aq::HasUnderCloser(s, i + len))
+                f |= aq::fmtUnderline;
             else
                 for (int k = 0; k < len; ++k)
                     append(u'_', i + k);
             i += len;
         } else if (c == u'*') {
             const int len = runOf(i, u'*');
-            const TFmt bits = len == 1 ? 1 : len == 2 ? 2 : 3;
-            const bool before = !IsSpaceW(at(i - 1)), after = !IsSpaceW(at(i + len));
+            const aq::TFmt bits = len == 1 ? 1 : len == 2 ? 2 : 3;
+            const bool before = !aq::IsSpaceW(at(i - 1)), after = !aq::IsSpaceW(at(i + len));
             const bool closes = len <= 3 && before && (len == 3 ? (f & 3) != 0 : (f & bits) != 0);
             if (closes)
-                f &= TFmt(~bits);
-            else if (len <= 3 && after && !(f & bits) && HasCloser(s, i + len, len))
+                f &= aq::TFmt(~bits);
+            else if (len <= 3 && after && !(f & bits) && aq::HasCloser(s, i + len, len))
                 f |= bits;
             else
                 for (int k = 0; k < len; ++k)

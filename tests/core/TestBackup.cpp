@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <map>
 
+using namespace aq;
+
 namespace {
 
 namespace fs = std::filesystem;

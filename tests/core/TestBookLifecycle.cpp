@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <map>
 
+using namespace aq;
+
 namespace {
 
 namespace fs = std::filesystem;

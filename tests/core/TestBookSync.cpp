@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 void WriteElsewhere(const std::string& path, const std::string& bytes) {

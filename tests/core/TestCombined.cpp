@@ -1,12 +1,15 @@
 // The combined view: items joined with divider lines, split back after an
 // edit, and a caret mapped to an item. A split that would move text between
 // items must be refused.
+#include "TestHelpers.h"
 #include "markup/msParagraphMarks.h"
 #include "model/msCombined.h"
 #include "model/msProject.h"
 
 #include <QString>
 #include <gtest/gtest.h>
+
+using namespace aq;
 
 namespace {
 
@@ -109,8 +112,9 @@ TEST(CombinedView, AThirdDividerNeverEmptiesOneSceneAndShiftsTheNext) {
 
 TEST(CombinedView, PictureLinesMustStayAsTheyWere) {
     TBook book;
-    book.Project.SaveAs(::testing::TempDir() + "/combined-pictures.aqproj");
-    const std::string source = ::testing::TempDir() + "/combined-photo.png";
+    TScratchDir dir;
+    book.Project.SaveAs(dir / "combined-pictures.aqproj");
+    const std::string source = dir / "combined-photo.png";
     {
         FILE* f = std::fopen(source.c_str(), "wb");
         std::fputs("png", f);
@@ -180,12 +184,13 @@ TEST(CombinedView, GuardsAgainstDividersAndStaleItems) {
 
 // Story: chapter One holds A, a picture and B; chapter Two holds C and an empty E.
 struct TSliceBook {
+    TScratchDir Dir; // each test's own: ctest runs the tests of this program side by side
     TMsProject Project;
     TMsNode *One = nullptr, *Two = nullptr, *A = nullptr, *Picture = nullptr, *B = nullptr, *C = nullptr,
             *E = nullptr;
     TSliceBook() {
-        Project.SaveAs(::testing::TempDir() + "/combined-slices.aqproj");
-        const std::string source = ::testing::TempDir() + "/combined-slices.png";
+        Project.SaveAs(Dir / "combined-slices.aqproj");
+        const std::string source = Dir / "combined-slices.png";
         FILE* f = std::fopen(source.c_str(), "wb");
         std::fputs("png", f);
         std::fclose(f);

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 const std::string Id = "0f8b2c1e-5a3d-4e6f-9b7a-2c4d6e8f0a1b";

@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 std::string Golden(const std::string& name) {

@@ -9,6 +9,8 @@
 #include "import/msDocxImport.h"
 #include "import/msDocxXml.h"
 
+using namespace aq;
+
 namespace {
 
 TDocParas ReadBody(const std::string& body, const TDocxStyles& styles = {}) {

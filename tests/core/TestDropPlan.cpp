@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 
+using namespace aq;
+
 namespace {
 
 // Story: Chapter 1 (Scene 1, Scene 2, picture Map), Chapter 2 (Scene 3), Part A.

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <regex>
 
+using namespace aq;
+
 namespace {
 
 struct TZipEntry {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 using TCalls = std::vector<std::string>;

@@ -12,6 +12,8 @@
 #include <QRawFont>
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 std::string Name(const std::string& path) {

@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

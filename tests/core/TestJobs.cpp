@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 TEST(JobToken, AStopIsRefusedOncePastCommit) {
     TJobToken token;
     EXPECT_TRUE(token.CanCancel());

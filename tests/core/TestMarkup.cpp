@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <random>
 
+using namespace aq;
+
 namespace {
 
 const QString Smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, two UTF-16 units

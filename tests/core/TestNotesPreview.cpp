@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+using namespace aq;
+
 namespace {
 
 const std::string NoNotes =

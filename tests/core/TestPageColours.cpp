@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace aq;
+
 namespace {
 
 constexpr double ReadableText = 4.5; // WCAG AA for body text

@@ -8,6 +8,8 @@
 #include <climits>
 #include <random>
 
+using namespace aq;
+
 namespace {
 
 const std::string Box = "\xE2\x94\x80";           // U+2500

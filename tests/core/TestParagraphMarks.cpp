@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 const std::string Box = "\xE2\x94\x80"; // U+2500

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <tuple>
 
+using namespace aq;
+
 namespace {
 
 TMsDocxOptions SerifOptions(bool colours = false) {

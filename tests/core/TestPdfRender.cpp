@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 size_t Count(const std::string& text, const std::string& what) {

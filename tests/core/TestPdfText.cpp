@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 // "ab אבג cd" and the like: one Latin letter stands for itself, and the Hebrew

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+using namespace aq;
+
 namespace {
 
 // Story: Part A, Chapter 1 (Scene 1, Scene 2, Map), Chapter 2 (empty);

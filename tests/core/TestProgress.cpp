@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 QDate D(const char* key) {

@@ -16,6 +16,8 @@
 #include <set>
 #include <tuple>
 
+using namespace aq;
+
 namespace {
 
 std::string Repeat(const std::string& s, int n) {

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <sys/stat.h>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 class SafeFileTest : public testing::Test {

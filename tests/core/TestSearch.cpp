@@ -11,6 +11,8 @@
 
 #include <utility>
 
+using namespace aq;
+
 namespace {
 
 using TSpans = std::vector<std::pair<int, int>>; // (Start, Length) of each hit

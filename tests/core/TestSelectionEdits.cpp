@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 const char* const Tangled =

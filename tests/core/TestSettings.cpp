@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <variant>
 
+using namespace aq;
+
 namespace {
 
 using T = TAppSettings;

@@ -8,6 +8,8 @@
 #include <regex>
 #include <set>
 
+using namespace aq;
+
 namespace {
 
 const std::string EmDash = "\xE2\x80\x94";

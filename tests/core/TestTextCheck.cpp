@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 // Messages, by the names the cases use.

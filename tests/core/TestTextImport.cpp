@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 std::string Fixture(const std::string& name) {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 
+using namespace aq;
+
 namespace {
 
 QDateTime At(int year, int month, int day, int hour, int minute) {

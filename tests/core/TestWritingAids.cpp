@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace aq;
+
 namespace {
 
 // A refused word expected over `span` of the paragraph (marks it covers included).

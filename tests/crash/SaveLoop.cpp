@@ -19,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 // Replace All goes on without a snapshot: the loop is killed many times a second.

@@ -19,6 +19,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace aq;
+
 extern char** environ;
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 
+using namespace aq;
+
 namespace {
 
 // A 1x1 PNG.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-struct TScriptedWindow : IBookPrompter, IBookView, IAutosaveTimer {
+struct TScriptedWindow : aq::IBookPrompter, aq::IBookView, aq::IAutosaveTimer {
     std::vector<std::string> Said;
     std::deque<bool> Answers;
     std::string Status;
-    const TMsNode* Selected = nullptr;
+    const aq::TMsNode* Selected = nullptr;
     int Forgotten = 0;
     int Commits = 0;
     bool Counting = false;
@@ -37,7 +37,7 @@ struct TScriptedWindow : IBookPrompter, IBookView, IAutosaveTimer {
         ++Forgotten;
         Selected = nullptr;
     }
-    void ShowBook(const TMsNode* select) override { Selected = select; }
+    void ShowBook(const aq::TMsNode* select) override { Selected = select; }
     void ShowStatus(const std::string& text) override { Status = text; }
     void UpdateCaption() override {}
     void Start(int milliseconds) override {

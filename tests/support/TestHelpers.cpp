@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace aq;
+
 extern char** environ;
 
 namespace fs = std::filesystem;

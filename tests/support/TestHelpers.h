@@ -48,10 +48,13 @@ std::vector<std::string> ListDir(const std::string& path);
 // Whether an XML document reads to its end without error; why gets the error.
 bool WellFormed(const std::string& xml, std::string* why = nullptr);
 
+namespace aq {
 class TMsProject;
+} // namespace aq
+
 // Kind, title and text of every item of the story and Unused Material, depth
 // first, one line each: what an import made of a document.
-std::vector<std::string> StoryOutline(const TMsProject& project);
+std::vector<std::string> StoryOutline(const aq::TMsProject& project);
 
 // What a program printed and how it ended (128 + signal when a signal ended it).
 struct TRun {

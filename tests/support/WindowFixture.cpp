@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTest>
 
+using namespace aq;
+
 namespace {
 int LastSettings = 0;
 } // namespace

@@ -24,7 +24,7 @@
 #include <string>
 
 // The autosave countdown, run by the test instead of the clock.
-class TManualTimer : public IAutosaveTimer {
+class TManualTimer : public aq::IAutosaveTimer {
 public:
     void Start(int milliseconds) override {
         Running = true;
@@ -55,14 +55,14 @@ public:
     explicit TWindowFixture(const TScratchHome& home);
     ~TWindowFixture();
 
-    TAppSettings& Settings() { return Stored; }
+    aq::TAppSettings& Settings() { return Stored; }
     // A new book on disk ("Chapter 1" holding "Scene 1"), shaped further by `fill`.
-    std::string MakeBook(const QString& name, const std::function<void(TMsProject&)>& fill = {});
+    std::string MakeBook(const QString& name, const std::function<void(aq::TMsProject&)>& fill = {});
     // The window with the settings as they stand (saved first), the book opened
     // when given, its opening jobs done (the dictionary, a snapshot on opening).
     TMainForm& Open(const std::string& book = {});
     TMainForm& Window() { return *Form; }
-    TMsProject& Book() { return Form->Project(); }
+    aq::TMsProject& Book() { return Form->Project(); }
 
     TScriptedPrompter Prompter;
     TManualTimer Autosave;
@@ -71,7 +71,7 @@ public:
 private:
     const TScratchHome& Home;
     std::string SettingsFolder;
-    TAppSettings Stored;
+    aq::TAppSettings Stored;
     std::unique_ptr<TMainForm> Form;
 };
 
@@ -84,4 +84,4 @@ void WaitForJobs(TMainForm& form);
 
 // The item titled so, anywhere in the book, the first in tree order; the roots
 // by their captions ("Story", "Research Notes", "Unused Material").
-TMsNode* NodeTitled(TMsProject& book, const QString& title);
+aq::TMsNode* NodeTitled(aq::TMsProject& book, const QString& title);

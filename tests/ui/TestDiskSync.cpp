@@ -25,6 +25,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 // A sync tool's write: the new version renamed over the old one.

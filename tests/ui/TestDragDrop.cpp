@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <memory>
 
+using namespace aq;
+
 namespace {
 
 // Story: chapter One (scenes a, b, c), an empty chapter, chapter Two (scene x)

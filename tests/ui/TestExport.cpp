@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace aq;
+
 namespace {
 
 // Story: part "Book One", chapter "One" (scenes a, b), chapter "Two" (scene c,

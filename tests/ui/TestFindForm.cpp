@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTextLayout>
 
+using namespace aq;
+
 namespace {
 
 // The main window as the Find window sees it. Showing a hit puts the caret on

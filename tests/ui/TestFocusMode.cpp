@@ -23,6 +23,8 @@
 #include <QTextBlock>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 // A chapter of two scenes long enough to scroll through.

@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace aq;
+
 namespace {
 
 using enum TActionId;

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+using namespace aq;
+
 namespace fs = std::filesystem;
 
 namespace {

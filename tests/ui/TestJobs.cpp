@@ -38,6 +38,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace aq;
+
 namespace {
 
 bool WaitForJobs(TJobRunner& runner) {

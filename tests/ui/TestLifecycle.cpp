@@ -28,6 +28,8 @@
 #include <QTest>
 #include <filesystem>
 
+using namespace aq;
+
 class TestLifecycle : public QObject {
     Q_OBJECT
 

@@ -29,6 +29,8 @@
 #include <climits>
 #include <map>
 
+using namespace aq;
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 

@@ -22,6 +22,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+using namespace aq;
+
 namespace {
 
 QString Q8(const char* utf8) {

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTextBlock>
 
+using namespace aq;
+
 namespace {
 
 // Story: chapter One (scenes a, b, c), an empty chapter, a part; Research

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace aq;
+
 namespace {
 
 const QString Preview = "**__\\*Draft\\* one__**\n\nChapter *notes*.\n\n"

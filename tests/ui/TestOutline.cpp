@@ -4,9 +4,11 @@
 #include "lifecycle/msCaptions.h"
 #include "model/msProject.h"
 
-#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItem>
+
+using namespace aq;
 
 namespace {
 
@@ -40,7 +42,9 @@ struct TBook {
 class TestOutline : public QObject {
     Q_OBJECT
 
-    QString Scratch(const char* name) { return QDir::tempPath() + "/aq-outline-" + name + ".aqproj"; }
+    // This run's own folder: two runs of the program side by side must not share books.
+    QTemporaryDir Home;
+    QString Scratch(const char* name) { return Home.filePath(QString("aq-outline-") + name + ".aqproj"); }
 
     static void Click(TOutlineTree& tree, TMsNode* node, Qt::KeyboardModifiers modifiers = {}) {
         QTreeWidgetItem* item = tree.TreeNodeOf(node);
@@ -52,10 +56,7 @@ class TestOutline : public QObject {
     static std::vector<TMsNode*> Selected(const TOutlineTree& tree) { return tree.GetSelectedNodes(); }
 
 private slots:
-    void cleanupTestCase() {
-        for (const char* name : {"rebuild", "select", "order", "collapse", "items"})
-            QDir(Scratch(name)).removeRecursively();
-    }
+    void initTestCase() { QVERIFY(Home.isValid()); }
 
     void rebuildKeepsWhatTheWriterCollapsed() {
         TBook book(Scratch("rebuild"));

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QTest>
 
+using namespace aq;
+
 namespace {
 
 const QString Trash = "\n\nA copy is kept in the book's \"trash\" folder.";

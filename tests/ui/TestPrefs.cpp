@@ -33,8 +33,10 @@
 #include <QTest>
 #include <QTimer>
 
-Q_DECLARE_METATYPE(TAppSettings)
-Q_DECLARE_METATYPE(TBookSettings)
+using namespace aq;
+
+Q_DECLARE_METATYPE(aq::TAppSettings)
+Q_DECLARE_METATYPE(aq::TBookSettings)
 
 namespace {
 

@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+using namespace aq;
+
 namespace {
 
 const QDate Today(2026, 5, 20);

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <exception>
 
+using namespace aq;
+
 namespace {
 
 // Story: chapter One (scene a: one open speech; scene b: a stray closing mark

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace aq;
+
 namespace {
 
 // Every text colour and highlight of the markup, one paragraph each.

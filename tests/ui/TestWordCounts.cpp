@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace aq;
+
 namespace {
 
 QDateTime At(int day, int hour, int minute) {

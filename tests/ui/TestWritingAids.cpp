@@ -23,6 +23,8 @@
 #include <QTextBlock>
 #include <QTextCharFormat>
 
+using namespace aq;
+
 namespace {
 
 using enum TActionId;

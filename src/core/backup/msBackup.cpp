@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace aq {
+
 // ---- a whole backup ----------------------------------------------------------------------
 
 TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& backupFolder, int32_t keep,
@@ -44,3 +46,5 @@ TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& s
         return failed;
     }
 }
+
+} // namespace aq

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace aq {
+
 class TAppSettings;
 
 // ---- a whole backup ----------------------------------------------------------------
@@ -32,3 +34,5 @@ TBackupOutcome BackupBook(const std::string& bookFolder, const std::string& back
 // it must only do when Made() is true, and otherwise tell the writer Failure.
 [[nodiscard]] TBackupOutcome SilentBackup(const std::string& bookFolder, const TAppSettings& settings,
                                           TSnapshotTime now, const TBookLock& lock = {}) noexcept;
+
+} // namespace aq

@@ -25,6 +25,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace aq {
+
 using namespace std::chrono;
 
 namespace {
@@ -614,3 +616,5 @@ std::string BackupFolderRefusal(const std::string& backupFolder, const std::stri
     }
     return {};
 }
+
+} // namespace aq

@@ -14,6 +14,8 @@
 #include <functional>
 #include <sys/types.h>
 
+namespace aq {
+
 // The book folder is not there: no attempt could succeed, so none is retried.
 class EMsBookMissing : public EMsBackup {
 public:
@@ -91,3 +93,5 @@ int ClearStaleParts(const std::string& backupFolder, const std::string& baseName
 // "*.msproj"), or every snapshot would hold the earlier ones. Compares
 // canonical paths, so links and ".." do not hide it. For the Settings dialog.
 std::string BackupFolderRefusal(const std::string& backupFolder, const std::string& bookFolder);
+
+} // namespace aq

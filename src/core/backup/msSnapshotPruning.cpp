@@ -12,6 +12,8 @@
 #include <tuple>
 #include <unistd.h>
 
+namespace aq {
+
 using namespace std::chrono;
 
 namespace {
@@ -185,3 +187,5 @@ int PruneSnapshots(const std::string& backupFolder, const std::string& baseName,
     }
     return deleted;
 }
+
+} // namespace aq

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 // Failures of the snapshot routines, with a message for the writer. File
 // errors of the safe file routines (EFileError) pass through unchanged.
 class EMsBackup : public std::runtime_error {
@@ -79,3 +81,5 @@ std::vector<std::string> ListSnapshots(const std::string& backupFolder, const st
 int PruneSnapshots(const std::string& backupFolder, const std::string& baseName, const TMsPrunePolicy& policy,
                    TSnapshotTime now, const std::string& justMade = {},
                    std::vector<std::string>* problems = nullptr);
+
+} // namespace aq

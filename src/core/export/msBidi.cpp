@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace aq {
+
 namespace {
 
 // The blocks of the scripts that run right to left (Hebrew, Arabic, Syriac,
@@ -76,3 +78,5 @@ char32_t MirroredChar(char32_t cp) {
     FriBidiChar mirrored = cp;
     return fribidi_get_mirror_char(cp, &mirrored) ? mirrored : cp;
 }
+
+} // namespace aq

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace aq {
+
 // Whether UTF-8 text may hold a character that runs right to left: one at
 // or beyond the Hebrew block. Most text does not, and needs no more.
 bool MayRunRightToLeft(std::string_view utf8);
@@ -31,3 +33,5 @@ TVisualLine VisualOrder(std::u32string_view line, bool rightToLeftParagraph);
 // The mirror image of a character drawn right to left ("(" for ")"); the
 // character itself when it has none.
 char32_t MirroredChar(char32_t cp);
+
+} // namespace aq

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace aq {
+
 namespace {
 
 // Page width less two 1-inch margins, and three quarters of the text height, in EMU.
@@ -248,3 +250,5 @@ TExportReport ExportDocx(const TMsProject& project, const std::string& path, con
     if (progress) progress(100, 100); // done: too late to cancel
     return report;
 }
+
+} // namespace aq

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 // One run (w:r) of text with a format word (msMarkup); nothing for an empty
@@ -56,3 +58,5 @@ private:
 // left out.
 TExportReport ExportDocx(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
                          const TExportProgress& progress = {});
+
+} // namespace aq

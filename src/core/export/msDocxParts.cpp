@@ -5,6 +5,8 @@
 #include "model/msText.h"
 #include "model/msXml.h"
 
+namespace aq {
+
 namespace {
 
 const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -166,3 +168,5 @@ std::string DocumentRelsXml(const std::vector<std::string>& mediaExtensions, boo
     if (titlePage) xml += Relationship("rIdHdr2", RelType + "header", "header2.xml");
     return xml + "</Relationships>";
 }
+
+} // namespace aq

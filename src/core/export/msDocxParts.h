@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 // The lower-cased extension of a picture as the package names it (".png",
 // ".jpeg", ...), the same for its media entry and its relationship; empty when
 // the file is no picture a Word package can carry.
@@ -32,3 +34,5 @@ std::string CorePropertiesXml(const std::string& title, const std::string& autho
 // "word/_rels/document.xml.rels": the styles, one image per media extension
 // (image N is "media/image<N><extension>") and the headers.
 std::string DocumentRelsXml(const std::vector<std::string>& mediaExtensions, bool titlePage);
+
+} // namespace aq

@@ -15,6 +15,8 @@
 
 #include <ctime>
 
+namespace aq {
+
 namespace {
 
 // Share of the progress bar for walking the book; the rest is compression.
@@ -323,3 +325,5 @@ TExportReport ExportEpub(const TMsProject& project, const std::string& path, con
     if (progress) progress(100, 100); // done: too late to cancel
     return writer.Report();
 }
+
+} // namespace aq

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -97,3 +99,5 @@ const TMsNode* CoverPictureOf(const TMsProject& project);
 // (pictures left out).
 TExportReport ExportEpub(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
                          const std::string& language, const TExportProgress& progress = {});
+
+} // namespace aq

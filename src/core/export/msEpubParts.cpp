@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace aq {
+
 namespace {
 
 const char* const Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -257,3 +259,5 @@ std::string XhtmlPage(const TEpubBook& book, const std::string& title, const std
     page += "</body>\n</html>\n";
     return page;
 }
+
+} // namespace aq

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 // Text and attribute values of the package's XHTML and XML files: escaped as
 // the Word writer escapes what the writer typed, since both must take any text
 // and neither may fail on it.
@@ -69,3 +71,5 @@ std::string NcxDocument(const TEpubBook& book, const std::vector<TEpubNavEntry>&
 std::string EpubStyleSheet(const TMsDocxOptions& options);
 // A page of the book: body is XHTML already; title is plain text.
 std::string XhtmlPage(const TEpubBook& book, const std::string& title, const std::string& body);
+
+} // namespace aq

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace aq {
+
 int CreateNewFile(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
@@ -74,3 +76,5 @@ void PlaceFinishedPart(const std::string& part, const std::string& path,
         throw;
     }
 }
+
+} // namespace aq

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace aq {
+
 // Writes bytes to a file that must not exist yet: created with O_EXCL and
 // O_NOFOLLOW (mode 0666 less the umask), written whole and closed. A stale
 // file or link left at the path by an earlier run is removed first; anything
@@ -37,3 +39,5 @@ void PlaceFinishedPart(const std::string& part, const std::string& path,
 // A file name made from a document title: the trimmed title with each of
 // " * / : < > ? \ | replaced by a space, or fallback when that is blank.
 std::string SafeFileName(const std::string& title, const std::string& fallback);
+
+} // namespace aq

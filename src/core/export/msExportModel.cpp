@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace aq {
+
 namespace {
 
 void Report(const TExportProgress& progress, int done, int total) {
@@ -289,3 +291,5 @@ std::string RunningHead(const std::string& author, const std::string& title) {
     if (!Trim(title).empty()) head += Trim(title) + " / ";
     return head;
 }
+
+} // namespace aq

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 // An export that could not be done, with a message for the writer. File errors
@@ -184,3 +186,5 @@ bool HasVisibleText(const std::string& text);
 std::string NotesTitle(const std::string& bookTitle);
 // "author / title / " with blank parts left out; the page number follows it.
 std::string RunningHead(const std::string& author, const std::string& title);
+
+} // namespace aq

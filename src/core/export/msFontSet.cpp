@@ -2,6 +2,8 @@
 
 #include "export/msExportModel.h"
 
+namespace aq {
+
 TFontSet::TFontSet(const TFontFiles& files, TFontFolders folders)
     : Family(files.Family), Folders(std::move(folders)) {
     for (const std::string& path : files.Paths)
@@ -77,3 +79,5 @@ int TFontSet::FallbackFace(const TFallbackFont& fallback) {
     }
     return int(Faces.size() - 1);
 }
+
+} // namespace aq

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace aq {
+
 // How one character is set.
 struct TGlyph {
     int Font = -1;        // index into the set's fonts; -1: nothing is drawn (a default-ignorable character)
@@ -62,3 +64,5 @@ private:
     std::array<TStyle, StyleCount> Styles;
     std::set<std::pair<std::string, int>> Unreadable; // fallback files FreeType could not open
 };
+
+} // namespace aq

@@ -17,6 +17,8 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
+namespace aq {
+
 const char* const FallbackFamilies[4] = {"Times New Roman", "Liberation Serif", "Georgia", "DejaVu Serif"};
 
 namespace {
@@ -349,3 +351,5 @@ std::string PrintableText(std::string_view text) {
     }
     return out;
 }
+
+} // namespace aq

@@ -27,6 +27,8 @@
 
 typedef struct _FcCharSet FcCharSet;
 
+namespace aq {
+
 constexpr int StyleRegular = 0, StyleBold = 1, StyleItalic = 2, StyleCount = 4;
 
 // Folders whose TrueType files the lookup sees (and their subfolders). Empty:
@@ -117,3 +119,5 @@ bool IsDefaultIgnorable(char32_t cp);
 // C1) and default-ignorable characters are dropped, and invalid UTF-8 and
 // noncharacters (U+FFFE, U+FFFF and their kin) become U+FFFD.
 std::string PrintableText(std::string_view text);
+
+} // namespace aq

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace aq {
+
 namespace {
 
 constexpr double A4Width = 595, A4Height = 842, LetterWidth = 612, LetterHeight = 792;
@@ -474,3 +476,5 @@ private:
 std::vector<TPage> Paginate(const std::deque<TBlock>& blocks, double pageHeight, bool titlePage) {
     return TPaginator(blocks, pageHeight, titlePage).Run();
 }
+
+} // namespace aq

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 // Page geometry: 72-point margins on every side.
@@ -178,3 +180,5 @@ private:
 // the pictures left out and the characters no installed font has.
 TExportReport ExportPdf(const TMsProject& project, const std::string& path, const TMsDocxOptions& options,
                         const TExportProgress& progress = {}, const TFontFolders& fontFolders = {});
+
+} // namespace aq

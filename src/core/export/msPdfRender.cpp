@@ -24,6 +24,8 @@
 #include <malloc.h>
 #endif
 
+namespace aq {
+
 namespace {
 
 // The running head's baseline: Word's header distance (708 twips) above the
@@ -514,3 +516,5 @@ TExportReport ExportPdf(const TMsProject& project, const std::string& path, cons
     if (progress) progress(100, 100); // done: too late to cancel
     return report;
 }
+
+} // namespace aq

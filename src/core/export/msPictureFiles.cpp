@@ -12,6 +12,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+namespace aq {
+
 namespace {
 
 // The most a decoded picture may take, in megabytes. Qt keeps one such limit
@@ -135,3 +137,5 @@ std::string PictureFormat(const std::string& path) {
     const TQuietImageLibraries quiet;
     return QImageReader::imageFormat(ToQString(path)).toLower().toStdString();
 }
+
+} // namespace aq

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+namespace aq {
+
 struct TPictureInfo {
     int32_t Width = 0, Height = 0; // pixels as stored
     std::string Format;            // "png", "jpeg", "gif", "bmp", "tiff"... as its content says
@@ -35,3 +37,5 @@ QImage ReadPictureImage(const std::string& path);
 // The format the file's content shows, lower case ("png", "jpeg", "tiff"...);
 // empty when it is none Qt reads.
 std::string PictureFormat(const std::string& path);
+
+} // namespace aq

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 const char* const NoNotesLine =
@@ -60,3 +62,5 @@ std::string NotesPreview(const TMsProject& project, const TMsDocxOptions& option
         text += line + "\n";
     return text;
 }
+
+} // namespace aq

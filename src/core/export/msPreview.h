@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 // Each operation appends whole markup lines. Titles and the break text are
@@ -40,3 +42,5 @@ private:
 // preview writer's lines without trailing empty ones, each ending in a line
 // feed; when no line remains, the line saying there are no notes.
 std::string NotesPreview(const TMsProject& project, const TMsDocxOptions& options);
+
+} // namespace aq

@@ -3,6 +3,8 @@
 #include "export/msExportModel.h"
 #include "model/msZip.h"
 
+namespace aq {
+
 namespace {
 
 // Deflate's fastest level: a manuscript's XML packs only a fifth larger than
@@ -50,3 +52,5 @@ std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
         throw EMsExport("Could not read the document back from memory");
     }
 }
+
+} // namespace aq

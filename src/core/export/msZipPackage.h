@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 struct TPackageEntry {
     std::string Name;    // the entry's name inside the package ("word/document.xml")
     std::string Bytes;   // its content
@@ -28,3 +30,5 @@ TPackageProgress PackingProgress(const TExportProgress& progress, int fromPercen
 // Throws EMsExport when libzip fails.
 std::string ZipPackage(const std::vector<TPackageEntry>& entries, time_t stamp,
                        const TPackageProgress& progress = {});
+
+} // namespace aq

@@ -6,6 +6,8 @@
 
 #include <unordered_map>
 
+namespace aq {
+
 namespace {
 
 // Every item but the story root, in outline order.
@@ -56,3 +58,5 @@ std::vector<const TMsNode*> ItemsNamed(const TMsProject& book, const std::string
         if (LowerAscii(n->Id()) == id || PathCaption(n) == idOrPath) named.push_back(n);
     return named;
 }
+
+} // namespace aq

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -28,3 +30,5 @@ std::vector<TItemComparison> CompareBooks(const TMsProject& then, const TMsProje
 // The items named by an id (any letter case) or by their PathCaption, in
 // outline order; the story root is never named.
 std::vector<const TMsNode*> ItemsNamed(const TMsProject& book, const std::string& idOrPath);
+
+} // namespace aq

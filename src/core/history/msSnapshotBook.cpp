@@ -11,6 +11,8 @@
 #include <new>
 #include <set>
 
+namespace aq {
+
 namespace {
 
 const std::string StructureFile = "project.xml";
@@ -188,3 +190,5 @@ void TSnapshotBook::RestoreTo(const std::string& target) const {
     });
     FlushFolderOf(ExcludeTrailingSeparator(target));
 }
+
+} // namespace aq

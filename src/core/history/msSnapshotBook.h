@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 class TZipReader;
 
@@ -76,3 +78,5 @@ private:
     std::vector<uint64_t> Indexes; // of RelativePaths in the archive
     std::optional<TSnapshotTime> NamedTime;
 };
+
+} // namespace aq

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace aq {
+
 namespace {
 
 const char* const CountsHeader =
@@ -234,3 +236,5 @@ std::vector<size_t> ItemVersions(const std::vector<TSnapshotDigest>& newestFirst
     }
     return versions;
 }
+
+} // namespace aq

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 struct TSnapshotEntry {
     std::string Path;
     TSnapshotTime Time{};
@@ -98,3 +100,5 @@ std::vector<std::string> ChangedTexts(const TSnapshotDigest& newer, const TSnaps
 // older one's (the oldest that holds it counts as a version). Snapshots
 // without the item are none.
 std::vector<size_t> ItemVersions(const std::vector<TSnapshotDigest>& newestFirst, const std::string& id);
+
+} // namespace aq

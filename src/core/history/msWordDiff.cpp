@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+namespace aq {
+
 namespace {
 
 bool IsSpaceCode(char32_t cp) {
@@ -283,3 +285,5 @@ std::string PlainWordDiff(const TDiffPieces& pieces) {
     }
     return out;
 }
+
+} // namespace aq

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace aq {
+
 enum TDiffKind { dkSame, dkRemoved, dkAdded };
 
 struct TDiffPiece {
@@ -37,3 +39,5 @@ bool HasChanges(const TDiffPieces& pieces);
 // The pieces written as `git diff --word-diff=plain` writes them: removed text
 // as [-text-], added text as {+text+}, the rest as it is.
 std::string PlainWordDiff(const TDiffPieces& pieces);
+
+} // namespace aq

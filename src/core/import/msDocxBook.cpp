@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace aq {
+
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) {
@@ -379,3 +381,5 @@ void BuildBook(const TDocParas& paras, TMsProject& project, const TDocxImportOpt
         store.Add(para);
     BuildBook(store, project, options, stats);
 }
+
+} // namespace aq

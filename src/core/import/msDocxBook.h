@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 struct TDocxImportOptions {
@@ -111,3 +113,5 @@ void BuildBook(const TParagraphStore& paras, TMsProject& project, const TDocxImp
                TDocxImportStats& stats);
 void BuildBook(const TDocParas& paras, TMsProject& project, const TDocxImportOptions& options,
                TDocxImportStats& stats);
+
+} // namespace aq

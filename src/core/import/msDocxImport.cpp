@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 const std::string DocumentPart = "word/document.xml";
@@ -198,3 +200,5 @@ std::string ImportReport(const std::string& documentPath, const TImportedBook& b
                   "\" was shortened to fit; the whole heading is the first line of the chapter's notes.";
     return report;
 }
+
+} // namespace aq

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+namespace aq {
+
 class TMsProject;
 class TPartXml;
 
@@ -62,3 +64,5 @@ TImportedBook ImportDocxAsBook(const std::string& documentPath, const std::strin
 
 // What the writer is told after a successful import.
 std::string ImportReport(const std::string& documentPath, const TImportedBook& book);
+
+} // namespace aq

@@ -3,6 +3,8 @@
 #include "model/msText.h"
 #include "msDocxXml.h"
 
+namespace aq {
+
 namespace {
 
 // The non-empty paragraphs of the note element at the current token, one per line.
@@ -86,3 +88,5 @@ std::string TDocxNotes::LinesFor(const std::vector<TDocNoteRef>& refs) {
     }
     return lines;
 }
+
+} // namespace aq

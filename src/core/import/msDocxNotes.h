@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TPartXml;
 
 class TDocxNotes {
@@ -42,3 +44,5 @@ private:
     QSet<QString> FootnotesUsed, CommentsUsed, EndnotesMet;
     int32_t FootnoteNumber = 0;
 };
+
+} // namespace aq

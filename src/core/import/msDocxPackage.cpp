@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace aq {
+
 EDocxDamaged DamagedDocument(const std::string& why) {
     return EDocxDamaged("This file can't be read as a Word document (" + why + ")");
 }
@@ -124,3 +126,5 @@ size_t TDocxPackage::TPart::Read(char* buffer, size_t capacity) {
         throw DamagedDocument(PartName + ": " + e.what());
     }
 }
+
+} // namespace aq

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace aq {
+
 // Why a Word document cannot be imported, with a message for the writer.
 class EMsImport : public std::runtime_error {
 public:
@@ -87,3 +89,5 @@ EMsImport PartTooLarge(const std::string& name, uint64_t limit);
 
 // A size for a message in whole MiB (or GiB from 1 GiB up), rounded down: "256 MiB".
 std::string Mebibytes(uint64_t bytes);
+
+} // namespace aq

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace aq {
+
 void TRunCollector::Add(QStringView text, TFmt format) {
     Text.append(text);
     Flags.insert(Flags.end(), static_cast<size_t>(text.size()), format);
@@ -356,3 +358,5 @@ void ReadParagraphsWithin(TPartXml& xml, const TDocxStyles& styles, const TParag
         }
     }
 }
+
+} // namespace aq

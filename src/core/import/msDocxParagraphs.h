@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TPartXml;
 
 // The most characters one paragraph may hold: beyond it the markup is not made.
@@ -78,3 +80,5 @@ using TParagraphSink = std::function<void(TDocPara&& para)>;
 // Adds the tables met to *tables.
 void ReadParagraphsWithin(TPartXml& xml, const TDocxStyles& styles, const TParagraphSink& each,
                           int32_t* tables = nullptr);
+
+} // namespace aq

@@ -7,6 +7,8 @@
 #include <climits>
 #include <vector>
 
+namespace aq {
+
 TRunFormat TRunFormat::Over(const TRunFormat& below) const {
     TRunFormat r;
     r.Given = Given | below.Given;
@@ -246,3 +248,5 @@ TDocxStyles ReadStyles(TPartXml& xml) {
     styles.CharacterFormats = ResolveChains(characters);
     return styles;
 }
+
+} // namespace aq

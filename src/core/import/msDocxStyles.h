@@ -11,6 +11,8 @@
 #include <QStringView>
 #include <cstdint>
 
+namespace aq {
+
 class TPartXml;
 
 // Formatting as one level gives it (the run itself, its character style, its
@@ -66,3 +68,5 @@ struct TDocxStyles {
 // Reads word/styles.xml. Heading levels: a style named "heading 1".."heading 9"
 // has that level, any other paragraph style its outline level plus 1.
 TDocxStyles ReadStyles(TPartXml& xml);
+
+} // namespace aq

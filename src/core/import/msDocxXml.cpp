@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace aq {
+
 QStringView LocalName(QStringView qualified) {
     const qsizetype colon = qualified.indexOf(u':');
     return colon < 0 ? qualified : qualified.mid(colon + 1);
@@ -224,3 +226,5 @@ void TPartXml::ReadToEnd() {
     while (!AtEnd())
         Next();
 }
+
+} // namespace aq

@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+namespace aq {
+
 constexpr int MaxXmlDepth = 256;
 // Word writes a few dozen attributes at most (the root's namespace declarations).
 constexpr int MaxXmlAttributes = 1000;
@@ -113,3 +115,5 @@ private:
 
 // The local name of a qualified XML name: the part after the first colon.
 QStringView LocalName(QStringView qualified);
+
+} // namespace aq

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace aq {
+
 namespace {
 
 // ---- is it text at all -------------------------------------------------------------
@@ -390,3 +392,5 @@ void ImportPlainText(TMsProject& project, const std::string& draft, const TTextI
         throw EMsProject("Not enough memory to import the draft");
     }
 }
+
+} // namespace aq

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace aq {
+
 class TMsProject;
 
 struct TTextImportOptions {
@@ -27,3 +29,5 @@ std::string ReadDraftFile(const std::string& path);
 // Fills an empty model from the draft's text (any line endings). Refuses a
 // draft that is not plain text (EMsProject).
 void ImportPlainText(TMsProject& project, const std::string& draft, const TTextImportOptions& options = {});
+
+} // namespace aq

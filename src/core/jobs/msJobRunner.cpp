@@ -1,5 +1,7 @@
 #include "msJobRunner.h"
 
+namespace aq {
+
 void TInlineJobs::Start(const TJobRequest&, TJobWork work, TJobDone done) {
     TJobToken token;
     std::exception_ptr failure;
@@ -10,3 +12,5 @@ void TInlineJobs::Start(const TJobRequest&, TJobWork work, TJobDone done) {
     }
     if (done) done(failure);
 }
+
+} // namespace aq

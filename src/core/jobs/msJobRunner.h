@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+namespace aq {
+
 struct TJobRequest {
     std::string Status; // what the status bar says while it runs ("Backing up...")
     // The book's commands and its saves wait until the job has ended: for jobs
@@ -41,3 +43,5 @@ public:
 inline void RethrowFailure(const std::exception_ptr& failure) {
     if (failure) std::rethrow_exception(failure);
 }
+
+} // namespace aq

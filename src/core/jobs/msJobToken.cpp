@@ -1,5 +1,7 @@
 #include "msJobToken.h"
 
+namespace aq {
+
 void TJobToken::Report(int64_t done, int64_t total) {
     const std::lock_guard hold(Lock);
     State.Done = done;
@@ -42,3 +44,5 @@ bool TJobToken::CanCancel() const {
     const std::lock_guard hold(Lock);
     return !Committed;
 }
+
+} // namespace aq

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace aq {
+
 // Raised by a job that stopped because it was asked to; nothing was changed.
 class EJobCancelled : public std::runtime_error {
 public:
@@ -47,3 +49,5 @@ private:
     bool Stop = false;
     bool Committed = false;
 };
+
+} // namespace aq

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+namespace aq {
+
 namespace {
 
 const char* const OldExtension = ".msproj";
@@ -487,3 +489,5 @@ void TBookLifecycle::DoBackup(bool showMessage, std::function<void(bool made)> t
             tell(true);
         });
 }
+
+} // namespace aq

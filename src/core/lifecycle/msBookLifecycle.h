@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 class TAppSettings;
 struct TMsChange;
@@ -159,3 +161,5 @@ private:
     std::set<std::string> StructureCopiesTold;
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 };
+
+} // namespace aq

@@ -5,6 +5,8 @@
 
 #include <set>
 
+namespace aq {
+
 std::string NodeCaption(const TMsNode* node) {
     if (!node) return {};
     if (node->Kind() == nkRoot) return "Story";
@@ -63,3 +65,5 @@ std::string KindsName(const std::vector<TMsNode*>& nodes) {
         return "items";
     }
 }
+
+} // namespace aq

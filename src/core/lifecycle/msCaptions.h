@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -21,3 +23,5 @@ int SelectionGroup(const TMsNode* node);
 bool IsFixed(const TMsProject& project, const TMsNode* node);
 // "chapters", "scenes", "chapters and parts", ... for messages about a selection.
 std::string KindsName(const std::vector<TMsNode*>& nodes);
+
+} // namespace aq

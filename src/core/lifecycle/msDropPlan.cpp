@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <set>
 
+namespace aq {
+
 namespace {
 
 // The three roots in the order the outline shows them.
@@ -241,3 +243,5 @@ std::vector<TMsNode*> DropNodes(TMsProject& book, const TDropPlan& plan,
     }
     return nodes;
 }
+
+} // namespace aq

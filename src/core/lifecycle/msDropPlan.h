@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -53,3 +55,5 @@ TDropPlan PlanDrop(const TMsProject& book, const std::vector<TMsNode*>& dragged,
 // The moved items in tree order.
 std::vector<TMsNode*> DropNodes(TMsProject& book, const TDropPlan& plan,
                                 const std::vector<TMsNode*>& dragged);
+
+} // namespace aq

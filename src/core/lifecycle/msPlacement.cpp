@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 bool IsNoteSide(const TMsNode* node) {
@@ -96,3 +98,5 @@ const TMsNode* SelectionAfterDelete(const std::vector<TMsNode*>& nodes) {
         next = next->Parent();
     return next;
 }
+
+} // namespace aq

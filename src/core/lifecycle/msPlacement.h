@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -46,3 +48,5 @@ std::string NewPartTitle(const TMsProject& book);
 // before the first, or the first's parent when it was the first child; never
 // one of the deleted items.
 const TMsNode* SelectionAfterDelete(const std::vector<TMsNode*>& nodes);
+
+} // namespace aq

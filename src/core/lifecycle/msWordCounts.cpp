@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 std::string WritingDayKey(const QDateTime& now, int startHour) {
     const int hours = std::clamp(startHour, 0, MaxDayStartHour);
     return now.addSecs(-qint64(hours) * 3600).date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -75,3 +77,5 @@ std::string WordCountsText(const TMsProject& book, const TMsNode* shown, int64_t
                " words     Book: " + GroupedNumber(bookWords) + " words";
     return "   " + text;
 }
+
+} // namespace aq

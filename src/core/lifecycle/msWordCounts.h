@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace aq {
+
 class TMsProject;
 class TMsNode;
 
@@ -30,3 +32,5 @@ std::string TodayText(int64_t words);
 // Status panel 0 for the shown item (null: none) with its count and the book's.
 std::string WordCountsText(const TMsProject& book, const TMsNode* shown, int64_t itemWords,
                            int64_t bookWords);
+
+} // namespace aq

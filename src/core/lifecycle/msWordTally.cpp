@@ -4,6 +4,8 @@
 #include "model/msText.h"
 #include "msWordCounts.h"
 
+namespace aq {
+
 namespace {
 
 // Chapters and scenes in the story or in Unused Material: moving a scene out of
@@ -129,3 +131,5 @@ void TWordTally::ResetToday(const std::string& dayKey) {
 void TWordTally::DayKeyChanged(const std::string& oldKey, const std::string& newKey) {
     if (!Book.Folder().empty() && Book.Day() == oldKey) Book.StartDay(newKey, Book.DayWords());
 }
+
+} // namespace aq

@@ -9,6 +9,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 struct TMsChange;
@@ -72,3 +74,5 @@ private:
     int64_t ManuscriptCount = 0;
     std::unordered_map<const TMsNode*, int32_t> Counted; // each item's own words at the last count
 };
+
+} // namespace aq

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+namespace aq {
+
 const char* const TextColourNames[ColourCount + 1] = {"", "red", "blue", "green", "orange", "purple"};
 const uint32_t TextColourRGB[ColourCount + 1] = {0, 0xD01C1C, 0x1A5FD0, 0x1B8A2E, 0xE06A00, 0x8A2BB0};
 const char* const HighlightNames[ColourCount + 1] = {"", "yellow", "green", "pink", "blue", "orange"};
@@ -449,3 +451,5 @@ int UTF16ToChar(const QString& s, int p) {
         if (IsLow(t.At(i)) && IsHigh(t.At(i - 1))) ++lows;
     return p - 1 - lows;
 }
+
+} // namespace aq

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 // One format word per character: bit 0 italic, bit 1 bold, bit 2 underline,
 // bits 4-7 the text colour index, bits 8-11 the highlight index.
 using TFmt = uint16_t;
@@ -109,3 +111,5 @@ std::string EnclosePlain(const std::string& plain, const std::string& open, cons
 // 0-based code-point index -> 1-based UTF-16 position, and back.
 int CharToUTF16(const QString& s, int n);
 int UTF16ToChar(const QString& s, int p);
+
+} // namespace aq

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace aq {
+
 namespace {
 
 // The line tests are written once for UTF-8 lines (what is stored) and UTF-16
@@ -306,3 +308,5 @@ std::string AddFirstLineMark(const std::string& text) {
     }
     return text;
 }
+
+} // namespace aq

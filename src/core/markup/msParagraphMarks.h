@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 enum TParaMark : int32_t { pmNone = 0, pmCentred = 1, pmFlush = 2 };
 enum TParaKind : int32_t { plNormal = 0, plFlush = 1, plCentred = 2, plDivider = 3 };
 
@@ -62,3 +64,5 @@ std::string PlainTextOf(const std::string& text, int start, int length);
 // Makes the first text paragraph flush ("<- " after its tabs), unless the first
 // line that is neither empty nor centred is a break, a divider or already flush.
 std::string AddFirstLineMark(const std::string& text);
+
+} // namespace aq

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace aq {
+
 const char* const TangledFormattingMessage =
     "The formatting there is too tangled to change automatically. Please adjust the marks by hand.";
 
@@ -344,3 +346,5 @@ bool SelectionTouchesSpecialLine(const std::string& text, int selStart, int selL
     }
     return false;
 }
+
+} // namespace aq

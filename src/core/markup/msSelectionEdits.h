@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace aq {
+
 struct TSelectionEdit {
     std::string Text;
     int32_t SelStart = 0;
@@ -89,3 +91,5 @@ TSelectionEdit IndentParagraphs(const std::string& text, int selStart, int selLe
 bool SelectionTouchesSpecialLine(const std::string& text, int selStart, int selLength);
 
 extern const char* const TangledFormattingMessage;
+
+} // namespace aq

@@ -1,5 +1,7 @@
 #include "msSmartTyping.h"
 
+namespace aq {
+
 namespace {
 
 constexpr char16_t OpenDouble = u'\u201C', CloseDouble = u'\u201D';
@@ -69,3 +71,5 @@ std::optional<TTypedSubstitution> SmartSubstitution(QStringView before, bool quo
         return TTypedSubstitution{2, QString(QChar(EnDash)) + u' '};
     return std::nullopt;
 }
+
+} // namespace aq

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace aq {
+
 struct TTypedSubstitution {
     int32_t Back = 0; // UTF-16 units before the caret that give way to Text
     QString Text;
@@ -21,3 +23,5 @@ struct TTypedSubstitution {
 // a dash, a slash or another opening quote; markup just before it (*, _, a
 // colour tag) is looked through.
 std::optional<TTypedSubstitution> SmartSubstitution(QStringView before, bool quotes, bool dashes);
+
+} // namespace aq

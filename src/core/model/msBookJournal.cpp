@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace aq {
+
 const char* const JournalFileName = ".aqjournal";
 
 namespace {
@@ -177,3 +179,5 @@ TJournalOutcome FinishJournal(const std::string& bookFolder) {
     RemoveJournal(book);
     return joFinished;
 }
+
+} // namespace aq

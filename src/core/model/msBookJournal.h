@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 extern const char* const JournalFileName; // ".aqjournal"
 
 struct TJournalEntry {
@@ -69,3 +71,5 @@ enum TJournalOutcome {
 // with the other leftovers. A rename that fails throws (EFileError) and leaves
 // the journal for the next attempt.
 TJournalOutcome FinishJournal(const std::string& bookFolder);
+
+} // namespace aq

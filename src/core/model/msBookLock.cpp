@@ -23,6 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace aq {
+
 using namespace std::chrono;
 
 const char* const LockFileName = ".aqlock";
@@ -435,3 +437,5 @@ TBookLock::TSection::~TSection() {
     }
     State->Sections.unlock_shared();
 }
+
+} // namespace aq

@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace aq {
+
 extern const char* const LockFileName;      // ".aqlock"
 extern const char* const ProgramAlderquill; // "Alderquill", the window
 extern const char* const ProgramAqtool;     // "aqtool"
@@ -140,3 +142,5 @@ private:
     explicit TBookLock(std::shared_ptr<TState> state) : State(std::move(state)) {}
     std::shared_ptr<TState> State;
 };
+
+} // namespace aq

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <new>
 
+namespace aq {
+
 std::string NewBookPath(const std::string& chosen) {
     std::string path = ExcludeTrailingSeparator(chosen);
     if (LowerAscii(ExtractFileExt(path)) != ".aqproj") path += ".aqproj";
@@ -97,3 +99,5 @@ void CreateBookFolder(TMsProject& project, const std::string& path) {
     PlaceNewBookFolder(path, [&](const std::string& hidden) { project.SaveAs(hidden); });
     project.LoadFromFolder(path);
 }
+
+} // namespace aq

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+namespace aq {
+
 class TMsProject;
 
 // The chosen path with ".aqproj" appended unless it already ends so (any case).
@@ -34,3 +36,5 @@ void PlaceNewBookFolder(const std::string& path, const std::function<void(const 
 // are EMsProject naming the book's path, never the hidden folder. On success
 // the model is the book at path, saved.
 void CreateBookFolder(TMsProject& project, const std::string& path);
+
+} // namespace aq

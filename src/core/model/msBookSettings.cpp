@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 enum class TKeyKind {
@@ -134,3 +136,5 @@ TBookSettings ReadBookSettings(const TXmlElement& manuscript) {
     }
     return settings;
 }
+
+} // namespace aq

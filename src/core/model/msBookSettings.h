@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace aq {
+
 struct TXmlElement;
 
 struct TBookSettings {
@@ -41,3 +43,5 @@ int32_t ClampLineSpacing(int32_t percent); // 100..300
 // read as their default (not clamped), so a damaged file never yields 72-point text.
 void WriteBookSettings(const TBookSettings& settings, TXmlElement& manuscript);
 TBookSettings ReadBookSettings(const TXmlElement& manuscript);
+
+} // namespace aq

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace aq {
+
 namespace {
 
 void CollectItems(TMsNode* node, std::vector<TMsNode*>& items) {
@@ -286,3 +288,5 @@ void TCombinedView::AcceptSlice(int first, const TStringArray& parts) {
         AddSpan(i, std::max(Lengths16[i], 0) - before);
     }
 }
+
+} // namespace aq

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 
 using TStringArray = std::vector<std::string>;
@@ -88,3 +90,5 @@ private:
     std::vector<int> Spans;
     int BadParts = 0;
 };
+
+} // namespace aq

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace aq {
+
 namespace {
 
 struct TFileFault {
@@ -70,3 +72,5 @@ void ClearFileFaults() {
     RenameDelay() = 0;
     BeforeReplace() = nullptr;
 }
+
+} // namespace aq

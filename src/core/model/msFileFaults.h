@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace aq {
+
 // Makes the named system call fail with an
 // error number, after letting `after` calls through, `times` times, for paths
 // containing pathPart. ffShortWrite instead limits every write to one byte.
@@ -27,3 +29,5 @@ void ClearFileFaults();
 int InjectedFileError(TFileFaultOp op, const std::string& path);
 int InjectedRenameDelay();
 void RunBeforeReplace(const std::string& target);
+
+} // namespace aq

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
+namespace aq {
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -82,3 +84,5 @@ std::vector<std::string> SortedFolderNames(const std::string& folder, int& err) 
     std::sort(names.begin(), names.end());
     return names;
 }
+
+} // namespace aq

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 bool FileExists(const std::string& path);      // anything but a folder
 bool DirectoryExists(const std::string& path); // a folder (following links)
 bool PathExists(const std::string& path);      // anything at all, links not followed
@@ -23,3 +25,5 @@ std::string WeaklyCanonicalPath(const std::string& path);
 // every file system lists them alike. err is 0, or the error number when the
 // folder cannot be read (the list is then empty).
 std::vector<std::string> SortedFolderNames(const std::string& folder, int& err);
+
+} // namespace aq

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 // A new scene or note opens with the flush first-line mark, so its first
@@ -483,3 +485,5 @@ void TMsProject::MarkFirstLines() {
     NeedsMarks = false;
     Changed(true);
 }
+
+} // namespace aq

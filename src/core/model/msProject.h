@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace aq {
+
 // The order is part of the contract: the values are stored as 32-bit numbers.
 enum TMsNodeKind : int32_t {
     nkRoot = 0,
@@ -293,3 +295,5 @@ private:
 
 // Calls visit for the node and every item below it, parent before children.
 void ForEachNode(TMsNode* node, const std::function<void(TMsNode*)>& visit);
+
+} // namespace aq

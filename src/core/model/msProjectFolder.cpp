@@ -21,6 +21,8 @@
 #include <unistd.h>
 #include <unordered_set>
 
+namespace aq {
+
 namespace {
 
 const char* const StructureFile = "project.xml";
@@ -475,3 +477,5 @@ void TMsProject::ReadTexts(TMsNode* node) {
         n->TextDirty = n->NotesDirty = false;
     });
 }
+
+} // namespace aq

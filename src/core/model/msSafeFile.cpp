@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace aq {
+
 namespace {
 
 // ---- system calls, each with its fault point ------------------------------
@@ -350,7 +352,7 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
         errno = e;
         return -1;
     }
-    if (::RenameNoReplace(from.c_str(), to.c_str()) == 0) return 0;
+    if (RenameNoReplace(from.c_str(), to.c_str()) == 0) return 0;
     if (errno != ENOSYS) return -1;
     // File systems without the flag: a hard link fails on an existing name too.
     if (::link(from.c_str(), to.c_str()) != 0) return -1;
@@ -596,3 +598,5 @@ void SyncFileSystemOf(const std::string& folder) {
     ::close(fd);
     if (rc != 0) throw EInOutError(FileErrorText("Could not flush the folder " + Quoted(folder), err));
 }
+
+} // namespace aq

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 // Failures of the file routines. Each carries a message meant for the writer.
 class EFileError : public std::runtime_error {
 public:
@@ -221,3 +223,5 @@ private:
 
 // Forces every file written on the folder's file system to disk (syncfs).
 void SyncFileSystemOf(const std::string& folder);
+
+} // namespace aq

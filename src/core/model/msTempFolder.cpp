@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace aq {
+
 std::string UserTempFolder() {
     const uid_t uid = ::getuid();
     const std::string folder =
@@ -30,3 +32,5 @@ std::string UserTempFolder() {
     if (!ours) throw EFileError("The temporary folder " + Quoted(folder) + " is not a folder of your own.");
     return folder;
 }
+
+} // namespace aq

@@ -4,6 +4,8 @@
 
 #include <QUuid>
 
+namespace aq {
+
 namespace {
 
 bool IsWordByte(unsigned char c) {
@@ -163,3 +165,5 @@ int32_t WholeNumberOr(const std::string* value, int32_t fallback) {
     if (err != std::errc() || end != last) return fallback;
     return result;
 }
+
+} // namespace aq

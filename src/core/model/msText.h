@@ -10,6 +10,8 @@
 
 #include "model/msUtf8.h"
 
+namespace aq {
+
 // Words in a stored text: runs of bytes above space that hold a letter, a digit
 // or any non-ASCII byte. Markup characters do not count and do not split words.
 int32_t CountWords(const std::string& text);
@@ -53,3 +55,5 @@ std::vector<std::string> SplitAt(const std::string& text, char separator);
 // Reads exactly `count` decimal digits at `at` (the text must hold them); false
 // on anything else, signs and spaces included.
 bool ReadDigits(const std::string& text, size_t at, size_t count, int& value);
+
+} // namespace aq

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace aq {
+
 size_t DecodeSequence(std::string_view text, size_t i, char32_t& cp) {
     auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char c = byte(i);
@@ -99,3 +101,5 @@ int32_t CodePointCount(std::string_view text) {
         if ((c & 0xC0) != 0x80) ++n;
     return n;
 }
+
+} // namespace aq

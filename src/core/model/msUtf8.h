@@ -17,6 +17,8 @@
 
 class QString;
 
+namespace aq {
+
 constexpr char32_t ReplacementChar = 0xFFFD;
 
 // Length of the valid sequence at text[i] (1 to 4) with its code point in cp,
@@ -70,3 +72,5 @@ QString ToQString(std::string_view utf8);
 
 // Code points in UTF-8 text (bytes that do not continue a sequence).
 int32_t CodePointCount(std::string_view text);
+
+} // namespace aq

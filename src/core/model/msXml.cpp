@@ -6,6 +6,8 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 // Nesting beyond this is no book anyone wrote; refusing it keeps the recursive
@@ -170,3 +172,5 @@ TXmlElement ParseXml(const std::string& bytes, const std::string& fileName) {
     if (reader.hasError()) throw fail(reader.errorString().toStdString());
     return document;
 }
+
+} // namespace aq

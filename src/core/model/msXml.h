@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace aq {
+
 // How text that XML 1.0 cannot hold is treated. Both modes write & < > " as
 // entities and keep every other valid character as it is.
 enum TXmlEscape {
@@ -49,3 +51,5 @@ std::string SerializeXml(const TXmlElement& document);
 // message and where it stopped, for a malformed file (an empty or cut-off one
 // included) or one with a document type declaration.
 TXmlElement ParseXml(const std::string& bytes, const std::string& fileName);
+
+} // namespace aq

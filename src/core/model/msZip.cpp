@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace aq {
+
 namespace {
 
 // libzip's words for the error, which is then released.
@@ -313,3 +315,5 @@ std::string TZipWriter::Bytes() const {
         throw EZip("the archive cannot be read back from memory");
     return bytes;
 }
+
+} // namespace aq

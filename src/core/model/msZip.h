@@ -25,6 +25,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace aq {
+
 class EZip : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -180,3 +182,5 @@ private:
     std::function<bool(double)> Progress;
     bool Cancelled = false;
 };
+
+} // namespace aq

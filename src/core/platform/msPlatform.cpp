@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace aq {
+
 int RenameNoReplace(const char* from, const char* to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
@@ -69,3 +71,5 @@ int LockByte(int fd, long byte, TByteLock kind) {
         if (errno != EINTR) return -1;
     }
 }
+
+} // namespace aq

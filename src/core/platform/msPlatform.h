@@ -2,6 +2,8 @@
 // portable fallback, so that the rest of the core is plain POSIX.
 #pragma once
 
+namespace aq {
+
 // Renames `from` to `to` only when nothing is at `to`, in one step. 0 on
 // success; otherwise -1 with errno set: EEXIST when `to` is taken, ENOSYS when
 // this system or file system cannot do it in one step (the caller then falls
@@ -27,3 +29,5 @@ int SyncFileSystem(int fd);
 // set: EAGAIN when another holds a lock that conflicts.
 enum TByteLock { blShared, blExclusive, blUnlock };
 int LockByte(int fd, long byte, TByteLock kind);
+
+} // namespace aq

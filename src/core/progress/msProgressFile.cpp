@@ -10,6 +10,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace aq {
+
 const char* const ProgressFileName = "progress.tsv";
 
 namespace {
@@ -273,3 +275,5 @@ void CopyIntoTrash(const std::string& folder, const std::string& name, const std
         return;
     }
 }
+
+} // namespace aq

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 extern const char* const ProgressFileName; // "progress.tsv"
 
 // The largest values a goal may take; anything larger is a damaged value.
@@ -82,3 +84,5 @@ void MoveIntoTrash(const std::string& bookFolder, const std::string& name);
 // A copy of bytes in the book's trash under a free name of the same kind: a damaged file as it was, before it
 // is written without what was lost.
 void CopyIntoTrash(const std::string& bookFolder, const std::string& name, const std::string& bytes);
+
+} // namespace aq

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace aq {
+
 namespace {
 
 // Words of the recorded days from first to last (both included); today is never
@@ -108,3 +110,5 @@ std::string TodayGoalText(int64_t words, int32_t goal) {
 std::string DaysText(int64_t days) {
     return std::to_string(days) + (days == 1 ? " day" : " days");
 }
+
+} // namespace aq

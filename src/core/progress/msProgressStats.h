@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace aq {
+
 // Days whose words the pace averages: the days before today, so that a day
 // still being written does not pull the pace down each morning.
 constexpr int PaceDays = 14;
@@ -46,3 +48,5 @@ TProgressStats ComputeProgressStats(const TProgressHistory& history, const TProg
 std::string TodayGoalText(int64_t words, int32_t goal);
 // "3 days", "1 day".
 std::string DaysText(int64_t days);
+
+} // namespace aq

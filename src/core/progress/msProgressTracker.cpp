@@ -4,6 +4,8 @@
 #include "model/msPaths.h"
 #include "model/msSafeFile.h"
 
+namespace aq {
+
 namespace {
 
 std::string ProgressPath(const TMsProject& book) {
@@ -138,3 +140,5 @@ void TProgressTracker::Written() {
         MoveIntoTrash(Book.Folder(), name);
     ConflictCopies.clear();
 }
+
+} // namespace aq

@@ -19,6 +19,8 @@
 
 #include <functional>
 
+namespace aq {
+
 class TProgressTracker : public IBookCompanion, public IDayWatcher {
 public:
     // belowZero: the setting of today's count, read when a figure is taken.
@@ -77,3 +79,5 @@ private:
     // process's write shows as a change of it.
     TFileStamp Disk;
 };
+
+} // namespace aq

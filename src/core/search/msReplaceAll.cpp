@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace aq {
+
 namespace {
 
 const std::string& TextOf(const TMsNode* node, TMsSearchWhere where) {
@@ -184,3 +186,5 @@ TReplaceAllOutcome ReplaceAllInBook(TMsProject& project, const std::vector<TMsNo
     return FinishReplaceAll(
         project, PrepareReplaceAll(CopyItemTexts(nodes), find, replacement, options, snapshot), ask);
 }
+
+} // namespace aq

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 // One text of one item as it is and as it will be.
@@ -105,3 +107,5 @@ TReplaceAllOutcome ReplaceAllInBook(TMsProject& project, const std::vector<TMsNo
                                     const std::string& find, const std::string& replacement,
                                     TMsSearchOptions options, const TSnapshotMaker& snapshot,
                                     TReplaceQuestions& ask);
+
+} // namespace aq

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 // Limits on one match attempt. The match limit stops catastrophic backtracking
@@ -424,3 +426,5 @@ std::string HitSnippet(const std::u16string& text, size_t pos, size_t len) {
     if (to < text.size()) snippet += "\xE2\x80\xA6";
     return snippet;
 }
+
+} // namespace aq

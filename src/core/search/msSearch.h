@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -155,3 +157,5 @@ void CheckReplacement(const std::string& find, const std::string& replacement, T
 // of context each side, line feeds shown as spaces, "…" where it was cut; a
 // cut never splits a surrogate pair.
 std::string HitSnippet(const std::u16string& text, size_t pos, size_t len);
+
+} // namespace aq

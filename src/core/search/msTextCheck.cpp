@@ -6,6 +6,8 @@
 #include <QString>
 #include <algorithm>
 
+namespace aq {
+
 namespace {
 
 constexpr char16_t OpenDouble = u'\u201C';  // “
@@ -414,3 +416,5 @@ std::string TParagraphSnippets::At(int position) {
     Read += to - from;
     return Made[k] = SnippetOf(Text.mid(from, to - from), Maximum);
 }
+
+} // namespace aq

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 struct TQuoteProblem {
     int32_t Start = 0;  // 1-based character (code point) position in the text checked
     int32_t Length = 0; // characters
@@ -75,3 +77,5 @@ bool IsWordChar(char16_t c);
 // The 1-based position of a paragraph's first text character after spaces,
 // tabs and a leading "<-" or "->" mark; 0 when nothing follows them.
 int FirstTextIndex(QStringView paragraph);
+
+} // namespace aq

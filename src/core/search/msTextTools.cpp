@@ -6,6 +6,8 @@
 #include <QString>
 #include <unordered_map>
 
+namespace aq {
+
 namespace {
 
 constexpr int SnippetLength = 60;
@@ -142,3 +144,5 @@ std::string TidySummary(int total, const std::string& scopeName) {
     if (total == 0) return "There were no spaces to tidy in " + scopeName + ".";
     return "Tidied " + Places(total) + " in " + scopeName + ".";
 }
+
+} // namespace aq

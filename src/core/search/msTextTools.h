@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsNode;
 class TMsProject;
 
@@ -85,3 +87,5 @@ int ApplyTidy(TMsProject& book, const std::vector<TTidyChange>& plan);
 std::string TidySummary(int total, const std::string& scopeName);
 // How many of n: "1 place", "2 places".
 std::string Places(int64_t n);
+
+} // namespace aq

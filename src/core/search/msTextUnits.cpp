@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace aq {
+
 bool TTextCursor::Step() {
     if (BytePos >= Bytes.size()) return false;
     if (static_cast<unsigned char>(Bytes[BytePos]) < 0x80) {
@@ -40,3 +42,5 @@ void TTextCursor::SeekChar(int64_t index) {
     while (CharPos < index && Step()) {
     }
 }
+
+} // namespace aq

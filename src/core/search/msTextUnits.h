@@ -14,6 +14,8 @@
 
 #include "model/msUtf8.h"
 
+namespace aq {
+
 // Walks a UTF-8 text forward, unit by unit of its decoding. Asking for an
 // earlier position starts again from the beginning, so callers that ask in
 // increasing order (the matches of one text) pay one pass over the text in all.
@@ -37,3 +39,5 @@ private:
     size_t BytePos = 0;
     int64_t CharPos = 0;
 };
+
+} // namespace aq

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace aq {
+
 namespace {
 
 // Settings.ini as lines. QSettings would reorder sections, quote values and
@@ -383,3 +385,5 @@ std::string TAppSettings::DefaultBackupFolder() {
     if (!IsAbsolute(documents)) documents = HomeFolder() + "/Documents";
     return documents + "/Alderquill Backups";
 }
+
+} // namespace aq

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace aq {
+
 // The choices offered for Keep; 0 is "All backups (no limit)".
 inline constexpr std::array<int32_t, 7> BackupLimitChoices{5, 10, 20, 30, 50, 100, 0};
 // Editor zoom steps in percent; Load keeps Zoom between the first and the last.
@@ -100,3 +102,5 @@ public:
 private:
     std::string Folder;
 };
+
+} // namespace aq

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <hunspell.hxx>
 
+namespace aq {
+
 namespace {
 
 constexpr char16_t PictureSign = u'\u25A3';
@@ -271,3 +273,5 @@ void TMsSpeller::Ignore(const QString& word) {
     Ignored.insert(word);
     Cache.insert(word, true);
 }
+
+} // namespace aq

@@ -21,6 +21,8 @@
 
 class Hunspell;
 
+namespace aq {
+
 struct TWordSpan {
     int32_t Start = 0; // 0-based UTF-16 offset in the paragraph (or the text)
     int32_t Len = 0;   // UTF-16 units, marks inside the word included
@@ -110,3 +112,5 @@ private:
     // beside the typing: Hunspell and the caches are used by one thread at a time.
     mutable std::mutex Lock;
 };
+
+} // namespace aq

@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+namespace aq {
+
 const char* const ItemStem = "[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}";
 
 // Each tool's own words, with a name it really writes (the id is one of ours).
@@ -166,3 +168,5 @@ void RecordOffered(const std::string& bookFolder, const std::vector<TFoundCopy>&
         // Not remembered: offered once more next time.
     }
 }
+
+} // namespace aq

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 struct TConflictName {
     std::string Original; // the name the copy was made of, e.g. "<id>.txt"
     std::string Tool;     // "Dropbox", "Syncthing", ...
@@ -51,3 +53,5 @@ std::vector<TFoundCopy> TrashCopiesNotOffered(const std::string& bookFolder);
 void RecordOffered(const std::string& bookFolder, const std::vector<TFoundCopy>& copies);
 // Whether a file of content/, notes/ or pictures/ is an item's conflict copy.
 bool IsItemConflictCopy(const std::string& name);
+
+} // namespace aq

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+namespace aq {
+
 namespace {
 TFileStamp StampFrom(const struct stat& st) {
     TFileStamp stamp;
@@ -92,3 +94,5 @@ TDiskChange TDiskState::Look(const std::string& folder, const std::string& relat
     }
     return dcChanged;
 }
+
+} // namespace aq

@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+namespace aq {
+
 struct TFileStamp {
     bool Exists = false;
     uint64_t Device = 0;
@@ -88,3 +90,5 @@ public:
 private:
     std::map<std::string, TKnown> Files;
 };
+
+} // namespace aq

@@ -11,6 +11,8 @@
 #include <climits>
 #include <map>
 
+namespace aq {
+
 namespace {
 
 const char* const StructureFile = "project.xml";
@@ -318,3 +320,5 @@ std::vector<TFoundCopy> BringInConflictCopies(TMsProject& book, const std::vecto
     }
     return brought;
 }
+
+} // namespace aq

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 // What happened to project.xml.
 enum TOutlineChange {
     ocNone,
@@ -109,3 +111,5 @@ TDiskReport BringInDiskChanges(TMsProject& book, TDiskPlan& plan, bool snapshotM
 // the copies brought in.
 std::vector<TFoundCopy> BringInConflictCopies(TMsProject& book, const std::vector<TFoundCopy>& copies,
                                               TDiskReport& report);
+
+} // namespace aq

@@ -2,6 +2,8 @@
 
 #include "model/msProject.h"
 
+namespace aq {
+
 namespace {
 
 class TMerge {
@@ -54,3 +56,5 @@ std::vector<std::string> BringInItemsOnlyOnDisk(TMsProject& book, TMsProject& di
         merge.Below(root);
     return merge.Titles;
 }
+
+} // namespace aq

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace aq {
+
 class TMsProject;
 
 // Every item of disk (the book as read from its folder now) that book lacks
@@ -17,3 +19,5 @@ class TMsProject;
 // chapters after it. The files' fingerprints are taken over from disk, so
 // that the next save finds them as expected. Returns the titles brought in.
 std::vector<std::string> BringInItemsOnlyOnDisk(TMsProject& book, TMsProject& disk);
+
+} // namespace aq

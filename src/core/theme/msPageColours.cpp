@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace aq {
+
 namespace {
 
 constexpr uint32_t CreamPaper = 0xFAF6E7;
@@ -74,3 +76,5 @@ double ContrastRatio(uint32_t a, uint32_t b) {
     const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+} // namespace aq

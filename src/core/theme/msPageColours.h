@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 
+namespace aq {
+
 // The window's colours as the writer chose them in Settings ("Theme").
 enum TTheme : int32_t { thLight = 0, thDark = 1, thSystem = 2 };
 
@@ -49,3 +51,5 @@ TPageColours PageColours(bool dark, int32_t paper);
 // WCAG 2 relative luminance (0 black .. 1 white) and contrast ratio (1 .. 21).
 double RelativeLuminance(uint32_t rgb);
 double ContrastRatio(uint32_t a, uint32_t b);
+
+} // namespace aq

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 using enum TActionId;

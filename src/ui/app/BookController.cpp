@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+using namespace aq;
+
 // The countdown on a QTimer; when it runs out inside a command or a dialog the
 // save waits for the next round.
 class TBookController::TQtAutosaveTimer : public IAutosaveTimer {

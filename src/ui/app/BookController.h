@@ -15,20 +15,24 @@
 
 class IPrompter;
 class QWidget;
-class TAppSettings;
 class TCommandGate;
+
+namespace aq {
+class TAppSettings;
 class TMsNode;
 class TMsProject;
+} // namespace aq
 
-class TBookController : public QObject, public IBookView {
+class TBookController : public QObject, public aq::IBookView {
     Q_OBJECT
 public:
     // timer: the autosave countdown; null for the window's own QTimer.
-    TBookController(TMsProject& book, TAppSettings& settings, IPrompter& prompter, IJobRunner& jobs,
-                    TCommandGate& gate, QWidget* window, IAutosaveTimer* timer = nullptr);
+    TBookController(aq::TMsProject& book, aq::TAppSettings& settings, IPrompter& prompter,
+                    aq::IJobRunner& jobs, TCommandGate& gate, QWidget* window,
+                    aq::IAutosaveTimer* timer = nullptr);
     ~TBookController() override;
 
-    TBookLifecycle& Lifecycle() { return *Life; }
+    aq::TBookLifecycle& Lifecycle() { return *Life; }
     bool BookIsOpen() const { return Life->BookIsOpen(); }
 
     // ---- start-up ----
@@ -50,19 +54,19 @@ public:
     // ---- IBookView ----
     void CommitEdits() override { emit CommitRequested(); }
     void ForgetBook() override { emit BookForgotten(); }
-    void ShowBook(const TMsNode* select) override;
+    void ShowBook(const aq::TMsNode* select) override;
     void ShowStatus(const std::string& text) override;
     void UpdateCaption() override;
     void BookSaved() override { emit Saved(); }
     void ItemsReloaded() override { emit TextsReloaded(); }
-    const TMsNode* ShownItem() override { return ShownSource ? ShownSource() : nullptr; }
+    const aq::TMsNode* ShownItem() override { return ShownSource ? ShownSource() : nullptr; }
     // Where ShownItem looks: the panes.
-    void SetShownSource(std::function<const TMsNode*()> source) { ShownSource = std::move(source); }
+    void SetShownSource(std::function<const aq::TMsNode*()> source) { ShownSource = std::move(source); }
 
 signals:
     void CommitRequested();
     void BookForgotten();
-    void BookShown(const TMsNode* select);
+    void BookShown(const aq::TMsNode* select);
     void Status(const QString& text);
     // Pictures dropped on the window with a book open.
     void PicturesDropped(const QStringList& paths);
@@ -78,12 +82,12 @@ signals:
 private:
     class TQtAutosaveTimer;
 
-    TMsProject& Book;
+    aq::TMsProject& Book;
     IPrompter& Prompter;
     TCommandGate& Gate;
     QWidget* Window;
     std::unique_ptr<TQtAutosaveTimer> OwnTimer;
-    std::unique_ptr<TBookLifecycle> Life;
+    std::unique_ptr<aq::TBookLifecycle> Life;
     bool BookWasDropped = false;
-    std::function<const TMsNode*()> ShownSource;
+    std::function<const aq::TMsNode*()> ShownSource;
 };

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+using namespace aq;
+
 namespace {
 const int SettleMs = 500;
 } // namespace

@@ -12,13 +12,16 @@
 #include <QTimer>
 #include <string>
 
-class TBookLifecycle;
 class TCommandGate;
+
+namespace aq {
+class TBookLifecycle;
+} // namespace aq
 
 class TDiskWatcher : public QObject {
     Q_OBJECT
 public:
-    TDiskWatcher(TBookLifecycle& life, TCommandGate& gate, QObject* parent = nullptr);
+    TDiskWatcher(aq::TBookLifecycle& life, TCommandGate& gate, QObject* parent = nullptr);
 
     // Watches the book in folder (empty: none).
     void Watch(const std::string& folder);
@@ -30,7 +33,7 @@ public:
 private:
     void Changed();
 
-    TBookLifecycle& Life;
+    aq::TBookLifecycle& Life;
     TCommandGate& Gate;
     QFileSystemWatcher Watcher;
     QTimer Settle;

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QTextCursor>
 
+using namespace aq;
+
 TFindCommands::TFindCommands(const TFindParts& parts, QWidget* window) : QObject(window), P(parts) {
     Window = new TFindForm(*this, P.Prompter, window);
     // The window's list follows the book's shape, and its "current" the item shown.

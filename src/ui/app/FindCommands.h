@@ -10,24 +10,27 @@
 
 class INavigator;
 class IPrompter;
-class TAppSettings;
-class TBookLifecycle;
 class TFindForm;
 class TManuscriptMemo;
-class TMsProject;
 class TOutlineController;
 class TPanesController;
 
+namespace aq {
+class TAppSettings;
+class TBookLifecycle;
+class TMsProject;
+} // namespace aq
+
 struct TFindParts {
-    TMsProject& Book;
-    TAppSettings& Settings;
-    TBookLifecycle& Life;
+    aq::TMsProject& Book;
+    aq::TAppSettings& Settings;
+    aq::TBookLifecycle& Life;
     TPanesController& Panes;
     TOutlineController& Outline;
     INavigator& Navigator;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;
-    IJobRunner& Jobs;
+    aq::IJobRunner& Jobs;
     IPrompter& Prompter;
 };
 
@@ -44,11 +47,11 @@ public:
 
     // ---- TFindHost ----
     TFindPosition GetSearchPosition() override;
-    void ShowHit(TMsNode* node, TMsSearchWhere where, int start, int length) override;
+    void ShowHit(aq::TMsNode* node, aq::TMsSearchWhere where, int start, int length) override;
     void TextsReplaced() override;
     bool SaveBeforeSnapshot() override;
-    const TAppSettings& FindSettings() override;
-    IJobRunner& FindJobs() override;
+    const aq::TAppSettings& FindSettings() override;
+    aq::IJobRunner& FindJobs() override;
     void CommitEdits() override;
 
 private:

@@ -18,6 +18,8 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 const char* const SelectFirst = "Select some words first.";

@@ -24,7 +24,10 @@ class TActions;
 class TManuscriptMemo;
 class TPanesController;
 class TViewSettingsController;
+
+namespace aq {
 struct TSelectionEdit;
+} // namespace aq
 
 struct TFormatParts {
     TPanesController& Panes;
@@ -51,9 +54,9 @@ public:
     TManuscriptMemo* FormatTarget() const;
 
     // ---- characters, paragraphs, the clipboard ----
-    void ToggleSelection(TFmt bit);
-    void FormatSelection(TFormatKind kind, int value);
-    void MarkParagraphs(TParaMark mark, bool toggle, bool keepCentred);
+    void ToggleSelection(aq::TFmt bit);
+    void FormatSelection(aq::TFormatKind kind, int value);
+    void MarkParagraphs(aq::TParaMark mark, bool toggle, bool keepCentred);
     void IndentSelection(int direction);
     void MenuCopyPlainClick();
 
@@ -75,7 +78,7 @@ protected:
 private:
     bool IsEditor(const QWidget* widget) const;
     QWidget* Focused() const;
-    void PutBack(TManuscriptMemo* memo, const TSelectionEdit& edit, bool focus);
+    void PutBack(TManuscriptMemo* memo, const aq::TSelectionEdit& edit, bool focus);
 
     TFormatParts P;
     QWidget* Window;

@@ -10,6 +10,8 @@
 #include "lifecycle/msBookLifecycle.h"
 #include "model/msProject.h"
 
+using namespace aq;
+
 THistoryCommands::THistoryCommands(const THistoryParts& parts, QWidget* window) : QObject(window), P(parts) {
     Window = new THistoryForm(*this, window);
 }

@@ -8,28 +8,31 @@
 
 #include <QObject>
 
-class IJobRunner;
 class IPrompter;
-class TAppSettings;
-class TBookLifecycle;
 class THistoryForm;
 class TManuscriptMemo;
-class TMsProject;
 class TOutlineController;
 class TOutlineTree;
 class TPanesController;
 class TStatusPanels;
 
+namespace aq {
+class IJobRunner;
+class TAppSettings;
+class TBookLifecycle;
+class TMsProject;
+} // namespace aq
+
 struct THistoryParts {
-    TMsProject& Book;
-    const TAppSettings& Settings;
-    TBookLifecycle& Life;
+    aq::TMsProject& Book;
+    const aq::TAppSettings& Settings;
+    aq::TBookLifecycle& Life;
     TPanesController& Panes;
     TOutlineController& Outline;
     TOutlineTree& Tree;
     TManuscriptMemo& SceneMemo;
     TStatusPanels& Status;
-    IJobRunner& Jobs;
+    aq::IJobRunner& Jobs;
     IPrompter& Prompter;
 };
 
@@ -48,13 +51,13 @@ public:
     void BookForgotten();
 
     // ---- THistoryHost ----
-    TMsProject& HistoryBook() override;
-    const TAppSettings& HistorySettings() override;
+    aq::TMsProject& HistoryBook() override;
+    const aq::TAppSettings& HistorySettings() override;
     QFont EditorFont() override;
-    IJobRunner& HistoryJobs() override;
+    aq::IJobRunner& HistoryJobs() override;
     void CommitEdits() override;
     void BackUpNow(std::function<void(bool made)> then) override;
-    void RestoreText(TMsNode* node, const std::string& text) override;
+    void RestoreText(aq::TMsNode* node, const std::string& text) override;
     void AddToUnused(const std::string& title, const std::string& text) override;
     void OpenOtherBook(const std::string& folder) override;
     void ShowStatus(const QString& text) override;

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+using namespace aq;
+
 namespace {
 
 constexpr int BarHeight = 30;

@@ -8,6 +8,8 @@
 
 #include <new>
 
+using namespace aq;
+
 TImportCommands::TImportCommands(TMsProject& book, TBookLifecycle& life, IJobRunner& jobs,
                                  IPrompter& prompter, QObject* parent)
     : QObject(parent), Book(book), Life(life), Jobs(jobs), Prompter(prompter) {}

@@ -10,15 +10,18 @@
 #include <exception>
 #include <string>
 
-class IJobRunner;
 class IPrompter;
+
+namespace aq {
+class IJobRunner;
 class TBookLifecycle;
 class TMsProject;
+} // namespace aq
 
 class TImportCommands : public QObject {
     Q_OBJECT
 public:
-    TImportCommands(TMsProject& book, TBookLifecycle& life, IJobRunner& jobs, IPrompter& prompter,
+    TImportCommands(aq::TMsProject& book, aq::TBookLifecycle& life, aq::IJobRunner& jobs, IPrompter& prompter,
                     QObject* parent = nullptr);
 
     void ImportItemClick();
@@ -33,10 +36,11 @@ signals:
     void Imported();
 
 private:
-    void ImportDone(const std::string& document, const TImportedBook& imported, std::exception_ptr failure);
+    void ImportDone(const std::string& document, const aq::TImportedBook& imported,
+                    std::exception_ptr failure);
 
-    TMsProject& Book;
-    TBookLifecycle& Life;
-    IJobRunner& Jobs;
+    aq::TMsProject& Book;
+    aq::TBookLifecycle& Life;
+    aq::IJobRunner& Jobs;
     IPrompter& Prompter;
 };

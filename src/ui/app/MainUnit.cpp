@@ -66,6 +66,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+using namespace aq;
+
 namespace {
 
 constexpr int MinimumWidth = 740;

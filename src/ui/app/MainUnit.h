@@ -9,12 +9,10 @@
 #include <memory>
 #include <string>
 
-class IAutosaveTimer;
 class ISpeaker;
 class ITextToolsView;
 class IPrompter;
 class TAboutForm;
-class TAppSettings;
 class TBookController;
 class TCommandGate;
 class TDiskWatcher;
@@ -32,7 +30,6 @@ class TIconBar;
 class TIdleClose;
 class TJobRunner;
 class TManuscriptMemo;
-class TMsProject;
 class TOutlineController;
 class TOutlineTree;
 class TPlaceNavigator;
@@ -40,21 +37,27 @@ class TPaneWidths;
 class TPanesController;
 class TPrefsController;
 class TProgressForm;
-class TProgressTracker;
 class TStatusPanels;
 class TTextToolsController;
 class TViewSettingsController;
 class TTodayGoal;
 class TWordCountController;
-class TWordTally;
 class TWritingAidsController;
 
+namespace aq {
+class IAutosaveTimer;
+class TAppSettings;
+class TMsProject;
+class TProgressTracker;
+class TWordTally;
+} // namespace aq
+
 struct TMainFormSetup {
-    std::string SettingsFolder;              // empty: the user's own
-    bool OpenLastBook = true;                // once the event loop runs
-    IPrompter* Prompter = nullptr;           // null: Qt's dialogs
-    IAutosaveTimer* AutosaveTimer = nullptr; // null: a timer of the window's own
-    ISpeaker* Speaker = nullptr;             // null: Qt TextToSpeech; the window takes it over
+    std::string SettingsFolder;                  // empty: the user's own
+    bool OpenLastBook = true;                    // once the event loop runs
+    IPrompter* Prompter = nullptr;               // null: Qt's dialogs
+    aq::IAutosaveTimer* AutosaveTimer = nullptr; // null: a timer of the window's own
+    ISpeaker* Speaker = nullptr;                 // null: Qt TextToSpeech; the window takes it over
 };
 
 class TMainForm : public QMainWindow {
@@ -65,8 +68,8 @@ public:
     void SetBuild(const QString& date, const QString& time);
 
     // The parts, for the other windows' controllers and for tests.
-    TMsProject& Project() { return *Book; }
-    TAppSettings& Settings() { return *AppSettings; }
+    aq::TMsProject& Project() { return *Book; }
+    aq::TAppSettings& Settings() { return *AppSettings; }
     IPrompter& Prompter() { return *Asker; }
     TCommandGate& Gate() { return *Commands; }
     TJobRunner& JobRunner() { return *Jobs; }
@@ -76,7 +79,7 @@ public:
     TOutlineController& Outline() { return *OutlineCommands; }
     TPanesController& Panes() { return *PaneDisplay; }
     TWordCountController& WordCounts() { return *Counts; }
-    TWordTally& WordTally() { return *Tally; }
+    aq::TWordTally& WordTally() { return *Tally; }
     TStatusPanels& Status() { return *StatusBar; }
     TIdleClose& IdleClose() { return *Idle; }
     TAboutForm& AboutForm() { return *About; }
@@ -96,7 +99,7 @@ public:
     TIconBar& IconBar() { return *Bar; }
     TPrefsController& Prefs() { return *PrefsCommands; }
     TWritingAidsController& WritingAids() { return *Aids; }
-    TProgressTracker& ProgressRecord() { return *Progress; }
+    aq::TProgressTracker& ProgressRecord() { return *Progress; }
     TTodayGoal& TodayGoal() { return *Goal; }
     TProgressForm& ProgressWindow() { return *ProgressView; }
     THistoryCommands& History() { return *HistoryWindow; }
@@ -121,10 +124,10 @@ private:
     void NotesDocItemClick();
 
     // The core's objects, for the whole run.
-    std::unique_ptr<TAppSettings> AppSettings;
-    std::unique_ptr<TMsProject> Book;
-    std::unique_ptr<TWordTally> Tally;
-    std::unique_ptr<TProgressTracker> Progress; // before the book and the tally go
+    std::unique_ptr<aq::TAppSettings> AppSettings;
+    std::unique_ptr<aq::TMsProject> Book;
+    std::unique_ptr<aq::TWordTally> Tally;
+    std::unique_ptr<aq::TProgressTracker> Progress; // before the book and the tally go
     std::unique_ptr<IPrompter> OwnPrompter;
     IPrompter* Asker = nullptr;
     std::unique_ptr<TCommandGate> Commands;

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+using namespace aq;
+
 namespace {
 
 constexpr int TitleLimit = 60;
@@ -410,8 +412,8 @@ void TOutlineController::DeleteNodes(const std::vector<TMsNode*>& nodes) {
 TDropPlan TOutlineController::PlanDrop(const QPoint& at) const {
     QTreeWidgetItem* item = Tree.itemAt(at);
     const QRect row = item ? Tree.visualItemRect(item) : QRect();
-    return ::PlanDrop(Book, GetSelectedNodes(), Tree.NodeOf(item),
-                      RowSpotAt(row.top(), row.height(), at.y()));
+    return aq::PlanDrop(Book, GetSelectedNodes(), Tree.NodeOf(item),
+                        RowSpotAt(row.top(), row.height(), at.y()));
 }
 
 void TOutlineController::TreeDragOver(const QPoint& at) {

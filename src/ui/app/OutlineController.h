@@ -14,24 +14,28 @@ class IPrompter;
 class QPoint;
 class QTreeWidgetItem;
 class TActions;
+class TOutlineTree;
+class TPanesController;
+
+namespace aq {
 class TBookLifecycle;
 class TMsNode;
 class TMsProject;
-class TOutlineTree;
-class TPanesController;
 struct TDropPlan;
+} // namespace aq
 
 class TOutlineController : public QObject {
     Q_OBJECT
 public:
-    TOutlineController(TMsProject& book, TOutlineTree& tree, TPanesController& panes, TBookLifecycle& life,
-                       IPrompter& prompter, const TActions& actions, QObject* parent = nullptr);
+    TOutlineController(aq::TMsProject& book, TOutlineTree& tree, TPanesController& panes,
+                       aq::TBookLifecycle& life, IPrompter& prompter, const TActions& actions,
+                       QObject* parent = nullptr);
 
     // ---- the outline ----
     // Rebuilds the outline from the model with select selected, and shows it.
-    void RebuildTree(const TMsNode* select);
-    TMsNode* SelectedNode() const;
-    std::vector<TMsNode*> GetSelectedNodes() const;
+    void RebuildTree(const aq::TMsNode* select);
+    aq::TMsNode* SelectedNode() const;
+    std::vector<aq::TMsNode*> GetSelectedNodes() const;
     // A name being typed in place goes into the model.
     void CommitRename();
     // The name typed in place so far goes into the model and the writer goes
@@ -59,7 +63,7 @@ public:
 
     // ---- drag and drop ----
     // What dropping the selection at a point of the tree's viewport would do.
-    TDropPlan PlanDrop(const QPoint& at) const;
+    aq::TDropPlan PlanDrop(const QPoint& at) const;
 
 signals:
     // A short report for status panel 1.
@@ -69,9 +73,9 @@ signals:
 
 private:
     bool NeedBook();
-    void DeleteSeveral(const std::vector<TMsNode*>& nodes);
-    void DeleteNodes(const std::vector<TMsNode*>& nodes);
-    void StartRename(TMsNode* node);
+    void DeleteSeveral(const std::vector<aq::TMsNode*>& nodes);
+    void DeleteNodes(const std::vector<aq::TMsNode*>& nodes);
+    void StartRename(aq::TMsNode* node);
     void TreeDblClick(QTreeWidgetItem* item);
     void TreeEdited(QTreeWidgetItem* item);
     void TreeSelectionChanged();
@@ -83,10 +87,10 @@ private:
     void TreeDragOver(const QPoint& at);
     void TreeDragDrop(const QPoint& at);
 
-    TMsProject& Book;
+    aq::TMsProject& Book;
     TOutlineTree& Tree;
     TPanesController& Panes;
-    TBookLifecycle& Life;
+    aq::TBookLifecycle& Life;
     IPrompter& Prompter;
     const TActions& Actions;
     QTreeWidgetItem* RenamingItem = nullptr; // the item whose in-place editor is open

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <set>
 
+using namespace aq;
+
 namespace {
 
 // Item data: the node and, separately, its id, so that the state of items can

@@ -12,13 +12,16 @@
 #include <vector>
 
 class QMimeData;
+
+namespace aq {
 class TMsNode;
 class TMsProject;
 struct TDropPlan;
+} // namespace aq
 
 // Image index of an item's icon: chapter 0, scene 1, Research Notes 2, note 3,
 // Unused Material 4, Story 5, folder 6, part 7, picture 8.
-int IconFor(const TMsNode* node);
+int IconFor(const aq::TMsNode* node);
 
 class TOutlineTree : public QTreeWidget {
     Q_OBJECT
@@ -27,17 +30,17 @@ public:
 
     // Rebuilds every item from the book (nothing for a book without a folder),
     // keeping collapsed what the writer collapsed, and selects keep.
-    void Rebuild(const TMsProject& project, const TMsNode* keep);
+    void Rebuild(const aq::TMsProject& project, const aq::TMsNode* keep);
     // Removes every item (the book is about to change under them).
     void ClearItems();
-    TMsNode* NodeOf(const QTreeWidgetItem* item) const;
-    QTreeWidgetItem* TreeNodeOf(const TMsNode* node) const;
+    aq::TMsNode* NodeOf(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* TreeNodeOf(const aq::TMsNode* node) const;
     // The node of the current selected item, or nullptr.
-    TMsNode* SelectedNode() const;
+    aq::TMsNode* SelectedNode() const;
     // The selected nodes in tree order, without descendants of other selected ones.
-    std::vector<TMsNode*> GetSelectedNodes() const;
+    std::vector<aq::TMsNode*> GetSelectedNodes() const;
     // Adds nodes 2..n to the selection (the first is already selected).
-    void SelectNodes(const std::vector<TMsNode*>& nodes);
+    void SelectNodes(const std::vector<aq::TMsNode*>& nodes);
     // Keeps a multiple selection to the group of the item clicked last.
     void KeepSameKind();
     // A name being typed in place is stored as if Return had been pressed.
@@ -56,7 +59,7 @@ public:
     // Shows what a drop would do: for an allowed plan the insert mark, the
     // highlighted target (when dropping into it) and the pointer that allows
     // the drop; for a refused one neither, and the pointer that refuses it.
-    void ShowDropFeedback(const TDropPlan& plan);
+    void ShowDropFeedback(const aq::TDropPlan& plan);
     // Removes the mark and the highlight; the pointer is the ordinary one again.
     void ClearDropFeedback();
     bool DropAllowed() const { return DropOk; }
@@ -103,11 +106,11 @@ private:
     void AutoExpand();
     void ForgetDropItems();
     void SelectionChangedByWriter();
-    QTreeWidgetItem* AddTreeNode(const TMsNode* node, const TMsNode* keep, const QSet<QString>& collapsed,
-                                 QTreeWidgetItem*& kept);
+    QTreeWidgetItem* AddTreeNode(const aq::TMsNode* node, const aq::TMsNode* keep,
+                                 const QSet<QString>& collapsed, QTreeWidgetItem*& kept);
     std::vector<QTreeWidgetItem*> ItemsInTreeOrder() const;
 
-    QHash<const TMsNode*, QTreeWidgetItem*> ItemOfNode;
+    QHash<const aq::TMsNode*, QTreeWidgetItem*> ItemOfNode;
     std::vector<QIcon> Icons;
     std::vector<QTreeWidgetItem*> ToExpand; // during a rebuild
 

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QTextDocument>
 
+using namespace aq;
+
 namespace {
 
 // Pictures are decoded with a cap, so a hostile file cannot claim gigabytes.

@@ -18,9 +18,12 @@
 class QLabel;
 class QWidget;
 class TManuscriptMemo;
+
+namespace aq {
 class TMsNode;
 class TMsProject;
 class TWordTally;
+} // namespace aq
 
 struct TPaneWidgets {
     TManuscriptMemo* SceneMemo;
@@ -34,14 +37,14 @@ struct TPaneWidgets {
 class TPanesController : public QObject {
     Q_OBJECT
 public:
-    TPanesController(TMsProject& book, TWordTally& tally, const TPaneWidgets& panes,
+    TPanesController(aq::TMsProject& book, aq::TWordTally& tally, const TPaneWidgets& panes,
                      QObject* parent = nullptr);
 
     // ---- what is shown ----
     // Shows node (null: nothing) in both panes; what the panes held goes into
     // the model first.
-    void ShowNode(TMsNode* node);
-    TMsNode* ShownNode() const { return Shown; }
+    void ShowNode(aq::TMsNode* node);
+    aq::TMsNode* ShownNode() const { return Shown; }
     // Shows the shown item afresh from the model after a job changed texts,
     // each pane keeping its caret, selection and scroll as far as its new
     // text allows: the writer may be typing on when the job ends.
@@ -56,9 +59,9 @@ public:
     void SetActiveMemo(TManuscriptMemo* memo) { Active = memo; }
     // In a combined view: the item a caret (code points in the pane) stands in,
     // and where in its text; false on a divider or picture line.
-    bool LocateInCombined(int caret, TMsNode*& item, int& offset);
+    bool LocateInCombined(int caret, aq::TMsNode*& item, int& offset);
     // The first item of the combined view shown, or null.
-    TMsNode* FirstCombinedItem() const;
+    aq::TMsNode* FirstCombinedItem() const;
 
     // ---- edits ----
     // Puts the panes' pending text into the model now.
@@ -93,22 +96,22 @@ private:
     void SceneMemoChange();
     void NotesMemoChange();
     void CombinedChanged();
-    bool SplitWhole(TStringArray& parts);
-    bool SplitEdited(TStringArray& parts, int& first, bool& whole);
+    bool SplitWhole(aq::TStringArray& parts);
+    bool SplitEdited(aq::TStringArray& parts, int& first, bool& whole);
     void SceneEdited(int start, int removed, int added);
     void ForgetEdits();
-    void ShowCombined(TMsNode* node);
-    void ShowPicture(TMsNode* node);
+    void ShowCombined(aq::TMsNode* node);
+    void ShowPicture(aq::TMsNode* node);
     void SetPane(TManuscriptMemo* memo, QLabel* label, const QString& caption, const std::string* text);
     void RestoreCombined();
 
-    TMsProject& Book;
-    TWordTally& Tally;
+    aq::TMsProject& Book;
+    aq::TWordTally& Tally;
     TPaneWidgets W;
     TManuscriptMemo* Active;
-    TMsNode* Shown = nullptr;
+    aq::TMsNode* Shown = nullptr;
     bool Loading = false;
-    TCombinedView Combined;
+    aq::TCombinedView Combined;
     bool CombinedShown = false;
     // What changed in the combined text since it last went into the model, in
     // UTF-16 units: the text before Lo and the last Tail units are as the view

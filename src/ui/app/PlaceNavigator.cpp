@@ -4,6 +4,8 @@
 #include "PanesController.h"
 #include "editor/ManuscriptMemo.h"
 
+using namespace aq;
+
 void TPlaceNavigator::ShowPlace(TMsNode* node, TMsSearchWhere where, int start, int length) {
     Scene.ClearFound(false);
     Notes.ClearFound(false);

@@ -12,7 +12,7 @@ public:
     TPlaceNavigator(TOutlineTree& tree, TPanesController& panes, TManuscriptMemo& scene,
                     TManuscriptMemo& notes)
         : Tree(tree), Panes(panes), Scene(scene), Notes(notes) {}
-    void ShowPlace(TMsNode* node, TMsSearchWhere where, int start, int length) override;
+    void ShowPlace(aq::TMsNode* node, aq::TMsSearchWhere where, int start, int length) override;
 
 private:
     TOutlineTree& Tree;

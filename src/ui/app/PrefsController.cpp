@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <tuple>
 
+using namespace aq;
+
 namespace {
 
 auto WritingAids(const TAppSettings& s) {

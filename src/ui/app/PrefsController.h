@@ -9,18 +9,21 @@
 #include <functional>
 
 class IPrompter;
-class TAppSettings;
-class TBookLifecycle;
 class TViewSettingsController;
-class TMsProject;
 class TOutlineTree;
 class TPrefsForm;
 class TWordCountController;
 
+namespace aq {
+class TAppSettings;
+class TBookLifecycle;
+class TMsProject;
+} // namespace aq
+
 struct TPrefsParts {
-    TAppSettings& Settings;
-    TMsProject& Book;
-    TBookLifecycle& Life;
+    aq::TAppSettings& Settings;
+    aq::TMsProject& Book;
+    aq::TBookLifecycle& Life;
     TViewSettingsController& View;
     TOutlineTree& Tree;
     TWordCountController& Counts;

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 const char* const DefaultFolderText = "(Documents > Alderquill Backups)";

@@ -24,8 +24,11 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QSpinBox;
+
+namespace aq {
 class TAppSettings;
 class TMsProject;
+} // namespace aq
 
 // The font families as other programs name them. Qt calls a family that two
 // foundries make "Nimbus Roman [urw]", a name that fontconfig, Word and
@@ -43,10 +46,10 @@ public:
 
     // Fills the dialog, shows it modally and on OK writes it back; true for OK.
     // Cancel or closing the dialog changes nothing. The caller saves the settings.
-    bool Execute(TAppSettings& settings, TMsProject& book);
+    bool Execute(aq::TAppSettings& settings, aq::TMsProject& book);
     // Execute's two halves.
-    void Fill(const TAppSettings& settings, const TMsProject& book);
-    void WriteBack(TAppSettings& settings, TMsProject& book) const;
+    void Fill(const aq::TAppSettings& settings, const aq::TMsProject& book);
+    void WriteBack(aq::TAppSettings& settings, aq::TMsProject& book) const;
 
     // False greys out the writing aids (no spelling service on this system).
     void SetWritingAidsAvailable(bool available) { AidsAvailable = available; }

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace aq;
+
 namespace {
 
 constexpr int AnswerWithinMs = 2000;

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace aq;
+
 namespace {
 
 using TKey = std::tuple<QString, std::string, std::string>;

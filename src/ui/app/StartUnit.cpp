@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+using namespace aq;
+
 namespace {
 QPointer<TStartForm> Showing;
 }

@@ -3,6 +3,8 @@
 #include "OutlineController.h"
 #include "PanesController.h"
 
+using namespace aq;
+
 TMsNode* TOutlineTextToolsView::SelectedNode() const {
     return Outline.SelectedNode();
 }

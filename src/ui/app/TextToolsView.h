@@ -11,7 +11,7 @@ class TOutlineTextToolsView : public ITextToolsView {
 public:
     TOutlineTextToolsView(TOutlineController& outline, TPanesController& panes)
         : Outline(outline), Panes(panes) {}
-    TMsNode* SelectedNode() const override;
+    aq::TMsNode* SelectedNode() const override;
     void CommitEdits() override;
     void ShowShownAgain() override;
 

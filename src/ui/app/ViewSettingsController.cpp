@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 // Without a book the editors show the book defaults.

@@ -11,13 +11,16 @@
 class QToolButton;
 class QWidget;
 class TActions;
-class TAppSettings;
 class TManuscriptMemo;
+
+namespace aq {
+class TAppSettings;
 class TMsProject;
+} // namespace aq
 
 struct TViewParts {
-    TMsProject& Book;
-    TAppSettings& Settings;
+    aq::TMsProject& Book;
+    aq::TAppSettings& Settings;
     const TActions& Menu;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 
+using namespace aq;
+
 QRect FitWindowRect(const TSavedPlace& saved, const QRect& workArea, int minWidth) {
     // 64-bit arithmetic: remembered values come from a file anyone can edit.
     int64_t left = saved.Left, top = saved.Top;

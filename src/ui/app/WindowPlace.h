@@ -16,10 +16,13 @@ struct TSavedPlace {
 QRect FitWindowRect(const TSavedPlace& saved, const QRect& workArea, int minWidth);
 
 class QWidget;
+
+namespace aq {
 class TAppSettings;
+} // namespace aq
 
 // Puts the window where it was (when a place was remembered), fitted to the
 // screen it was on; a remembered maximised window is maximised once shown.
-void RestoreWindowPlace(QWidget& window, const TAppSettings& settings, int minWidth);
+void RestoreWindowPlace(QWidget& window, const aq::TAppSettings& settings, int minWidth);
 // Remembers the window's place (its normal bounds when maximised) in the settings.
-void RememberWindowPlace(const QWidget& window, TAppSettings& settings);
+void RememberWindowPlace(const QWidget& window, aq::TAppSettings& settings);

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+using namespace aq;
+
 namespace {
 constexpr int TodayIntervalMs = 60'000;
 } // namespace

@@ -11,16 +11,19 @@
 class IPrompter;
 class QLabel;
 class QPushButton;
-class TAppSettings;
-class TBookLifecycle;
 class TCommandGate;
 class TStatusPanels;
+
+namespace aq {
+class TAppSettings;
+class TBookLifecycle;
 class TWordTally;
+} // namespace aq
 
 class TWordCountController : public QObject {
     Q_OBJECT
 public:
-    TWordCountController(TWordTally& tally, TBookLifecycle& life, TAppSettings& settings,
+    TWordCountController(aq::TWordTally& tally, aq::TBookLifecycle& life, aq::TAppSettings& settings,
                          TStatusPanels& status, TCommandGate& gate, IPrompter& prompter,
                          QObject* parent = nullptr);
 
@@ -51,9 +54,9 @@ signals:
 private:
     std::string TodayKey() const;
 
-    TWordTally& Tally;
-    TBookLifecycle& Life;
-    TAppSettings& Settings;
+    aq::TWordTally& Tally;
+    aq::TBookLifecycle& Life;
+    aq::TAppSettings& Settings;
     TStatusPanels& Status;
     TCommandGate& Gate;
     IPrompter& Prompter;

@@ -20,6 +20,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+using namespace aq;
+
 namespace {
 
 const char* const NoEditor = "Select a scene or note first.";

@@ -17,13 +17,16 @@
 #include <optional>
 #include <string>
 
-class IJobRunner;
 class QWidget;
-class TAppSettings;
 class TBarButton;
 class TManuscriptMemo;
 class TPanesController;
 class TSpellingPanel;
+
+namespace aq {
+class IJobRunner;
+class TAppSettings;
+} // namespace aq
 
 // The five switches of the settings and the spelling language, as one value.
 struct TWritingAids {
@@ -35,17 +38,17 @@ struct TWritingAids {
     std::string SpellingLanguage; // empty: the system's
     bool operator==(const TWritingAids&) const = default;
 };
-TWritingAids WritingAidsOf(const TAppSettings& settings);
+TWritingAids WritingAidsOf(const aq::TAppSettings& settings);
 
 struct TWritingAidsParts {
-    TAppSettings& Settings;
-    IJobRunner& Jobs; // loads the dictionary and runs Check Document Now
+    aq::TAppSettings& Settings;
+    aq::IJobRunner& Jobs; // loads the dictionary and runs Check Document Now
     TPanesController& Panes;
     TManuscriptMemo& SceneMemo;
     TManuscriptMemo& NotesMemo;
     TBarButton* SpeakButton = nullptr; // the icon bar's read-aloud button, if any
     std::unique_ptr<ISpeaker> Speaker; // null: Qt TextToSpeech
-    std::string DictionaryFolder = TMsSpeller::DefaultDictionaryFolder();
+    std::string DictionaryFolder = aq::TMsSpeller::DefaultDictionaryFolder();
 };
 
 class TWritingAidsController : public QObject {
@@ -89,7 +92,7 @@ public:
     // constructor, or by ApplyWritingAids for another language); until then
     // the editors mark no word and the spelling commands say it is loading.
     bool SpellerReady() const { return FSpeller != nullptr; }
-    TMsSpeller& Speller() { return *FSpeller; }
+    aq::TMsSpeller& Speller() { return *FSpeller; }
     TSpellingPanel* SpellingPanel() const { return Panel; }
     // Learn Spelling and Ignore Spelling, from the context menu or the panel;
     // both editors are judged again.
@@ -104,24 +107,24 @@ private:
     // Asks for the speller of a language setting (empty: the system's); both
     // editors take it once it is there.
     void RequestSpellerFor(const std::string& language);
-    void UseSpeller(std::shared_ptr<TMsSpeller> speller);
+    void UseSpeller(std::shared_ptr<aq::TMsSpeller> speller);
     // False, after saying so, while the dictionary is loading.
     bool HaveSpeller();
     // Check Document Now's ending: the first refused word from the caret on.
-    void ShowDocumentMisspellings(TManuscriptMemo* memo, const TWordSpans& wrong);
+    void ShowDocumentMisspellings(TManuscriptMemo* memo, const aq::TWordSpans& wrong);
     void Recheck();
-    std::optional<TWordSpan> NextMisspelling(TManuscriptMemo* memo, int from16) const;
-    void SelectWord(TManuscriptMemo* memo, const TWordSpan& word);
+    std::optional<aq::TWordSpan> NextMisspelling(TManuscriptMemo* memo, int from16) const;
+    void SelectWord(TManuscriptMemo* memo, const aq::TWordSpan& word);
     void PanelFindNext();
     void PanelChange();
-    void ShowInPanel(const std::optional<TWordSpan>& word);
+    void ShowInPanel(const std::optional<aq::TWordSpan>& word);
 
     TWritingAidsParts P;
     QWidget* Window;
     std::unique_ptr<ISpeaker> FSpeaker;
-    std::shared_ptr<TMsSpeller> FSpeller; // null while the dictionary loads
-    std::string SpellerLanguage;          // the setting last asked for
-    bool Checking = false;                // a Check Document Now is running
+    std::shared_ptr<aq::TMsSpeller> FSpeller; // null while the dictionary loads
+    std::string SpellerLanguage;              // the setting last asked for
+    bool Checking = false;                    // a Check Document Now is running
     std::optional<TWritingAids> Applied;
     QTimer SpeechTimer;
     int Ticks = 0;

@@ -9,6 +9,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 const int TickMs = 100;
 } // namespace

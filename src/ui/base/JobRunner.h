@@ -18,7 +18,7 @@
 class TCommandGate;
 class TStatusPanels;
 
-class TJobRunner : public QObject, public IJobRunner {
+class TJobRunner : public QObject, public aq::IJobRunner {
     Q_OBJECT
 public:
     // status may be null (a runner without a window, in tests).
@@ -27,7 +27,7 @@ public:
     // never run.
     ~TJobRunner() override;
 
-    void Start(const TJobRequest& request, TJobWork work, TJobDone done) override;
+    void Start(const aq::TJobRequest& request, aq::TJobWork work, aq::TJobDone done) override;
 
     bool Running() const { return !Jobs.empty(); }
     // Whether a job that holds the book is running.

@@ -5,7 +5,9 @@
 
 #include "search/msSearch.h"
 
+namespace aq {
 class TMsNode;
+} // namespace aq
 
 class INavigator {
 public:
@@ -15,5 +17,5 @@ public:
     // marks the place (1-based code point start, length) in the editor that
     // shows its text or notes and puts the caret there. Nothing is marked when
     // no pane shows that text as it is stored (a combined view, a picture).
-    virtual void ShowPlace(TMsNode* node, TMsSearchWhere where, int start, int length) = 0;
+    virtual void ShowPlace(aq::TMsNode* node, aq::TMsSearchWhere where, int start, int length) = 0;
 };

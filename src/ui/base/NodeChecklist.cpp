@@ -9,6 +9,8 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 constexpr int NodeRole = Qt::UserRole;

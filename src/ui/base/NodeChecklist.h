@@ -10,8 +10,11 @@
 #include <vector>
 
 class QListWidget;
+
+namespace aq {
 class TMsNode;
 class TMsProject;
+} // namespace aq
 
 class TNodeChecklist {
 public:
@@ -23,8 +26,8 @@ public:
     // Research Notes and Unused Material with their subtrees. A row's tick is
     // its earlier tick when keepTicks and the item was listed before, else its
     // IncludeInExport when ticksFromExport, else ticked for story items only.
-    void Fill(TMsProject& project, bool ticksFromExport, bool withNotes, bool keepTicks);
-    TMsNode* NodeAt(int row) const;
+    void Fill(aq::TMsProject& project, bool ticksFromExport, bool withNotes, bool keepTicks);
+    aq::TMsNode* NodeAt(int row) const;
     int Count() const;
     bool IsChecked(int row) const;
     // Sets the row's text after its indentation, only when it differs.
@@ -33,9 +36,9 @@ public:
     void CheckAll(bool checked);
     // Ticks only the item and everything under it (the whole story for the
     // story root); OnChange is not told.
-    void CheckOnly(const TMsNode* node);
+    void CheckOnly(const aq::TMsNode* node);
     // The ticked items in row order (nodes is cleared first).
-    void GetChecked(std::vector<TMsNode*>& nodes) const;
+    void GetChecked(std::vector<aq::TMsNode*>& nodes) const;
     // Records every row's tick, to tell later which row the user toggled.
     void Snapshot();
     // Told after the user or CheckAll changed ticks.
@@ -45,16 +48,16 @@ public:
 
 private:
     void ListClickCheck();
-    void AddRows(TMsNode* node, int depth);
+    void AddRows(aq::TMsNode* node, int depth);
     void SetChecked(int row, bool checked);
     static QString Indent(int depth);
 
     QListWidget* ListBox;
     std::vector<bool> Snap;
     std::vector<int> Depths;
-    std::vector<TMsNode*> PrevNodes;
-    std::vector<TMsNode*> PrevTicked;
+    std::vector<aq::TMsNode*> PrevNodes;
+    std::vector<aq::TMsNode*> PrevTicked;
     // While Fill runs, the tick each new row gets.
-    std::function<bool(TMsNode*)> TickOf;
+    std::function<bool(aq::TMsNode*)> TickOf;
     bool Updating = false;
 };

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+using namespace aq;
+
 namespace {
 const QString Title = QStringLiteral("Alderquill");
 } // namespace

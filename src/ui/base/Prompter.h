@@ -14,7 +14,7 @@ class QWidget;
 // What the writer chose in the start window.
 enum TStartChoice { scClose = 0, scNewBook = 1, scOpenBook = 2, scImport = 3 };
 
-class IPrompter : public IBookPrompter {
+class IPrompter : public aq::IBookPrompter {
 public:
     // Information with OK.
     virtual void Info(const QString& text) = 0;
@@ -98,4 +98,4 @@ private:
 
 // Commands that need a book say so when none is open: "Please create or open a
 // book first (File menu)." False then.
-bool NeedBook(const TBookLifecycle& life, IPrompter& prompter);
+bool NeedBook(const aq::TBookLifecycle& life, IPrompter& prompter);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+using namespace aq;
+
 // Q_INIT_RESOURCE must stand outside any namespace.
 static void InitAlderquillResource() {
     Q_INIT_RESOURCE(alderquill);

@@ -9,9 +9,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
-TFocusView::TFocusView(TManuscriptMemo& memo) : QObject(&memo), Memo(memo) {
+TFocusView::TFocusView(TManuscriptMemo& memo) : QObject(&memo), Memo(memo), Viewport(memo.viewport()) {
     memo.installEventFilter(this);
-    memo.viewport()->installEventFilter(this); // its height is the view's
+    Viewport->installEventFilter(this); // its height is the view's
     connect(&memo, &QTextEdit::cursorPositionChanged, this, &TFocusView::CaretMoved);
     connect(&memo, &TManuscriptMemo::KeyHandled, this, &TFocusView::CaretMoved);
 }
@@ -74,11 +74,14 @@ void TFocusView::FitColumn() {
         layout->SetColumnWidth(FColumn * QFontMetricsF(Memo.font()).averageCharWidth());
 }
 
+// The filter also sees the editor's widgets go while it is being destroyed,
+// when calling into the editor is no longer allowed: events are told apart by
+// their type and the pointers kept at the start.
 bool TFocusView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Memo.viewport() && event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize && watched == Viewport) {
         FitRoom();
         KeepCaretLine();
-    } else if (watched == &Memo && event->type() == QEvent::FontChange) {
+    } else if (event->type() == QEvent::FontChange && watched == &Memo) {
         FitColumn();
     }
     return QObject::eventFilter(watched, event);

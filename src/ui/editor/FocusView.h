@@ -41,6 +41,7 @@ private:
     void FitColumn();
 
     TManuscriptMemo& Memo;
+    QObject* Viewport; // the editor's viewport, whose resizes the filter watches
     bool FTypewriter = false;
     bool FFadeOthers = false;
     int FColumn = 0;

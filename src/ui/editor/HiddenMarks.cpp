@@ -5,6 +5,8 @@
 #include <QTextDocument>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 // The position just after a block's last character (its line feed's place).

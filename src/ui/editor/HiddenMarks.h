@@ -19,7 +19,7 @@ class QTextDocument;
 enum TCaretStep { csNone, csBack, csForward };
 
 // Where the block's own text lies, in document positions.
-TTextSpan BlockTextSpan(const QTextBlock& block);
+aq::TTextSpan BlockTextSpan(const QTextBlock& block);
 // The block has a mark the writer does not see.
 bool HasMarks(const QTextBlock& block);
 

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace aq;
+
 namespace {
 
 constexpr int StyleDelay = 400;       // ms of quiet before the delayed restyle

@@ -28,8 +28,11 @@
 #include <string>
 
 class QMenu;
+
+namespace aq {
 class TMsSpeller;
 struct TWordSpan;
+} // namespace aq
 
 class TManuscriptMemo : public QTextEdit {
     Q_OBJECT
@@ -60,8 +63,8 @@ public:
     bool RevealAtCursor() const { return FRevealAtCursor; }
     void SetRevealAtCursor(bool reveal);
     // The paper, the ink and the markup's colours on screen (the palette's too).
-    const TPageColours& PageColours() const { return FColours; }
-    void SetPageColours(const TPageColours& colours);
+    const aq::TPageColours& PageColours() const { return FColours; }
+    void SetPageColours(const aq::TPageColours& colours);
 
     void BeginUpdateStyle();
     void EndUpdateStyle();
@@ -107,8 +110,8 @@ public:
 
     // ---- writing aids ----
     // The speller that judges the words (owned by whoever sets it; null: none).
-    void SetSpeller(TMsSpeller* speller);
-    TMsSpeller* Speller() const { return FSpeller; }
+    void SetSpeller(aq::TMsSpeller* speller);
+    aq::TMsSpeller* Speller() const { return FSpeller; }
     // Refused words underlined as the writer types; a changed value restyles everything once.
     bool CheckSpelling() const { return FCheckSpelling; }
     void SetCheckSpelling(bool check);
@@ -120,7 +123,7 @@ public:
     void SetSmartDashes(bool on) { FSmartDashes = on; }
     // The refused word at a UTF-16 position (whether or not underlines are
     // shown), its Start a document position.
-    std::optional<TWordSpan> MisspeltWordAt(int position16) const;
+    std::optional<aq::TWordSpan> MisspeltWordAt(int position16) const;
     // Replaces units start..start+length (a word) as one undo step, selecting nothing.
     void ReplaceWord(int start16, int length16, const QString& text);
 
@@ -170,7 +173,7 @@ private:
     void CursorMoved();
     void ApplyStep(int pos, int length, const QString& text, bool selectText);
     int StyleBlocks(int firstBlock, int lastBlock);
-    TParaKind KindOfBlock(const QTextBlock& block) const;
+    aq::TParaKind KindOfBlock(const QTextBlock& block) const;
     void CaptureBaseFont();
     void SetProperty(int& field, int value);
     void SetProperty(bool& field, bool value);
@@ -196,8 +199,8 @@ private:
     int FLineSpacing = 100;
     int FBlockIndent = 36;
     bool FRevealAtCursor = false;
-    TPageColours FColours = LightPage(0);
-    TMsSpeller* FSpeller = nullptr;
+    aq::TPageColours FColours = aq::LightPage(0);
+    aq::TMsSpeller* FSpeller = nullptr;
     bool FCheckSpelling = false;
     bool FSmartQuotes = false;
     bool FSmartDashes = false;
@@ -207,9 +210,9 @@ private:
     bool PlacingCaret = false; // the caret is being moved out of a mark
     int LastCaret = 0;
 
-    QTimer StyleTimer;       // 400 ms after the last change: the delayed restyle
-    QTimer CaretTimer;       // 150 ms: the caret's paragraph, for RevealAtCursor
-    TParaInfos StoredLayout; // at the last restyle
+    QTimer StyleTimer;           // 400 ms after the last change: the delayed restyle
+    QTimer CaretTimer;           // 150 ms: the caret's paragraph, for RevealAtCursor
+    aq::TParaInfos StoredLayout; // at the last restyle
     QString StoredText;
     bool HasDividers = false;
     bool FullRestyle = false;

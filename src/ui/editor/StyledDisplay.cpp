@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 constexpr int MaxTabLevel = 8;

@@ -14,10 +14,13 @@
 #include <vector>
 
 class QFont;
-class TMsSpeller;
 class QTextDocument;
 class QTextEdit;
 class QWidget;
+
+namespace aq {
+class TMsSpeller;
+} // namespace aq
 
 // Widths and indents are set in points; on the Mac a point is one
 // device-independent pixel, and so it is taken here, in this one place.
@@ -38,15 +41,15 @@ struct TDisplayOptions {
     bool ShowMarks = false;
     int32_t CaretPara = -1; // index (in the layout passed) whose marks are shown
     double LineHeight = 1.0;
-    double BlockIndent = 0;        // points per leading tab; also the tab interval
-    int32_t FoundStart = 0;        // 0-based UTF-16
-    int32_t FoundLen = 0;          // 0 or less: no hit
-    double Hang[4] = {0, 0, 0, 0}; // [1..3]: list numbers of 1, 2, 3 digits with ". "
-    TMsSpeller* Speller = nullptr; // words it refuses get the red wavy underline; null: none
-    int32_t TypingAt = -1;         // a word ending here (0-based UTF-16) is being typed: not judged yet
+    double BlockIndent = 0;            // points per leading tab; also the tab interval
+    int32_t FoundStart = 0;            // 0-based UTF-16
+    int32_t FoundLen = 0;              // 0 or less: no hit
+    double Hang[4] = {0, 0, 0, 0};     // [1..3]: list numbers of 1, 2, 3 digits with ". "
+    aq::TMsSpeller* Speller = nullptr; // words it refuses get the red wavy underline; null: none
+    int32_t TypingAt = -1;             // a word ending here (0-based UTF-16) is being typed: not judged yet
     // Removed text struck through in red, added text in green, in document order.
     std::vector<TChangeMark> Changes;
-    const TPageColours* Colours = nullptr; // the page's colours; null: the light page
+    const aq::TPageColours* Colours = nullptr; // the page's colours; null: the light page
 };
 
 // The colours of the light page.
@@ -58,7 +61,7 @@ QColor RemovedColour();  // text taken out, struck through
 QColor AddedColour();    // text put in
 QColor RGBColour(uint32_t rgb);
 // The paper and ink of an editor's palette.
-void SetPagePalette(QWidget& editor, const TPageColours& colours);
+void SetPagePalette(QWidget& editor, const aq::TPageColours& colours);
 
 // Styles paragraphs first..last of layout, whose starts are document
 // positions. Each paragraph's text is read from its block; its kind is kept in
@@ -66,7 +69,7 @@ void SetPagePalette(QWidget& editor, const TPageColours& colours);
 // one edit block with the document's signals held, so the writer's change
 // handlers never see a restyle and the range is laid out once. baseFont null:
 // paragraph styles and divider colours only. Returns the paragraphs styled.
-int StyleParagraphs(QTextDocument* doc, const TParaInfos& layout, int first, int last,
+int StyleParagraphs(QTextDocument* doc, const aq::TParaInfos& layout, int first, int last,
                     const TDisplayOptions& options, const QFont* baseFont);
 
 // Takes every display format off the text: a plain memo.

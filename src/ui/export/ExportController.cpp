@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <new>
 
+using namespace aq;
+
 // ---- TExportController ----------------------------------------------------------------
 
 TExportController::TExportController(TMsProject& project, IPrompter& prompter, IJobRunner& jobs,

@@ -19,26 +19,30 @@
 #include <utility>
 #include <vector>
 
-class IJobRunner;
 class IPrompter;
+class QWidget;
+
+namespace aq {
+class IJobRunner;
 class TMsNode;
 class TMsProject;
-class QWidget;
+} // namespace aq
 
 // What the Export dialog's boxes say, kept with the book.
 struct TExportChoices {
     std::string Title, Author;
     bool Captions = false, Colours = false, TitlePage = false;
-    std::vector<std::pair<TMsNode*, bool>> Included; // each row's item and its tick
+    std::vector<std::pair<aq::TMsNode*, bool>> Included; // each row's item and its tick
 };
 
 class TExportController : public QObject {
     Q_OBJECT
 public:
-    TExportController(TMsProject& project, IPrompter& prompter, IJobRunner& jobs, QObject* parent = nullptr);
+    TExportController(aq::TMsProject& project, IPrompter& prompter, aq::IJobRunner& jobs,
+                      QObject* parent = nullptr);
     ~TExportController() override;
 
-    TMsProject& Project() const { return Book; }
+    aq::TMsProject& Project() const { return Book; }
     IPrompter& Prompter() const { return Ask; }
 
     // Writes the dialog's choices into the book (the title and author
@@ -52,15 +56,15 @@ public:
     // ".docx" is added when the answer lacks it, and a file that then exists
     // under the longer name is only replaced when the writer says so. Empty
     // when the writer cancelled.
-    QString ChooseDocxFile(const TMsDocxOptions& options);
+    QString ChooseDocxFile(const aq::TMsDocxOptions& options);
     // The same for an EPUB book: ".epub" and "EPUB books (*.epub)".
-    QString ChooseEpubFile(const TMsDocxOptions& options);
+    QString ChooseEpubFile(const aq::TMsDocxOptions& options);
     // Writes the book's manuscript (or notes), as it stands now, to path as a
     // job. Progress reports percent done; Finished tells the outcome.
-    void StartExport(const QString& path, const TMsDocxOptions& options);
+    void StartExport(const QString& path, const aq::TMsDocxOptions& options);
     // Writes the book as an EPUB at path on a worker thread, as StartExport
     // does the Word document, in the language SpellingLanguage gives.
-    void StartEpub(const QString& path, const TMsDocxOptions& options);
+    void StartEpub(const QString& path, const aq::TMsDocxOptions& options);
     // Where an EPUB's language comes from: the dictionary code the writer
     // spells with (Settings' SpellingLanguage). Without it books are "en".
     void SetSpellingLanguage(std::function<std::string()> language) {
@@ -69,11 +73,11 @@ public:
     // Where the document's PDF goes: the user's own temporary folder, named
     // after the document's title ("Manuscript" when it is blank); an earlier
     // PDF of that name is replaced. Throws when the folder cannot be had.
-    QString PdfPath(const TMsDocxOptions& options) const;
+    QString PdfPath(const aq::TMsDocxOptions& options) const;
     // Makes the document's PDF at PdfPath on a worker thread, as StartExport
     // does the Word document; Finished tells the outcome. False, after telling
     // the writer why, when no folder of the user's own can be had.
-    bool StartPdf(const TMsDocxOptions& options);
+    bool StartPdf(const aq::TMsDocxOptions& options);
     // What follows a PDF's Finished: the PDF handed to the desktop's viewer
     // and the report shown, or the writer told why there is none (nothing
     // when it was cancelled).
@@ -109,8 +113,8 @@ private:
         QStringList Report;
     };
     // One document written by job from a copy of the book, on a worker.
-    using TJob = std::function<TExportReport(const TMsProject& copy, const std::string& path,
-                                             const TExportProgress& progress)>;
+    using TJob = std::function<aq::TExportReport(const aq::TMsProject& copy, const std::string& path,
+                                                 const aq::TExportProgress& progress)>;
     // What the worker and this thread share: the progress, and the dialog's
     // request to stop (the status bar's goes through the job's token).
     struct TShared {
@@ -121,11 +125,11 @@ private:
     void JobDone(const TOutcome& outcome);
     // The file chooser of ChooseDocxFile and ChooseEpubFile: extension is
     // ".docx" or ".epub".
-    QString ChooseFile(const TMsDocxOptions& options, const QString& extension, const QString& filter);
+    QString ChooseFile(const aq::TMsDocxOptions& options, const QString& extension, const QString& filter);
 
-    TMsProject& Book;
+    aq::TMsProject& Book;
     IPrompter& Ask;
-    IJobRunner& Jobs;
+    aq::IJobRunner& Jobs;
     std::shared_ptr<TShared> Running; // while an export runs
     QTimer Ticker;                    // Progress from Running
     QString Target;

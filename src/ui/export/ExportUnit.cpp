@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace aq;
+
 namespace {
 
 const char* const InfoText =

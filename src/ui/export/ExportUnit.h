@@ -35,8 +35,8 @@ public:
     // Writes the dialog's choices into the book (title, author, the three
     // settings and every row's IncludeInExport).
     void ApplyChoices();
-    TMsDocxOptions ManuscriptOptions() const;
-    TMsDocxOptions NotesOptions() const;
+    aq::TMsDocxOptions ManuscriptOptions() const;
+    aq::TMsDocxOptions NotesOptions() const;
     bool Exporting() const;
 
     TNodeChecklist* Checklist() const { return List.get(); }

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 const char* const InfoText = "The notes of the chapters and scenes ticked in File > Export Manuscript. "

@@ -15,22 +15,25 @@ class QProgressBar;
 class QPushButton;
 class TExportController;
 class TManuscriptMemo;
+
+namespace aq {
 struct TPageColours;
+} // namespace aq
 
 class TNotesDocForm : public QDialog {
     Q_OBJECT
 public:
     // notesOptions: the notes document's options as the Export Manuscript
     // dialog gives them (its paper choice with the book's settings).
-    TNotesDocForm(TExportController& controller, std::function<TMsDocxOptions()> notesOptions,
+    TNotesDocForm(TExportController& controller, std::function<aq::TMsDocxOptions()> notesOptions,
                   QWidget* parent = nullptr);
     ~TNotesDocForm() override;
 
     // Prepares the preview, in the book's font at fontSize on the page of
     // the scene editor (its paper and ink), and shows the window modally.
-    void Execute(int fontSize, const TPageColours& page);
+    void Execute(int fontSize, const aq::TPageColours& page);
     // Execute without showing.
-    void Prepare(int fontSize, const TPageColours& page);
+    void Prepare(int fontSize, const aq::TPageColours& page);
     // Rebuilds the preview from the book.
     void Fill();
     bool Exporting() const { return Running; }
@@ -53,7 +56,7 @@ private:
     void ExportFinished(bool ok, const QString& path, const QString& message);
 
     TExportController& Controller;
-    std::function<TMsDocxOptions()> NotesOptions;
+    std::function<aq::TMsDocxOptions()> NotesOptions;
     bool Running = false;   // an export this window started is under way
     bool MakingPdf = false; // and it is the PDF
 };

@@ -45,6 +45,7 @@ TFocusMode::TFocusMode(const TFocusParts& parts, QObject* parent) : QObject(pare
 
     // The corner's count: a copy of the icon bar's, which goes with the bar.
     QWidget* central = P.Window.centralWidget();
+    Central = central;
     CornerBox = new QWidget(central);
     CornerBox->setObjectName("FocusToday");
     CornerBox->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -190,7 +191,10 @@ void TFocusMode::PointerAt(const QPoint& global) {
 }
 
 bool TFocusMode::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == P.Window.centralWidget() && event->type() == QEvent::Resize) PlaceCorner();
+    // Compared with the pointer kept at the start: the filter also sees the
+    // central widget's children go while the window is being destroyed, when
+    // asking the window itself is no longer allowed.
+    if (event->type() == QEvent::Resize && watched == Central) PlaceCorner();
     return QObject::eventFilter(watched, event);
 }
 

@@ -80,6 +80,7 @@ private:
     bool On = false;
     QTimer PointerWatch;
     QShortcut* Escape;
+    QWidget* Central = nullptr; // the window's central widget, which the filter watches
     QWidget* CornerBox;
     QLabel* CornerLabel;
     QProgressBar* CornerBar;

@@ -7,6 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace aq;
+
 TComparisonView::TComparisonView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setAcceptRichText(false);

@@ -14,7 +14,7 @@ public:
     explicit TComparisonView(QWidget* parent = nullptr);
 
     // Shows the pieces in order; the view scrolls to the first change.
-    void ShowPieces(const TDiffPieces& pieces);
+    void ShowPieces(const aq::TDiffPieces& pieces);
     // Shows a text as it is, or a note in place of one (greyed).
     void ShowText(const std::string& text);
     void ShowNote(const QString& note);

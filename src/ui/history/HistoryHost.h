@@ -10,20 +10,22 @@
 #include <functional>
 #include <string>
 
+namespace aq {
 class IJobRunner;
 class TAppSettings;
 class TMsNode;
 class TMsProject;
+} // namespace aq
 
 class THistoryHost {
 public:
     virtual ~THistoryHost() = default;
-    virtual TMsProject& HistoryBook() = 0;
-    virtual const TAppSettings& HistorySettings() = 0;
+    virtual aq::TMsProject& HistoryBook() = 0;
+    virtual const aq::TAppSettings& HistorySettings() = 0;
     // The font of the scene editor, for the texts compared.
     virtual QFont EditorFont() = 0;
     // The window's runner of long jobs.
-    virtual IJobRunner& HistoryJobs() = 0;
+    virtual aq::IJobRunner& HistoryJobs() = 0;
 
     // What the panes hold goes into the model, so that the book compared is
     // the book the writer sees.
@@ -33,7 +35,7 @@ public:
     virtual void BackUpNow(std::function<void(bool made)> then) = 0;
     // Shows the item in the editor and puts text in place of its own as one
     // step of the editor's undo history.
-    virtual void RestoreText(TMsNode* node, const std::string& text) = 0;
+    virtual void RestoreText(aq::TMsNode* node, const std::string& text) = 0;
     // A new scene at the end of Unused Material, shown in the outline.
     virtual void AddToUnused(const std::string& title, const std::string& text) = 0;
     // Opens another book in the window (the open one is saved first).

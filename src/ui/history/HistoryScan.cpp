@@ -7,6 +7,8 @@
 #include <atomic>
 #include <mutex>
 
+using namespace aq;
+
 namespace {
 const int PollMs = 100;
 } // namespace

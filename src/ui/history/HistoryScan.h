@@ -14,22 +14,24 @@
 #include <string>
 #include <vector>
 
+namespace aq {
 class IJobRunner;
+} // namespace aq
 
 class THistoryScan : public QObject {
     Q_OBJECT
 public:
     struct TResult {
         size_t Index = 0;
-        TSnapshotEntry Entry;                  // with its count, or why it is damaged
-        std::optional<TSnapshotDigest> Digest; // none when its directory cannot be read
+        aq::TSnapshotEntry Entry;                  // with its count, or why it is damaged
+        std::optional<aq::TSnapshotDigest> Digest; // none when its directory cannot be read
     };
 
-    explicit THistoryScan(IJobRunner& jobs, QObject* parent = nullptr);
+    explicit THistoryScan(aq::IJobRunner& jobs, QObject* parent = nullptr);
     ~THistoryScan() override;
 
     // Starts reading the snapshots (a scan under way is stopped first).
-    void Start(std::vector<TSnapshotEntry> entries, const std::string& settingsFolder,
+    void Start(std::vector<aq::TSnapshotEntry> entries, const std::string& settingsFolder,
                const std::string& baseName);
     // Asks the worker to stop after the snapshot it is reading; what it still
     // finds is dropped.
@@ -49,7 +51,7 @@ private:
     struct TShared;
     void Poll();
 
-    IJobRunner& Jobs;
+    aq::IJobRunner& Jobs;
     std::shared_ptr<TShared> Shared; // of the scan under way
     QTimer Ticker;
 };

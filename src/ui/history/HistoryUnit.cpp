@@ -30,6 +30,8 @@
 #include <QVBoxLayout>
 #include <map>
 
+using namespace aq;
+
 namespace {
 
 enum TColumn { colDate, colTime, colWords, colChanged };

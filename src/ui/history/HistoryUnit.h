@@ -26,8 +26,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TComparisonView;
 class THistoryHost;
+
+namespace aq {
 class TMsNode;
 class TSnapshotBook;
+} // namespace aq
 
 class THistoryForm : public QDialog {
     Q_OBJECT
@@ -58,8 +61,8 @@ public:
     QPushButton* RestoreVersionButton() const { return RestoreVersion; }
     QPushButton* CopyToUnusedButton() const { return CopyToUnused; }
     QPushButton* RestoreBookButton() const { return RestoreBook; }
-    const std::vector<TSnapshotEntry>& Entries() const { return List; }
-    const TSnapshotBook* OpenSnapshot() const { return Shown.get(); }
+    const std::vector<aq::TSnapshotEntry>& Entries() const { return List; }
+    const aq::TSnapshotBook* OpenSnapshot() const { return Shown.get(); }
     bool Reading() const { return Scan.Running(); }
 
 signals:
@@ -73,7 +76,7 @@ private:
     void Build();
     void Reload(const std::string& keepPath);
     void ResultsArrived();
-    void Opened(std::shared_ptr<TSnapshotBook> book, std::exception_ptr failure);
+    void Opened(std::shared_ptr<aq::TSnapshotBook> book, std::exception_ptr failure);
     void ShowSnapshot();
     void FinishRestore(const std::string& id, const std::string& text, const QString& when,
                        const std::string& path);
@@ -88,9 +91,9 @@ private:
     THistoryHost& Host;
     std::string ItemId;   // the item followed (History of This Item), else empty
     std::string Selected; // the item of the outline being compared
-    std::vector<TSnapshotEntry> List;
-    std::vector<std::optional<TSnapshotDigest>> Digests;
-    std::shared_ptr<TSnapshotBook> Shown; // the snapshot looked at, held in memory
+    std::vector<aq::TSnapshotEntry> List;
+    std::vector<std::optional<aq::TSnapshotDigest>> Digests;
+    std::shared_ptr<aq::TSnapshotBook> Shown; // the snapshot looked at, held in memory
     int ShownRow = -1;
     int OpenRequest = 0; // the latest snapshot asked for; earlier ones opening are dropped
     THistoryScan Scan;

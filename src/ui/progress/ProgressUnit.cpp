@@ -27,6 +27,8 @@
 #include <QValueAxis>
 #include <cmath>
 
+using namespace aq;
+
 namespace {
 
 const int RangeChoices[] = {30, 90, 365};

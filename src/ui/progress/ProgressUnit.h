@@ -19,13 +19,17 @@ class QDateEdit;
 class QLabel;
 class QLineSeries;
 class QSpinBox;
+
+namespace aq {
 class TProgressTracker;
+} // namespace aq
 
 class TProgressForm : public QDialog {
     Q_OBJECT
 public:
     // todayWords: today's count as the today label shows it now.
-    TProgressForm(TProgressTracker& tracker, std::function<int64_t()> todayWords, QWidget* parent = nullptr);
+    TProgressForm(aq::TProgressTracker& tracker, std::function<int64_t()> todayWords,
+                  QWidget* parent = nullptr);
 
     // Fills the goals from the book and shows the window (raised when shown already).
     void Execute();
@@ -56,7 +60,7 @@ private:
     void DrawChart();
     void ShowFigures();
 
-    TProgressTracker& Tracker;
+    aq::TProgressTracker& Tracker;
     std::function<int64_t()> TodayWords;
     QComboBox* Range;
     QChart* Chart;

@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <algorithm>
 
+using namespace aq;
+
 namespace {
 
 constexpr int BarPixels = 3;

@@ -11,12 +11,15 @@
 
 class QLabel;
 class QProgressBar;
+
+namespace aq {
 class TProgressTracker;
+} // namespace aq
 
 class TTodayGoal : public QObject {
     Q_OBJECT
 public:
-    TTodayGoal(TProgressTracker& tracker, QLabel& label, QObject* parent = nullptr);
+    TTodayGoal(aq::TProgressTracker& tracker, QLabel& label, QObject* parent = nullptr);
 
     // The thin bar (the window places it under the label).
     QProgressBar* Bar() const { return Progress; }
@@ -29,7 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TProgressTracker& Tracker;
+    aq::TProgressTracker& Tracker;
     QLabel& Label;
     QProgressBar* Progress;
     QString PlainHint;

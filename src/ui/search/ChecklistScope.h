@@ -8,13 +8,13 @@
 class TChecklistScope : public TFindScope {
 public:
     explicit TChecklistScope(QListWidget* list) : List(list) {}
-    void Fill(TMsProject* book, bool keepTicks) override {
+    void Fill(aq::TMsProject* book, bool keepTicks) override {
         if (book) List.Fill(*book, false, true, keepTicks);
     }
     void CheckAll(bool flag) override { List.CheckAll(flag); }
-    void CheckOnly(TMsNode* node) override { List.CheckOnly(node); }
-    std::vector<TMsNode*> GetChecked() const override {
-        std::vector<TMsNode*> nodes;
+    void CheckOnly(aq::TMsNode* node) override { List.CheckOnly(node); }
+    std::vector<aq::TMsNode*> GetChecked() const override {
+        std::vector<aq::TMsNode*> nodes;
         List.GetChecked(nodes);
         return nodes;
     }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+using namespace aq;
+
 namespace {
 
 const QString RetryPrefix = QStringLiteral("Press Replace again to change this one. ");
@@ -344,7 +346,7 @@ void TFindController::FinishReplaceAll(TWorkResult result) {
     TReplaceAllOutcome outcome;
     std::string failure;
     try {
-        outcome = ::FinishReplaceAll(*Project, result.Job, Ask);
+        outcome = aq::FinishReplaceAll(*Project, result.Job, Ask);
     } catch (const std::exception& e) {
         failure = e.what(); // every text is as it was: the plan is written whole or not at all
     }

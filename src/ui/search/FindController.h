@@ -28,16 +28,16 @@ public:
     TFindScope* GetScope() const { return Scope; }
 
     // What the window's boxes say, read before every step.
-    void SetQuery(const std::string& find, const std::string& replacement, TMsSearchOptions options);
+    void SetQuery(const std::string& find, const std::string& replacement, aq::TMsSearchOptions options);
 
     // Fills the list when it is empty or the book object changed; clears the
     // delete confirmation and the status.
-    void Prepare(TMsProject* book);
-    TMsProject* Book() const { return Project; }
+    void Prepare(aq::TMsProject* book);
+    aq::TMsProject* Book() const { return Project; }
     // Refills the list from the book, keeping the ticks of items already listed.
     void StructureChanged();
     // The item the main window shows (kept as its id).
-    void SetCurrentNode(const TMsNode* node);
+    void SetCurrentNode(const aq::TMsNode* node);
 
     // ---- the buttons ----
     void CheckAll(bool flag);
@@ -51,7 +51,7 @@ public:
     // ---- the steps ----
     // One full search with the current settings; false when it did not run (the status says why).
     // Replacing, the replacement's template is checked first.
-    bool CollectHits(TMsSearchHits& hits, bool replacing = false);
+    bool CollectHits(aq::TMsSearchHits& hits, bool replacing = false);
     // Shows the next or previous hit relative to a position in book order and
     // reports it. index is the item's place in book order, rank 0 for text and
     // 1 for notes, start a 1-based code point.
@@ -75,30 +75,31 @@ private:
     struct TWorkResult;
     struct TShown {
         std::string NodeId;
-        TMsSearchWhere Where = swText;
+        aq::TMsSearchWhere Where = aq::swText;
         int Start = 0, Length = 0;
         bool Unseen = false;
         TFindPosition After; // where the main window said the caret was right after
     };
 
     void SetStatus(const QString& text, const QString& path = {});
-    void ShowHit(const TMsSearchHit& hit);
+    void ShowHit(const aq::TMsSearchHit& hit);
     bool ConfirmDelete();
     // The ticked items that are still in the book, in book order.
-    std::vector<TMsNode*> TickedItems(const std::vector<TMsNode*>& order) const;
+    std::vector<aq::TMsNode*> TickedItems(const std::vector<aq::TMsNode*>& order) const;
     // The position to search from: the caret, or the last hit shown where no
     // pane could show it (its caret stayed where it was).
-    void StartingPoint(const std::vector<TMsNode*>& order, int& index, int& rank, int& start, int& length);
+    void StartingPoint(const std::vector<aq::TMsNode*>& order, int& index, int& rank, int& start,
+                       int& length);
     void FinishReplaceAll(TWorkResult result);
 
     TFindHost& Host;
     TFindQuestions& Ask;
     TFindScope* Scope = nullptr;
-    TMsProject* Project = nullptr;
+    aq::TMsProject* Project = nullptr;
     bool Filled = false;
     std::string CurrentNodeId;
     std::string FindText, Replacement;
-    TMsSearchOptions Options = 0;
+    aq::TMsSearchOptions Options = 0;
     std::string ConfirmedFind; // the find text whose deletion was confirmed
     QString StatusText;
     TShown LastShown;
@@ -106,6 +107,6 @@ private:
 };
 
 // The rank of a place in an item: text before notes.
-inline int WhereRank(TMsSearchWhere where) {
-    return where == swNotes ? 1 : 0;
+inline int WhereRank(aq::TMsSearchWhere where) {
+    return where == aq::swNotes ? 1 : 0;
 }

@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+namespace aq {
 class TAppSettings;
 class TMsNode;
 class TMsProject;
+} // namespace aq
 
 // The caret or selection of the main window in book terms.
 struct TFindPosition {
-    TMsNode* Node = nullptr; // the item the caret is in; nullptr when nothing is shown
-    TMsSearchWhere Where = swText;
+    aq::TMsNode* Node = nullptr; // the item the caret is in; nullptr when nothing is shown
+    aq::TMsSearchWhere Where = aq::swText;
     int Start = 1;  // 1-based code point of the caret or of the selection's start
     int Length = 0; // code points selected; a match just shown counts as selected
 };
@@ -38,18 +40,18 @@ public:
     // and shows it (a scene on its own, never its combined chapter), then marks
     // the match in the scene or notes editor (ShowFound(start - 1, length)) and
     // moves the Find window out of its way.
-    virtual void ShowHit(TMsNode* node, TMsSearchWhere where, int start, int length) = 0;
+    virtual void ShowHit(aq::TMsNode* node, aq::TMsSearchWhere where, int start, int length) = 0;
     // TextsReplaced: shows ShownNode again so the editors hold the new texts.
     virtual void TextsReplaced() = 0;
     // SaveNow before a Replace All's snapshot, so that it holds the last typing;
     // false when saving failed (the main window has said why).
     virtual bool SaveBeforeSnapshot() = 0;
     // The settings: the backup folder and Keep of the snapshot.
-    virtual const TAppSettings& FindSettings() = 0;
+    virtual const aq::TAppSettings& FindSettings() = 0;
     // Where Replace All runs its job; a job that holds the book keeps the
     // book's commands and the autosave waiting, so that nothing changes the
     // book's folder under the snapshot.
-    virtual IJobRunner& FindJobs() = 0;
+    virtual aq::IJobRunner& FindJobs() = 0;
     // Puts what the writer typed meanwhile into the model, before the
     // replacements are checked against it and written.
     virtual void CommitEdits() = 0;
@@ -62,17 +64,17 @@ public:
     // Fill(book, tick by export flag = false, with Research Notes and Unused
     // Material = true, keepTicks): every item in book order, story items ticked,
     // the note roots and their contents not, unless kept.
-    virtual void Fill(TMsProject* book, bool keepTicks) = 0;
+    virtual void Fill(aq::TMsProject* book, bool keepTicks) = 0;
     virtual void CheckAll(bool flag) = 0;
     // Unticks everything, then ticks the node and its subtree (the whole story
     // for the story root; nothing for none or a node in no row).
-    virtual void CheckOnly(TMsNode* node) = 0;
+    virtual void CheckOnly(aq::TMsNode* node) = 0;
     // The ticked items in book order.
-    virtual std::vector<TMsNode*> GetChecked() const = 0;
+    virtual std::vector<aq::TMsNode*> GetChecked() const = 0;
 };
 
 // The questions and messages of the window.
-class TFindQuestions : public TReplaceQuestions {
+class TFindQuestions : public aq::TReplaceQuestions {
 public:
     // "Replace %d match(es) in %d scene(s) with \"%s\"?"
     virtual bool ConfirmReplaceAll(int hits, int items, const std::string& replacement) = 0;

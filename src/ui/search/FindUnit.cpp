@@ -17,6 +17,8 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+using namespace aq;
+
 TFindForm::TFindForm(TFindHost& host, IPrompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Tool), Prompter(prompter) {
     setObjectName("FindForm");

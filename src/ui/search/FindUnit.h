@@ -36,16 +36,16 @@ public:
     // ---- called by the main window ----
     // MenuFindClick: prepares the list for the book, puts a one-line selection
     // (empty: none) into the Find box, shows the window and selects the Find box.
-    void Open(TMsProject* book, const TMsNode* shown, const QString& selection);
+    void Open(aq::TMsProject* book, const aq::TMsNode* shown, const QString& selection);
     // StructureChanged, which the main window's TellFindStructureChanged calls
     // after every rebuild of the tree and every rename: refills the list (shown
     // or hidden) once the window has a book, keeping the ticks.
     void StructureChanged();
     // ShowNode tells the window the item shown.
-    void SetCurrentNode(const TMsNode* node) { Find->SetCurrentNode(node); }
+    void SetCurrentNode(const aq::TMsNode* node) { Find->SetCurrentNode(node); }
 
     // The options the boxes say.
-    TMsSearchOptions Options() const;
+    aq::TMsSearchOptions Options() const;
 
     // ---- TFindQuestions, through the prompter ----
     bool ConfirmReplaceAll(int hits, int items, const std::string& replacement) override;

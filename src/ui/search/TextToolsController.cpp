@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace aq;
+
 TTextToolsController::TTextToolsController(TMsProject& book, TBookLifecycle& life, IPrompter& prompter,
                                            TCommandGate& gate, IJobRunner& jobs, ITextToolsView& view,
                                            INavigator& navigator, QWidget* window)

@@ -12,21 +12,24 @@
 #include <QPointer>
 #include <functional>
 
-class IJobRunner;
 class INavigator;
 class IPrompter;
-class TBookLifecycle;
 class TCommandGate;
-class TMsNode;
-class TMsProject;
 class TTextResultsForm;
 class QWidget;
+
+namespace aq {
+class IJobRunner;
+class TBookLifecycle;
+class TMsNode;
+class TMsProject;
+} // namespace aq
 
 class ITextToolsView {
 public:
     virtual ~ITextToolsView() = default;
     // The scope: the item selected in the Overview, or null.
-    virtual TMsNode* SelectedNode() const = 0;
+    virtual aq::TMsNode* SelectedNode() const = 0;
     // Puts what the writer typed but the model has not yet taken into the model.
     virtual void CommitEdits() = 0;
     // The texts of the book changed under the panes: show the shown item again.
@@ -37,24 +40,25 @@ class TTextToolsController : public QObject {
     Q_OBJECT
 public:
     // The Tidy Spaces question: true to tidy, with the choices in options.
-    using TTidyAsker = std::function<bool(const QString& scopeName, TTidyOptions& options)>;
+    using TTidyAsker = std::function<bool(const QString& scopeName, aq::TTidyOptions& options)>;
 
     // The checks and the tidying run as jobs, on a worker; a row of the
     // results is shown through the navigator.
-    TTextToolsController(TMsProject& book, TBookLifecycle& life, IPrompter& prompter, TCommandGate& gate,
-                         IJobRunner& jobs, ITextToolsView& view, INavigator& navigator, QWidget* window);
+    TTextToolsController(aq::TMsProject& book, aq::TBookLifecycle& life, IPrompter& prompter,
+                         TCommandGate& gate, aq::IJobRunner& jobs, ITextToolsView& view,
+                         INavigator& navigator, QWidget* window);
     ~TTextToolsController() override;
 
     // ---- the Text Tools menu ----
-    void CheckDoubleItemClick() { RunSpeechCheck(tcDouble); }
-    void CheckSingleItemClick() { RunSpeechCheck(tcSingle); }
+    void CheckDoubleItemClick() { RunSpeechCheck(aq::tcDouble); }
+    void CheckSingleItemClick() { RunSpeechCheck(aq::tcSingle); }
     void TidyItemClick();
-    void RunSpeechCheck(TTextCheckKind kind);
+    void RunSpeechCheck(aq::TTextCheckKind kind);
 
     // The results window, once a check has run (null before).
     TTextResultsForm* ResultsForm() const;
     // Tidy Spaces' choices: all three at first, kept until the program ends.
-    const TTidyOptions& TidyOptions() const { return Tidy; }
+    const aq::TTidyOptions& TidyOptions() const { return Tidy; }
     // Who answers the Tidy Spaces question (the dialog unless set).
     void SetTidyAsker(TTidyAsker asker) { AskTidy = std::move(asker); }
 
@@ -65,17 +69,17 @@ private:
     // After the snapshot: the tidying of the scope's copies as a job, then
     // the changes written and the writer told.
     void TidyAfterBackup(const std::string& scopeId, const std::string& name);
-    void TidyDone(const std::vector<TTidyChange>& plan, const std::string& name);
+    void TidyDone(const std::vector<aq::TTidyChange>& plan, const std::string& name);
 
-    TMsProject& Book;
-    TBookLifecycle& Life;
+    aq::TMsProject& Book;
+    aq::TBookLifecycle& Life;
     IPrompter& Prompter;
     TCommandGate& Gate;
-    IJobRunner& Jobs;
+    aq::IJobRunner& Jobs;
     ITextToolsView& View;
     INavigator& Navigator;
     QWidget* Window;
     QPointer<TTextResultsForm> TextResultsForm;
-    TTidyOptions Tidy;
+    aq::TTidyOptions Tidy;
     TTidyAsker AskTidy;
 };

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace aq;
+
 namespace {
 
 const char* const GoContext = "Could not go to that place:";

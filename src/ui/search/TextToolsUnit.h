@@ -11,17 +11,20 @@
 #include <string>
 #include <vector>
 
-class IJobRunner;
 class IPrompter;
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+
+namespace aq {
+class IJobRunner;
 class TMsNode;
 class TMsProject;
+} // namespace aq
 
 // Opens a place: the item, and its 1-based character start and length in the item's text.
-using TGotoEvent = std::function<void(TMsNode* item, int start, int length)>;
+using TGotoEvent = std::function<void(aq::TMsNode* item, int start, int length)>;
 // Runs a command of the window as the main window runs its own (one at a time,
 // the writer's typing in the model first); the default just guards it.
 using TCommandRunner = std::function<void(const QString& context, const std::function<void()>& command)>;
@@ -34,11 +37,11 @@ public:
     void SetCommandRunner(TCommandRunner runner) { Runner = std::move(runner); }
     // Where the check itself runs: as a job, on a worker with the window's
     // status bar showing it; without a runner it runs at once.
-    void SetJobRunner(IJobRunner* jobs) { Jobs = jobs; }
+    void SetJobRunner(aq::IJobRunner* jobs) { Jobs = jobs; }
     // Checks the scope of item (null or the story: the whole book) and, once
     // the check has run, shows the window. When nothing is found the window is
     // hidden and the writer told so.
-    void Run(TMsProject& book, TMsNode* item, TTextCheckKind kind, TGotoEvent onGoto);
+    void Run(aq::TMsProject& book, aq::TMsNode* item, aq::TTextCheckKind kind, TGotoEvent onGoto);
     // Checks again into the list, with the same scope and kind; then (when
     // given) follows once the list is filled. A check asked for while one is
     // running is not started.
@@ -65,14 +68,14 @@ protected:
 private:
     void Command(const QString& context, const std::function<void()>& command);
     void PlaceOnOwner();
-    void ShowRows(const TTextCheckRows& rows, bool scopeGone);
+    void ShowRows(const aq::TTextCheckRows& rows, bool scopeGone);
 
     IPrompter& Prompter;
     TCommandRunner Runner;
-    IJobRunner* Jobs = nullptr;
-    TMsProject* Project = nullptr;
+    aq::IJobRunner* Jobs = nullptr;
+    aq::TMsProject* Project = nullptr;
     std::string ScopeId; // empty: the whole book
-    TTextCheckKind Kind = tcDouble;
+    aq::TTextCheckKind Kind = aq::tcDouble;
     TGotoEvent OnGoto;
     bool Busy = false; // a check is running
     std::vector<std::string> RowIds;
@@ -83,8 +86,8 @@ private:
 class TTidySpacesDialog : public QDialog {
     Q_OBJECT
 public:
-    TTidySpacesDialog(const QString& scopeName, const TTidyOptions& options, QWidget* parent = nullptr);
-    TTidyOptions Options() const;
+    TTidySpacesDialog(const QString& scopeName, const aq::TTidyOptions& options, QWidget* parent = nullptr);
+    aq::TTidyOptions Options() const;
 
     QCheckBox* DoubleBox;
     QCheckBox* TrailingBox;
@@ -95,4 +98,4 @@ public:
 
 // Asks with the dialog. On "Tidy" the ticks are kept in options and the result
 // is true when at least one is ticked; on "Cancel" options stay as they were.
-bool TidySpacesDialog(QWidget* parent, const QString& scopeName, TTidyOptions& options);
+bool TidySpacesDialog(QWidget* parent, const QString& scopeName, aq::TTidyOptions& options);

@@ -33,5 +33,5 @@ private:
     void Take(const QVariant& value);
 
     bool Listening = false;
-    uint32_t Value = spNone;
+    uint32_t Value = aq::spNone;
 };

@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+using namespace aq;
+
 QPalette DarkWindowPalette() {
     const TPageColours page = DarkPage();
     const QColor paper = RGBColour(page.Paper), ink = RGBColour(page.Ink);

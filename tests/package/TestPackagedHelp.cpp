@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+using namespace aq;
+
 class TestPackagedHelp : public QObject {
     Q_OBJECT
 private slots:

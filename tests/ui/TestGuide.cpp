@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace aq;
+
 namespace {
 
 // The menus' commands by their paths as shown, mnemonics left out.

@@ -45,7 +45,12 @@ void RestoreWindowPlace(QWidget& window, const TAppSettings& s, int minWidth) {
         QGuiApplication::screenAt(QPoint(middle(saved.Left, saved.Width), middle(saved.Top, saved.Height)));
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    window.setGeometry(FitWindowRect(saved, screen->availableGeometry(), minWidth));
+    // Left and top are the frame's corner (see RememberWindowPlace): move()
+    // places the frame, where setGeometry() would place the inside and leave
+    // the title bar above a window that FitWindowRect put at the top.
+    const QRect place = FitWindowRect(saved, screen->availableGeometry(), minWidth);
+    window.resize(place.size());
+    window.move(place.topLeft());
     if (s.WindowMaximized)
         Later(&window, "Could not place the window:", [&window] { window.showMaximized(); });
 }
@@ -54,9 +59,12 @@ void RememberWindowPlace(const QWidget& window, TAppSettings& s) {
     const bool normal =
         !(window.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     const QRect r = normal ? window.geometry() : window.normalGeometry();
+    // The frame's corner, so that the 40 pixels FitWindowRect keeps free are
+    // the frame's room below the window and the title bar stays on the screen.
+    const QPoint frame = r.topLeft() - (window.geometry().topLeft() - window.frameGeometry().topLeft());
     if (normal || r.width() > 0) {
-        s.WindowLeft = r.left();
-        s.WindowTop = r.top();
+        s.WindowLeft = frame.x();
+        s.WindowTop = frame.y();
         s.WindowWidth = r.width();
         s.WindowHeight = r.height();
     }

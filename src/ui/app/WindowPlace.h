@@ -24,5 +24,6 @@ class TAppSettings;
 // Puts the window where it was (when a place was remembered), fitted to the
 // screen it was on; a remembered maximised window is maximised once shown.
 void RestoreWindowPlace(QWidget& window, const aq::TAppSettings& settings, int minWidth);
-// Remembers the window's place (its normal bounds when maximised) in the settings.
+// Remembers the window's place (its normal bounds when maximised) in the
+// settings: the corner of its frame, title bar included, and the size inside.
 void RememberWindowPlace(const QWidget& window, aq::TAppSettings& settings);

@@ -102,7 +102,19 @@ class TestWindowPlace(unittest.TestCase):
         return program, window
 
     def frame(self, window):
-        """The frame's rectangle on the screen, and the title bar's height."""
+        """The frame's rectangle on the screen and the title bar's height, once
+        the window manager has stopped moving it."""
+        last = None
+
+        def settled():
+            nonlocal last
+            now = self.measure(window)
+            same, last = now == last, now
+            return now if same else None
+
+        return wait_for("the frame to settle", settled)
+
+    def measure(self, window):
         info = self.desktop.x("xwininfo", "-id", window)
         number = lambda label: int(re.search(label + r":\s+(-?\d+)", info).group(1))
         extents = self.desktop.x("xprop", "-id", window, "_NET_FRAME_EXTENTS")

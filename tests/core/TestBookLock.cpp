@@ -133,6 +133,28 @@ TEST_F(TBookLockTest, ARefusalNamesWhoHasTheBook) {
     }
 }
 
+// A holder letting go empties its line, then lets the byte go. A taker that
+// comes between the two finds the byte held and no line: it takes the book
+// once the byte is free instead of refusing in the name of "another program".
+TEST_F(TBookLockTest, ATakerBetweenAHoldersEmptiedLineAndItsLettingGoGetsTheBook) {
+    const int fd = HoldByte(0, blExclusive); // held, its line already emptied
+    std::thread lettingGo([fd] {
+        std::this_thread::sleep_for(milliseconds(50));
+        ::close(fd);
+    });
+    std::string refusal = "(not refused)";
+    try {
+        const TBookLock lock = TBookLock::ForChanges(Book, ProgramAqtool);
+        TLockHolder holder;
+        EXPECT_TRUE(ParseLockLine(ReadAll(LockFile), holder));
+        EXPECT_EQ(holder.Program, ProgramAqtool);
+    } catch (const EBookLocked& e) {
+        refusal = e.what();
+    }
+    lettingGo.join();
+    EXPECT_EQ(refusal, "(not refused)");
+}
+
 TEST_F(TBookLockTest, TheLineIsWrittenWhileTakenAndEmptiedAfter) {
     EXPECT_FALSE(PathExists(LockFile));
     {

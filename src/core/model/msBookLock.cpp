@@ -305,7 +305,10 @@ TBookLock TBookLock::ForChanges(const std::string& bookFolder, const std::string
             return TBookLock(state);
         }
         if (err != EAGAIN) throw EFileError(FileErrorText("Could not lock " + Quoted(path), err));
-        throw EBookLocked(HolderOf(fd));
+        // A holder letting the book go empties its line first and then lets
+        // the byte go: with no line to read, the byte may be free by now.
+        const TLockHolder holder = HolderOf(fd);
+        if (!holder.Program.empty() || LockByte(fd, ChangesByte, blExclusive) != 0) throw EBookLocked(holder);
     }
     // Byte 0 was free here, yet a line is left: from this host it is a
     // process that died; from another, a window open there on the synced book.
